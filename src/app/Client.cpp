@@ -1,0 +1,106 @@
+#include "app/Client.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <thread>
+
+#include <CLI/CLI.hpp>
+#include <spdlog/spdlog.h>
+
+#include "engine/base/Log.h"
+#include "engine/web/WebClient.h"
+
+namespace app {
+
+namespace {
+volatile std::sig_atomic_t stopSignal = 0;
+void onSignal(int) { stopSignal = 1; }
+}  // namespace
+
+std::optional<int> parseCommandLine(int argc, char** argv, ClientOptions& o) {
+  CLI::App cli{"Brakora: drift, hang out, dress up"};
+  double seconds = 0;
+  cli.add_option("--config", o.config, "configuration file (TOML)");
+  cli.add_option("--data-dir", o.dataDir, "the device's folder: stored settings and saved data")->capture_default_str();
+  cli.add_option("--resources", o.resources, "read text resources (Translation/...) from this folder");
+  cli.add_flag("--headless", o.headless, "no window, no display, no audio device");
+  auto* secondsOpt = cli.add_option("--seconds", seconds, "run this many seconds, then exit");
+  cli.add_option("--lang", o.lang, "the device's system language (Arabic, English, French...)");
+  cli.add_option("--bot", o.bot, "play a built-in script");
+  cli.add_option("--screenshot", o.screenshot, "write the last rendered frame to this PNG file");
+  cli.add_option("--dump-strings", o.dumpStrings, "write the strings table as JSON after loading");
+  cli.add_option("--log-file", o.logFile, "also write the log to this file");
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return cli.exit(e);
+  }
+  if (*secondsOpt) o.seconds = seconds;
+  return std::nullopt;
+}
+
+std::string languageFromLocale() {
+  static const std::pair<const char*, const char*> codes[] = {
+      {"ar", "Arabic"},  {"en", "English"},   {"fr", "French"},    {"de", "German"},  {"es", "Spanish"},
+      {"it", "Italian"}, {"pt", "Portuguese"}, {"ru", "Russian"},  {"tr", "Turkish"}, {"cs", "Czech"},
+      {"nl", "Dutch"},   {"pl", "Polish"},    {"ja", "Japanese"}, {"ko", "Korean"},  {"zh", "Chinese"},
+      {"he", "Hebrew"},  {"id", "Indonesian"}, {"sv", "Swedish"}, {"el", "Greek"},   {"fi", "Finnish"}};
+  for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* value = std::getenv(var);
+    if (!value || !*value) continue;
+    std::string v(value);
+    if (v == "C" || v == "POSIX" || v.rfind("C.", 0) == 0) return "English";
+    std::string code = v.substr(0, 2);
+    for (const auto& [c, name] : codes)
+      if (code == c) return name;
+    return "Unknown";
+  }
+  return "English";
+}
+
+Client::Client(ClientOptions options) : options_(std::move(options)) {
+  engine::LogOptions log;
+  log.file = options_.logFile.string();
+  engine::initLogging(log);
+
+  engine::DeviceOptions d;
+  d.name = "brakora";
+  d.dataDir = options_.dataDir;
+  d.resourcesDir = options_.resources;
+  d.systemLanguage = options_.lang.empty() ? languageFromLocale() : options_.lang;
+  d.headless = options_.headless;
+  std::filesystem::path config = options_.config;
+  if (config.empty() && std::filesystem::exists("var/brakora.toml")) config = "var/brakora.toml";
+  if (!config.empty()) d.config = engine::Config::fromFile(config);
+  device_ = std::make_unique<engine::Device>(std::move(d));
+  if (config.empty())
+    device_->log().warn("No configuration file (var/brakora.toml is made by ./run play); using defaults");
+  engine::WebClient::of(*device_);
+}
+
+Client::~Client() {
+  if (device_) device_->shutdown();
+}
+
+int Client::run() {
+  std::signal(SIGINT, onSignal);
+  std::signal(SIGTERM, onSignal);
+  auto& dev = *device_;
+  const double start = dev.clock().now();
+  const double frameLength = 1.0 / 60.0;
+  double next = start;
+  dev.log().info("Brakora started on {} (language {})", dev.headless() ? "a headless device" : "a window",
+                 dev.systemLanguage());
+  while (!stopSignal && !dev.quitRequested()) {
+    if (options_.seconds && dev.clock().now() - start >= *options_.seconds) break;
+    dev.frame();
+    next += frameLength;
+    const double wait = next - dev.clock().now();
+    if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+    else next = dev.clock().now();  // fell behind: do not try to catch up with a burst
+  }
+  dev.shutdown();
+  return 0;
+}
+
+}  // namespace app

@@ -1,0 +1,27 @@
+#pragma once
+// A small HTTPS server on 127.0.0.1 for tests of the web client: it answers every request with
+// the handler's body and remembers the last request body.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace testsupport {
+
+class HttpsServer {
+ public:
+  using Handler = std::function<std::string(const std::string& target, const std::string& body)>;
+  HttpsServer(const std::filesystem::path& certFile, const std::filesystem::path& keyFile, Handler handler);
+  ~HttpsServer();
+  uint16_t port() const;
+  std::string lastBody() const;
+  int requests() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace testsupport

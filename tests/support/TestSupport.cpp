@@ -1,0 +1,102 @@
+#include "support/TestSupport.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+#include "tools/setup/LocalSetup.h"
+
+namespace testsupport {
+
+TempDir::TempDir(const std::string& prefix) {
+  std::random_device rd;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    auto candidate = std::filesystem::temp_directory_path() /
+                     (prefix + "-" + std::to_string(::getpid()) + "-" + std::to_string(rd() % 1000000));
+    std::error_code ec;
+    if (std::filesystem::create_directory(candidate, ec)) {
+      path_ = candidate;
+      return;
+    }
+  }
+  throw std::runtime_error("cannot make a temporary folder");
+}
+
+TempDir::~TempDir() {
+  if (std::getenv("BRAKORA_KEEP_TEMP")) return;
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+namespace {
+uint16_t freePort(int type) {
+  // Ask the kernel for a free port; the ports of one process never repeat, so two fixtures of
+  // one test never get the same one.
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    int fd = ::socket(AF_INET, type, 0);
+    if (fd < 0) continue;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = 0;
+    socklen_t len = sizeof addr;
+    uint16_t port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+      port = ntohs(addr.sin_port);
+    ::close(fd);
+    static thread_local std::vector<uint16_t> handed;
+    if (port && std::find(handed.begin(), handed.end(), port) == handed.end()) {
+      handed.push_back(port);
+      return port;
+    }
+  }
+  throw std::runtime_error("no free port");
+}
+}  // namespace
+
+uint16_t freeTcpPort() { return freePort(SOCK_STREAM); }
+uint16_t freeUdpPort() { return freePort(SOCK_DGRAM); }
+
+LocalEnv makeLocalEnv(const std::filesystem::path& dir, const std::string& db) {
+  tools::SetupOptions o;
+  o.dir = dir;
+  o.gamePort = freeTcpPort();
+  o.versionPort = freeTcpPort();
+  o.receiptPort = freeTcpPort();
+  o.roomsPort = freeUdpPort();
+  o.db = db;
+  o.overwrite = true;
+  auto r = tools::makeLocalSetup(o);
+  LocalEnv env{r.config, r.caFile, std::filesystem::absolute(dir), engine::Config::fromFile(r.config),
+               o.gamePort, o.versionPort, o.receiptPort, o.roomsPort};
+  return env;
+}
+
+std::filesystem::path binDir() {
+  if (const char* d = std::getenv("BRAKORA_BIN_DIR"); d && *d) return d;
+  return std::filesystem::current_path() / "build/debug/bin";
+}
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void writeFile(const std::filesystem::path& path, const std::string& text) {
+  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+}  // namespace testsupport

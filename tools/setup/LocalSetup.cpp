@@ -1,0 +1,169 @@
+#include "tools/setup/LocalSetup.h"
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+
+#include <fmt/format.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/rand.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
+
+#include "engine/base/Hex.h"
+
+namespace tools {
+
+namespace {
+template <class T, void (*F)(T*)>
+struct Deleter {
+  void operator()(T* p) const { F(p); }
+};
+using PKey = std::unique_ptr<EVP_PKEY, Deleter<EVP_PKEY, EVP_PKEY_free>>;
+using Cert = std::unique_ptr<X509, Deleter<X509, X509_free>>;
+
+void check(bool ok, const char* what) {
+  if (!ok) throw std::runtime_error(fmt::format("certificate setup failed: {}", what));
+}
+
+PKey newKey() {
+  PKey key(EVP_EC_gen("P-256"));
+  check(key != nullptr, "key generation");
+  return key;
+}
+
+void addExt(X509* cert, X509* issuer, int nid, const char* value) {
+  X509V3_CTX ctx;
+  X509V3_set_ctx_nodb(&ctx);
+  X509V3_set_ctx(&ctx, issuer, cert, nullptr, nullptr, 0);
+  X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
+  check(ext != nullptr, "extension");
+  X509_add_ext(cert, ext, -1);
+  X509_EXTENSION_free(ext);
+}
+
+Cert newCert(EVP_PKEY* key, const std::string& cn, X509* issuer, EVP_PKEY* issuerKey, bool ca, long serial) {
+  Cert cert(X509_new());
+  X509_set_version(cert.get(), 2);
+  ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), serial);
+  X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600);
+  X509_gmtime_adj(X509_getm_notAfter(cert.get()), 60L * 60 * 24 * 825);
+  X509_set_pubkey(cert.get(), key);
+  X509_NAME* name = X509_get_subject_name(cert.get());
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(cn.c_str()), -1, -1, 0);
+  X509_set_issuer_name(cert.get(), issuer ? X509_get_subject_name(issuer) : name);
+  X509* iss = issuer ? issuer : cert.get();
+  if (ca) {
+    addExt(cert.get(), iss, NID_basic_constraints, "critical,CA:TRUE");
+    addExt(cert.get(), iss, NID_key_usage, "critical,keyCertSign,cRLSign");
+  } else {
+    addExt(cert.get(), iss, NID_basic_constraints, "critical,CA:FALSE");
+    addExt(cert.get(), iss, NID_key_usage, "critical,digitalSignature,keyEncipherment");
+    addExt(cert.get(), iss, NID_ext_key_usage, "serverAuth");
+    addExt(cert.get(), iss, NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost");
+  }
+  addExt(cert.get(), iss, NID_subject_key_identifier, "hash");
+  check(X509_sign(cert.get(), issuerKey ? issuerKey : key, EVP_sha256()) > 0, "signing");
+  return cert;
+}
+
+void writePem(const std::filesystem::path& path, X509* cert, EVP_PKEY* key) {
+  std::filesystem::create_directories(path.parent_path());
+  FILE* f = std::fopen(path.c_str(), "wb");
+  check(f != nullptr, "cannot write a PEM file");
+  bool ok = cert ? PEM_write_X509(f, cert) == 1 : PEM_write_PrivateKey(f, key, nullptr, nullptr, 0, nullptr, nullptr) == 1;
+  std::fclose(f);
+  if (key) ::chmod(path.c_str(), 0600);
+  check(ok, "PEM write");
+}
+}  // namespace
+
+std::string randomHex(size_t bytes) {
+  std::string buf(bytes, '\0');
+  check(RAND_bytes(reinterpret_cast<unsigned char*>(buf.data()), static_cast<int>(bytes)) == 1, "random");
+  return engine::hexEncode(reinterpret_cast<const uint8_t*>(buf.data()), buf.size());
+}
+
+std::string randomAscii(size_t chars) {
+  static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::string out;
+  while (out.size() < chars) {
+    unsigned char b;
+    check(RAND_bytes(&b, 1) == 1, "random");
+    if (b < 248) out.push_back(alphabet[b % 62]);  // 248 = 4 * 62: no bias
+  }
+  return out;
+}
+
+void makeCertificates(const std::filesystem::path& caCert, const std::filesystem::path& caKey,
+                      const std::filesystem::path& serverCert, const std::filesystem::path& serverKey,
+                      const std::string& commonName) {
+  PKey ca = newKey();
+  Cert caCertificate = newCert(ca.get(), commonName + " CA", nullptr, nullptr, true, 1);
+  PKey server = newKey();
+  Cert serverCertificate = newCert(server.get(), "127.0.0.1", caCertificate.get(), ca.get(), false, 2);
+  writePem(caCert, caCertificate.get(), nullptr);
+  writePem(caKey, nullptr, ca.get());
+  writePem(serverCert, serverCertificate.get(), nullptr);
+  writePem(serverKey, nullptr, server.get());
+}
+
+SetupResult makeLocalSetup(const SetupOptions& o) {
+  SetupResult result;
+  const auto dir = std::filesystem::absolute(o.dir);
+  result.config = dir / "brakora.toml";
+  result.caFile = dir / "tls" / "ca.crt";
+  if (std::filesystem::exists(result.config) && !o.overwrite) return result;
+  std::filesystem::create_directories(dir / "tls");
+  makeCertificates(dir / "tls/ca.crt", dir / "tls/ca.key", dir / "tls/server.crt", dir / "tls/server.key");
+  const std::string db = o.db.empty() ? "sqlite:" + (dir / "brakora.db").string() : o.db;
+  const std::string text = fmt::format(
+      R"(# Made by brakora-setup for play on this machine. The keys are secrets: keep this file private.
+[keys]
+aes_key = "{aes}"
+aes_iv = "{iv}"
+username_key = "{ukey}"
+receipt_signing_key = "{rkey}"
+
+[account]
+listen = "127.0.0.1"
+game_port = {game}
+version_port = {version}
+receipt_port = {receipt}
+db = "{db}"
+tls_cert = "{dir}/tls/server.crt"
+tls_key = "{dir}/tls/server.key"
+
+[rooms]
+listen = "127.0.0.1"
+port = {rooms}
+
+[client]
+game_server_host = "127.0.0.1"
+game_server_port = {game}
+version_url = "https://127.0.0.1:{version}/version"
+receipt_url = "https://127.0.0.1:{receipt}/"
+rooms_host = "127.0.0.1"
+rooms_port = {rooms}
+ca_file = "{dir}/tls/ca.crt"
+)",
+      fmt::arg("aes", randomHex(32)), fmt::arg("iv", randomHex(16)), fmt::arg("ukey", randomAscii(16)),
+      fmt::arg("rkey", randomHex(32)), fmt::arg("game", o.gamePort), fmt::arg("version", o.versionPort),
+      fmt::arg("receipt", o.receiptPort), fmt::arg("db", db), fmt::arg("dir", dir.string()),
+      fmt::arg("rooms", o.roomsPort));
+  const auto tmp = result.config.string() + ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out) throw std::runtime_error("cannot write " + tmp);
+  }
+  ::chmod(tmp.c_str(), 0600);
+  std::filesystem::rename(tmp, result.config);
+  result.created = true;
+  return result;
+}
+
+}  // namespace tools
