@@ -102,8 +102,11 @@ function(brakora_test name)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
   endif()
-  set(props TIMEOUT ${A_TIMEOUT} LABELS "${A_LABELS}"
+  set(props TIMEOUT ${A_TIMEOUT}
       ENVIRONMENT "BRAKORA_BIN_DIR=${PROJECT_BINARY_DIR}/bin;SDL_AUDIODRIVER=dummy")
+  if(A_LABELS)
+    list(APPEND props LABELS "${A_LABELS}")
+  endif()
   if(A_SERIAL)
     list(APPEND props RESOURCE_LOCK ${name})
   endif()
