@@ -11,7 +11,6 @@
 // when they are assigned, and translation-file values are stored exactly as the file has them,
 // so the GUI draws table texts as they are and never shapes them again.
 #include <array>
-#include <optional>
 #include <string>
 #include <string_view>
 
