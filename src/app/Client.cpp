@@ -9,6 +9,8 @@
 
 #include "engine/base/Log.h"
 #include "engine/web/WebClient.h"
+#include "ui/StringsDump.h"
+#include "ui/zelvan_strings_loader.h"
 
 namespace app {
 
@@ -76,6 +78,13 @@ Client::Client(ClientOptions options) : options_(std::move(options)) {
   if (config.empty())
     device_->log().warn("No configuration file (var/brakora.toml is made by ./run play); using defaults");
   engine::WebClient::of(*device_);
+
+  // Screens read the strings table when they build their texts, so the translation loader runs
+  // before the first frame.
+  engine::GameObject* strings = device_->world().createObject("zelvan_strings_loader");
+  strings->dontDestroyOnLoad();
+  strings->addComponent<ui::zelvan_strings_loader>();
+  if (!options_.dumpStrings.empty()) ui::writeStringsDump(*device_, options_.dumpStrings);
 }
 
 Client::~Client() {
