@@ -774,18 +774,15 @@ PhysicsWorld::Exit PhysicsWorld::makeExit(const PairKey& key, const PairState& s
 }
 
 void PhysicsWorld::takeExits(const Collider& c, std::vector<Exit>& out) {
-  const bool isStatic = !c.slot_->body;
   for (auto it = pairs.begin(); it != pairs.end();) {
     if (it->first.a != &c && it->first.b != &c) {
       ++it;
       continue;
     }
-    if (isStatic) {
-      // What rested on it must notice that it is gone.
-      const Collider* other = it->first.a == &c ? it->first.b : it->first.a;
-      if (Rigidbody* body = other->slot_->body)
-        if (body->slot_->rigid && !body->isKinematic_) body->slot_->rigid->activate(true);
-    }
+    // A sleeping body that rested on it must notice that it is gone.
+    const Collider* other = it->first.a == &c ? it->first.b : it->first.a;
+    if (Rigidbody* body = other->slot_->body)
+      if (body->slot_->rigid && !body->isKinematic_) body->slot_->rigid->activate(true);
     if (it->second.reportedA || it->second.reportedB) out.push_back(makeExit(it->first, it->second));
     it = pairs.erase(it);
   }

@@ -96,7 +96,9 @@ TEST_F(TriggerTest, LeavingTheWorldInsideATriggerReportsOneExit) {
     c.leave(*ballBody);
     steps(1);  // deferred destruction ends with this frame
     EXPECT_EQ(zoneLog->events, (Events{"triggerEnter:Ball", "triggerExit:Ball"}));
-    if (c.ballHearsExit) EXPECT_EQ(ballLog->events, (Events{"triggerEnter:Zone", "triggerExit:Zone"}));
+    if (c.ballHearsExit) {
+      EXPECT_EQ(ballLog->events, (Events{"triggerEnter:Zone", "triggerExit:Zone"}));
+    }
     steps(10);
     EXPECT_EQ(zoneLog->events.size(), 2u);
   }
