@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "engine/core/Device.h"
+#include <spdlog/spdlog.h>
+
 #include "engine/physics/PhysicsWorld.h"
 
 namespace engine {
@@ -273,6 +275,10 @@ uint32_t CharacterController::move(const Vec3& motion) {
   PhysicsWorld& w = s.physics->world();
   w.flush();
   if (!s.object || !s.shape) return CollisionNone;
+  if (!detail::finite(motion)) {
+    log().error("CharacterController.move on {}: the motion is not a number", gameObject().name());
+    return CollisionNone;
+  }
   if (glm::length(motion) < minMoveDistance_) return flags_;
 
   Transform& t = transform();

@@ -81,7 +81,7 @@ std::vector<RaycastHit> castRay(PhysicsWorld& w, const Vec3& origin, const Vec3&
                                 const QueryFilter& filter, bool all) {
   w.flush();
   const float len = glm::length(direction);
-  if (!(len > 1e-9f) || !(maxDistance > 0) || !std::isfinite(len)) return {};
+  if (!(len > 1e-9f) || !(maxDistance > 0) || !std::isfinite(len) || !detail::finite(origin)) return {};
   const Vec3 dir = direction / len;
   const float length = reachableLength(w, origin, maxDistance);
   RayCallback cb(w, filter, origin, dir, length, all);
@@ -126,7 +126,7 @@ std::vector<Collider*> Physics::overlapSphere(const Vec3& center, float radius, 
 std::vector<Collider*> Physics::overlapSphere(const Vec3& center, float radius, const QueryFilter& filter) {
   PhysicsWorld& w = *world_;
   w.flush();
-  if (!(radius >= 0) || !std::isfinite(radius)) return {};
+  if (!(radius >= 0) || !std::isfinite(radius) || !detail::finite(center)) return {};
   btSphereShape sphere(radius);
   btCollisionObject probe;
   probe.setCollisionShape(&sphere);

@@ -232,6 +232,12 @@ void PhysicsWorld::place(Collider& c) {
   s.pose = worldPose(c.gameObject());
   s.body = nullptr;
   s.childIndex = -1;
+  if (!finite(s.pose.position) || !finite(s.pose.rotation) || !finite(s.pose.scale)) {
+    if (!s.warned) device.log().error("{} on {} has a pose that is not a number and waits for a real one", c.typeName(), c.gameObject().name());
+    s.warned = true;
+    waiting.push_back(&c);
+    return;
+  }
   Rigidbody* body = bodyFor(c);
   if (body && !c.movable()) {
     if (!s.warned)
@@ -305,6 +311,11 @@ void PhysicsWorld::unplace(Collider& c) {
   s.shape.reset();
   s.body = nullptr;
   s.childIndex = -1;
+}
+
+bool PhysicsWorld::misplaced(const Collider& c) const {
+  const ColliderSlot& s = *c.slot_;
+  return bodyFor(c) != s.body || (!s.object && s.childIndex < 0);
 }
 
 void PhysicsWorld::replace(Collider& c) {
@@ -387,7 +398,7 @@ void PhysicsWorld::flush() {
       ColliderSlot& s = *c->slot_;
       if (s.physics != &owner) continue;
       if (std::find(waiting.begin(), waiting.end(), c) != waiting.end()) continue;
-      if (bodyFor(*c) != s.body) replace(*c);
+      if (misplaced(*c)) replace(*c);
     }
   }
   if (!waiting.empty()) {
@@ -409,6 +420,7 @@ void PhysicsWorld::flush() {
     dirtyBodies = false;
     for (Rigidbody* b : bodies)
       if (b->slot_->dirty) rebuildBody(*b);
+    for (Rigidbody* b : bodies) dirtyBodies = dirtyBodies || b->slot_->dirty;
   }
 }
 
@@ -432,8 +444,13 @@ void PhysicsWorld::rebuildShape(Collider& c) {
 
 void PhysicsWorld::rebuildBody(Rigidbody& b) {
   BodySlot& bs = *b.slot_;
-  bs.dirty = false;
   const Pose objectPose = worldPose(b.gameObject());
+  if (!finite(objectPose.position) || !finite(objectPose.rotation)) {
+    if (!bs.warned) device.log().error("Rigidbody on {} has a pose that is not a number and waits for a real one", b.gameObject().name());
+    bs.warned = true;
+    return;  // stays dirty: tried again at the next flush
+  }
+  bs.dirty = false;
   const btTransform objectFrame = toBt(objectPose.position, objectPose.rotation);
   const btTransform toObject = objectFrame.inverse();
 
@@ -484,6 +501,8 @@ void PhysicsWorld::rebuildBody(Rigidbody& b) {
 
   const btTransform bodyPose = objectFrame * principal;
   if (!bs.rigid) {
+    // The broadphase pairs the body as it is added: its kind must be known by then.
+    bs.info.kind = b.isKinematic_ ? BodyKind::Kinematic : BodyKind::Dynamic;
     btRigidBody::btRigidBodyConstructionInfo info(b.mass_, nullptr, shape, inertia);
     bs.rigid = std::make_unique<btRigidBody>(info);
     bs.rigid->setUserPointer(&bs.info);
@@ -512,10 +531,8 @@ void PhysicsWorld::applyBodyProperties(Rigidbody& b) {
   BodySlot& bs = *b.slot_;
   btRigidBody* rigid = bs.rigid.get();
   if (!rigid) return;
-  const BodyKind kind = b.isKinematic_ ? BodyKind::Kinematic : BodyKind::Dynamic;
-  const bool kindChanged = bs.info.kind != kind;
-  bs.info.kind = kind;
-  for (Collider* r : bs.riders) r->slot_->info.kind = kind;
+  // The kind is fixed while the body is in the world (setIsKinematic takes it out and back).
+  bs.info.kind = b.isKinematic_ ? BodyKind::Kinematic : BodyKind::Dynamic;
 
   int flags = rigid->getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
   if (b.isKinematic_) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
@@ -526,7 +543,6 @@ void PhysicsWorld::applyBodyProperties(Rigidbody& b) {
   } else {
     rigid->setMassProps(b.mass_, toBt(bs.inertia));
     if (rigid->getActivationState() == DISABLE_DEACTIVATION) rigid->forceActivationState(ACTIVE_TAG);
-    if (kindChanged) rigid->activate(true);
   }
   rigid->updateInertiaTensor();
   if (!b.isKinematic_ && b.useGravity_) {
@@ -549,13 +565,6 @@ void PhysicsWorld::applyBodyProperties(Rigidbody& b) {
   const float smallest = std::max(0.01f, std::min({extent.x(), extent.y(), extent.z()}));
   rigid->setCcdMotionThreshold(0.5f * smallest);
   rigid->setCcdSweptSphereRadius(0.2f * smallest);
-
-  if (kindChanged) {
-    // Which pairs may touch depends on the kind.
-    world.refreshBroadphaseProxy(rigid);
-    for (Collider* r : bs.riders)
-      if (r->slot_->object) world.refreshBroadphaseProxy(r->slot_->object.get());
-  }
 }
 
 // ---- poses ----
@@ -568,6 +577,12 @@ void PhysicsWorld::syncBody(Rigidbody& b) {
   const Vec3 p = t.position();
   const Quat q = t.rotation();
   if (p != bs.pose.position || q != bs.pose.rotation) {
+    if (!finite(p) || !finite(q)) {
+      // Bullet cannot take it; the body stays where it was until its transform is a pose again.
+      if (!bs.warned) device.log().error("Rigidbody on {} was moved to a pose that is not a number", b.gameObject().name());
+      bs.warned = true;
+      return;
+    }
     const btTransform pose = toBt(p, q) * bs.centerOfMass;
     rigid->setWorldTransform(pose);
     rigid->setInterpolationWorldTransform(pose);
@@ -583,7 +598,7 @@ void PhysicsWorld::syncCollider(Collider& c) {
   if (s.physics != &owner) return;
   if (chainChanged(c.gameObject(), s.chain)) {
     s.chain = ancestors(c.gameObject());
-    if (bodyFor(c) != s.body) {
+    if (misplaced(c)) {
       replace(c);
       return;
     }
@@ -591,6 +606,11 @@ void PhysicsWorld::syncCollider(Collider& c) {
   if (!s.object && s.childIndex < 0) return;
   const Pose p = worldPose(c.gameObject());
   if (p == s.pose) return;
+  if (!finite(p.position) || !finite(p.rotation) || !finite(p.scale)) {
+    if (!s.warned) device.log().error("{} on {} was moved to a pose that is not a number", c.typeName(), c.gameObject().name());
+    s.warned = true;
+    return;
+  }
   const bool rescaled = p.scale != s.pose.scale;
   s.pose = p;
   if (s.object) {
@@ -618,6 +638,13 @@ void PhysicsWorld::syncCollider(Collider& c) {
   s.relative = relative;
   bs.compound->updateChildTransform(s.childIndex, bs.centerOfMass.inverse() * relative);
   world.updateSingleAabb(bs.rigid.get());
+}
+
+void PhysicsWorld::syncBodyNow(Rigidbody& b) {
+  flush();
+  syncBody(b);
+  std::vector<Collider*> riders = b.slot_->riders;
+  for (Collider* r : riders) syncCollider(*r);
 }
 
 void PhysicsWorld::syncTransforms() {

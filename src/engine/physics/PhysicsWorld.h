@@ -3,6 +3,7 @@
 // the engine's colliders and bodies. Only the physics' own sources include this.
 #include <btBulletDynamicsCommon.h>
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -27,6 +28,8 @@ inline Vec3 toVec(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 inline btQuaternion toBt(const Quat& q) { return {q.x, q.y, q.z, q.w}; }
 inline Quat toQuat(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
 inline btTransform toBt(const Vec3& p, const Quat& q) { return btTransform(toBt(q), toBt(p)); }
+inline bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+inline bool finite(const Quat& q) { return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w); }
 
 // A three-number setting of a content description ("center": [x, y, z]); throws SceneError for
 // a value of another shape.
@@ -87,6 +90,7 @@ struct BodySlot {
   Vec3 targetPosition{0};
   Quat targetRotation{1, 0, 0, 0};
   std::vector<std::unique_ptr<btCollisionShape>> retired;  // shapes the old compound still points at
+  bool warned = false;                      // said once that its transform is not a number
 };
 
 // Bullet's broadphase asks this whether two objects may touch.
@@ -152,6 +156,8 @@ struct PhysicsWorld {
   // Places the colliders that wait and rebuilds what changed; cheap when nothing did.
   void flush();
   void syncTransforms();
+  // Takes one body's pose (and its triggers') now.
+  void syncBodyNow(Rigidbody& b);
 
   // Queries and lookups.
   Collider* colliderOf(const btCollisionObject* object, int childIndex) const;
@@ -171,6 +177,8 @@ struct PhysicsWorld {
   void place(Collider& c);  // into the world as its own object or as a compound child
   void unplace(Collider& c);
   void replace(Collider& c);  // places again after its body changed (reports exits)
+  // It belongs to another body now, or it is not placed (a static-only shape freed of its body).
+  bool misplaced(const Collider& c) const;
   bool makeOwnObject(Collider& c);
   void rebuildBody(Rigidbody& b);
   void rebuildShape(Collider& c);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <spdlog/spdlog.h>
+
 #include "engine/physics/PhysicsWorld.h"
 
 namespace engine {
@@ -19,6 +21,14 @@ btRigidBody* liveBody(const detail::BodySlot& slot) {
 }
 
 // World inertia tensor (kg m^2) of a body.
+// Game code that hands the physics something that is not a number gets an error in the log and
+// no effect: Bullet would carry it into every body it touches.
+bool usable(const Rigidbody& b, const Vec3& v, const char* what) {
+  if (detail::finite(v)) return true;
+  b.log().error("Rigidbody.{} on {}: the vector is not a number", what, b.gameObject().name());
+  return false;
+}
+
 // The body's frame is the principal frame, so its basis turns the principal moments to world.
 btMatrix3x3 worldInertia(const btRigidBody& body, const Vec3& principal) {
   const btMatrix3x3 r = body.getWorldTransform().getBasis();
@@ -67,7 +77,12 @@ void Rigidbody::setUseGravity(bool use) {
 void Rigidbody::setIsKinematic(bool kinematic) {
   if (kinematic == isKinematic_) return;
   isKinematic_ = kinematic;
-  changed(false);
+  // The body leaves the world and comes back as the other kind: its pairs report their exits
+  // now and enter again at the next step if they still touch (a camera resets its contacts so).
+  if (detail::PhysicsWorld* w = slot_->physics ? &slot_->physics->world() : nullptr) {
+    w->removeBody(*this);
+    w->addBody(*this);
+  }
 }
 
 void Rigidbody::setConstraints(RigidbodyConstraints constraints) {
@@ -81,7 +96,7 @@ Vec3 Rigidbody::velocity() const {
 }
 
 void Rigidbody::setVelocity(const Vec3& v) {
-  if (isKinematic_) return;
+  if (isKinematic_ || !usable(*this, v, "setVelocity")) return;
   if (btRigidBody* b = liveBody(*slot_)) {
     b->setLinearVelocity(toBt(v));
     b->activate(true);
@@ -96,7 +111,7 @@ Vec3 Rigidbody::angularVelocity() const {
 }
 
 void Rigidbody::setAngularVelocity(const Vec3& w) {
-  if (isKinematic_) return;
+  if (isKinematic_ || !usable(*this, w, "setAngularVelocity")) return;
   if (btRigidBody* b = liveBody(*slot_)) {
     b->setAngularVelocity(toBt(w));
     b->activate(true);
@@ -117,7 +132,7 @@ Vec3 Rigidbody::getRelativePointVelocity(const Vec3& localPoint) const {
 
 void Rigidbody::addForce(const Vec3& force, ForceMode mode) {
   btRigidBody* b = liveBody(*slot_);
-  if (!b || isKinematic_) return;
+  if (!b || isKinematic_ || !usable(*this, force, "addForce")) return;
   const btVector3 f = toBt(force);
   switch (mode) {
     case ForceMode::Force: b->applyCentralForce(f); break;
@@ -134,7 +149,7 @@ void Rigidbody::addRelativeForce(const Vec3& localForce, ForceMode mode) {
 
 void Rigidbody::addForceAtPosition(const Vec3& force, const Vec3& worldPoint, ForceMode mode) {
   btRigidBody* b = liveBody(*slot_);
-  if (!b || isKinematic_) return;
+  if (!b || isKinematic_ || !usable(*this, force, "addForceAtPosition") || !usable(*this, worldPoint, "addForceAtPosition")) return;
   const btVector3 f = toBt(force);
   const btVector3 arm = toBt(worldPoint) - b->getCenterOfMassPosition();
   switch (mode) {
@@ -148,7 +163,7 @@ void Rigidbody::addForceAtPosition(const Vec3& force, const Vec3& worldPoint, Fo
 
 void Rigidbody::addTorque(const Vec3& torque, ForceMode mode) {
   btRigidBody* b = liveBody(*slot_);
-  if (!b || isKinematic_) return;
+  if (!b || isKinematic_ || !usable(*this, torque, "addTorque")) return;
   const btVector3 t = toBt(torque);
   switch (mode) {
     case ForceMode::Force: b->applyTorque(t); break;
@@ -211,16 +226,22 @@ Vec3 Rigidbody::position() const { return transform().position(); }
 Quat Rigidbody::rotation() const { return transform().rotation(); }
 
 void Rigidbody::setPosition(const Vec3& p) {
+  if (!usable(*this, p, "setPosition")) return;
   transform().setPosition(p);
-  if (liveBody(*slot_)) slot_->physics->world().syncTransforms();
+  if (liveBody(*slot_)) slot_->physics->world().syncBodyNow(*this);
 }
 
 void Rigidbody::setRotation(const Quat& q) {
+  if (!detail::finite(q)) {
+    log().error("Rigidbody.setRotation on {}: the rotation is not a number", gameObject().name());
+    return;
+  }
   transform().setRotation(q);
-  if (liveBody(*slot_)) slot_->physics->world().syncTransforms();
+  if (liveBody(*slot_)) slot_->physics->world().syncBodyNow(*this);
 }
 
 void Rigidbody::movePosition(const Vec3& p) {
+  if (!usable(*this, p, "movePosition")) return;
   if (!isKinematic_) {
     setPosition(p);
     return;
@@ -231,7 +252,7 @@ void Rigidbody::movePosition(const Vec3& p) {
 }
 
 void Rigidbody::moveRotation(const Quat& q) {
-  if (!isKinematic_) {
+  if (!isKinematic_ || !detail::finite(q)) {
     setRotation(q);
     return;
   }

@@ -102,6 +102,10 @@ TEST_F(ShapeTest, StaticOnlyShapesStayOutOfMovingBodies) {
                                                        std::vector<uint32_t>{0, 1, 2}));
   EXPECT_FALSE(mesh->inWorld());
   EXPECT_TRUE(physics.overlapSphere({0, 0, 0}, 2).empty());
+  engine::destroy(car->getComponent<engine::Rigidbody>());
+  steps(1);
+  EXPECT_TRUE(mesh->inWorld());  // static now
+  EXPECT_EQ(physics.overlapSphere({0, 0, 0}, 2).size(), 1u);
 }
 
 TEST_F(ShapeTest, BadMeshesAndHeightsAreRefused) {
