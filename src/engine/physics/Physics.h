@@ -124,6 +124,7 @@ class Physics : public Subsystem {
   void physicsStep(Device& device, float stepSeconds) override;
   void shutdown(Device& device) override;
 
+  // The Bullet side, for the physics' own sources (PhysicsWorld.h is not a public header).
   detail::PhysicsWorld& world() { return *world_; }
 
  private:

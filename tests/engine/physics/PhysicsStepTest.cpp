@@ -148,5 +148,22 @@ TEST_F(PhysicsStepTest, ValuesThatAreNotNumbersAreRefused) {
   EXPECT_TRUE(physics.overlapSphere({0, nan, 0}, 1).empty());
 }
 
+TEST_F(PhysicsStepTest, EachDeviceHasAWorldOfItsOwn) {
+  testsupport::TempDir otherDir;
+  engine::Device other(engine::DeviceOptions{.name = "other", .dataDir = otherDir.path(), .manualClock = true});
+  engine::Physics& otherPhysics = engine::Physics::of(other);
+  EXPECT_NE(&otherPhysics, &physics);
+  EXPECT_EQ(&engine::Physics::of(other), &otherPhysics);
+  floor();
+  engine::GameObject* go = other.world().createObject("Ball");
+  go->transform().setPosition({0, 5, 0});
+  go->addComponent<engine::SphereCollider>();
+  go->addComponent<engine::Rigidbody>();
+  for (int i = 0; i < 100; ++i) other.step(0.02f);
+  EXPECT_LT(go->transform().position().y, -10.0f);  // no floor in that world
+  EXPECT_EQ(physics.overlapSphere({0, 0, 0}, 100).size(), 1u);  // only this device's floor
+  EXPECT_FALSE(otherPhysics.raycast({0, 50, 0}, {0, -1, 0}, 60).has_value());
+}
+
 }  // namespace
 }  // namespace physicstest

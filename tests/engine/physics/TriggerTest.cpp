@@ -137,12 +137,22 @@ TEST_F(TriggerTest, ColliderDisabledByAnEnterHandlerGetsNoHalfReports) {
   EXPECT_TRUE(ballLog->events.empty());
 }
 
+TEST_F(TriggerTest, MovingFromOneTriggerToTheNextReportsTheExitFirst) {
+  engine::BoxCollider* next = box("Next", {4, 0, 0}, {2, 2, 2});
+  next->setIsTrigger(true);
+  rollBallIn();
+  ballBody->setPosition({4, 0, 0});
+  steps(1);
+  EXPECT_EQ(ballLog->events, (Events{"triggerEnter:Zone", "triggerExit:Zone", "triggerEnter:Next"}));
+}
+
 TEST_F(TriggerTest, CharacterControllerWalkingThroughASeatTriggerOnAKinematicCar) {
   engine::GameObject* car = object("Car", {0, 0, 10});
   car->addComponent<engine::Rigidbody>()->setIsKinematic(true);
   engine::BoxCollider* seat = box("DriverSeat", {0, 1.1f, 10}, {1, 2, 1}, car);  // clear of the floor
   seat->setIsTrigger(true);
   auto* seatLog = seat->gameObject().addComponent<Recorder>();
+  box("Hull", {0, 1.1f, 11.2f}, {2, 1, 2}, car);  // overlaps the seat: one body, no report
   floor();
   engine::GameObject* avatar = object("Avatar", {-3, 0, 10});
   avatar->setTag("character");
