@@ -69,7 +69,9 @@ void Device::frame() {
   time_.realtime_ = now;
 
   scenes_->update();
-  for (auto& s : subsystems_) s->beginFrame(*this);
+  // Subsystems may be added while they run (a web request started in a handler adds the web
+  // client): walk by index so that the list may grow.
+  for (size_t i = 0; i < subsystems_.size(); ++i) subsystems_[i]->beginFrame(*this);
 
   fixedSteps();
 
@@ -80,14 +82,14 @@ void Device::frame() {
   world_->runLateUpdate();
 
   bool gui = false;
-  for (auto& s : subsystems_) {
-    s->render(*this);
-    gui = gui || s->runsGuiPass();
+  for (size_t i = 0; i < subsystems_.size(); ++i) {
+    subsystems_[i]->render(*this);
+    gui = gui || subsystems_[i]->runsGuiPass();
   }
   if (!gui) world_->runGui();
 
   world_->processDestroyQueue();
-  for (auto& s : subsystems_) s->endFrame(*this);
+  for (size_t i = 0; i < subsystems_.size(); ++i) subsystems_[i]->endFrame(*this);
 }
 
 void Device::fixedSteps() {
@@ -99,7 +101,7 @@ void Device::fixedSteps() {
     time_.inFixedStep_ = true;
     world_->runStarts();
     world_->runFixedUpdate();
-    for (auto& s : subsystems_) s->physicsStep(*this, time_.fixedDeltaTime_);
+    for (size_t i = 0; i < subsystems_.size(); ++i) subsystems_[i]->physicsStep(*this, time_.fixedDeltaTime_);
     ++time_.fixedStepCount_;
     time_.fixedTime_ += step;
     routines_->resumeFixedWaits();
@@ -133,7 +135,7 @@ void Device::shutdown() {
   world_->clear(false);
   routines_->clear();
   timers_->clear();
-  for (auto& s : subsystems_) s->shutdown(*this);
+  for (size_t i = 0; i < subsystems_.size(); ++i) subsystems_[i]->shutdown(*this);
   while (!globals_.empty()) globals_.pop_back();
   while (!subsystems_.empty()) subsystems_.pop_back();
   settings_->save();

@@ -40,13 +40,15 @@ const nlohmann::json& SceneManager::templateDescription(const std::string& name)
   }
 }
 
-namespace {
-Vec3 readVec3(const nlohmann::json& j, const char* key, Vec3 fallback) {
-  if (!j.contains(key)) return fallback;
-  const auto& v = j.at(key);
-  if (!v.is_array() || v.size() != 3) throw SceneError(fmt::format("'{}' must be a list of three numbers", key));
+Vec3 readVec3(const nlohmann::json& settings, const char* key, const Vec3& fallback) {
+  if (!settings.contains(key)) return fallback;
+  const auto& v = settings.at(key);
+  if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() || !v[2].is_number())
+    throw SceneError(fmt::format("'{}' must be a list of three numbers", key));
   return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
 }
+
+namespace {
 
 // The description with its template's fields under it: own fields win, component and child
 // lists are appended to the template's.

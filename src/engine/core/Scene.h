@@ -54,6 +54,10 @@ class SceneError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A three-number setting of a description ("position": [x, y, z]); the fallback when the key is
+// absent, a SceneError naming the key for a value of another shape.
+Vec3 readVec3(const nlohmann::json& settings, const char* key, const Vec3& fallback);
+
 // Progress of an asynchronous scene load; finished on a later frame.
 struct SceneLoad {
   std::string name;

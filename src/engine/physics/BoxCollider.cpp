@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/core/Scene.h"
 
 namespace engine {
 
@@ -15,7 +16,7 @@ void BoxCollider::setSize(const Vec3& size) {
 
 void BoxCollider::configure(const nlohmann::json& settings) {
   Collider::configure(settings);
-  setSize(detail::readVec3(settings, "size", size_));
+  setSize(readVec3(settings, "size", size_));
 }
 
 std::unique_ptr<btCollisionShape> BoxCollider::makeShape(const Vec3& scale) const {

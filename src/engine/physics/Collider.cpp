@@ -7,6 +7,7 @@
 #include "engine/physics/Collision.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/core/Scene.h"
 
 namespace engine {
 
@@ -73,7 +74,7 @@ void Collider::onDestroy() {
 
 void Collider::configure(const nlohmann::json& settings) {
   if (settings.contains("isTrigger")) setIsTrigger(settings["isTrigger"].get<bool>());
-  setCenter(detail::readVec3(settings, "center", center_));
+  setCenter(readVec3(settings, "center", center_));
 }
 
 }  // namespace engine

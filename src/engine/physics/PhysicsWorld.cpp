@@ -58,14 +58,6 @@ bool nearlyEqual(const btTransform& a, const btTransform& b) {
 
 }  // namespace
 
-Vec3 readVec3(const nlohmann::json& settings, const char* key, const Vec3& fallback) {
-  if (!settings.contains(key)) return fallback;
-  const auto& v = settings.at(key);
-  if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() || !v[2].is_number())
-    throw SceneError(fmt::format("'{}' must be a list of three numbers", key));
-  return {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
-}
-
 btTransform PhysicsWorld::shapePose(const Collider& c, const Pose& p) {
   return btTransform(c.upright() ? btQuaternion::getIdentity() : toBt(p.rotation),
                      toBt(p.position + p.rotation * c.shapeOffset(p.scale)));

@@ -31,9 +31,6 @@ inline btTransform toBt(const Vec3& p, const Quat& q) { return btTransform(toBt(
 inline bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 inline bool finite(const Quat& q) { return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w); }
 
-// A three-number setting of a content description ("center": [x, y, z]); throws SceneError for
-// a value of another shape.
-Vec3 readVec3(const nlohmann::json& settings, const char* key, const Vec3& fallback);
 
 enum class BodyKind : uint8_t { Static, Kinematic, Dynamic };
 

@@ -5,6 +5,7 @@
 #include <spdlog/spdlog.h>
 
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/core/Scene.h"
 
 namespace engine {
 
@@ -284,7 +285,7 @@ void Rigidbody::configure(const nlohmann::json& settings) {
   if (settings.contains("angularDrag")) setAngularDrag(settings["angularDrag"].get<float>());
   if (settings.contains("useGravity")) setUseGravity(settings["useGravity"].get<bool>());
   if (settings.contains("isKinematic")) setIsKinematic(settings["isKinematic"].get<bool>());
-  if (settings.contains("centerOfMass")) setCenterOfMass(detail::readVec3(settings, "centerOfMass", Vec3(0)));
+  if (settings.contains("centerOfMass")) setCenterOfMass(readVec3(settings, "centerOfMass", Vec3(0)));
   if (settings.value("freezeRotation", false)) setConstraints(constraints_ | RigidbodyConstraints::FreezeRotation);
 }
 
