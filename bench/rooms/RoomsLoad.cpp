@@ -350,7 +350,7 @@ int main(int argc, char** argv) {
   std::printf("car state tick: %zu bytes of payload (%zu of values); a tick packet with car and avatar: %zu bytes\n",
               pr::streamEntrySize(7001, car.size()), car.size(), both.size());
   const double expected = static_cast<double>(sent) * (o.players - 1);
-  std::printf("ticks sent %lu, car ticks received %lu of %.0f (%.2f%%)\n", static_cast<unsigned long>(sent),
+  std::printf("ticks sent %lu, car ticks received %lu of about %.0f (%.2f%%)\n", static_cast<unsigned long>(sent),
               static_cast<unsigned long>(received), expected, expected > 0 ? 100.0 * received / expected : 0.0);
   if (server)
     std::printf("server traffic: %.0f datagrams/s in, %.0f out; %.1f MB/s in, %.1f out\n",

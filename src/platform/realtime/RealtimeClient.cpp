@@ -698,7 +698,12 @@ void RealtimeClient::handle(pr::ServerMessage& message) {
             report([](RealtimeListener& l) { l.onRoomListUpdate(); });
           },
           [&](pr::OperationFailed& m) {
-            device_.log().info("room service: {} refused: {}", pr::messageName(m.operation), pr::reasonName(m.reason));
+            const bool roomRequest = m.operation == pr::MessageType::CreateRoom ||
+                                     m.operation == pr::MessageType::JoinRoom ||
+                                     m.operation == pr::MessageType::JoinRandomRoom;
+            // A room request may fail in the ordinary way; anything else refused is a fault here.
+            device_.log().log(roomRequest ? spdlog::level::info : spdlog::level::warn, "room service: {} refused: {}",
+                              pr::messageName(m.operation), pr::reasonName(m.reason));
             const bool joining = state_ == ClientState::Joining;
             auto back = [&] {
               if (joining) state_ = inLobby_ ? ClientState::JoinedLobby : ClientState::ConnectedToMaster;

@@ -223,7 +223,6 @@ class RealtimeClient : public engine::Subsystem {
   ENetPeer* peer_ = nullptr;
   bool peerConnected_ = false;  ///< ENet's connection is up (the hello went out)
   ClientState state_ = ClientState::Uninitialized;
-  ClientState stateBeforeJoin_ = ClientState::ConnectedToMaster;
   bool connected_ = false;
   bool disconnectRequested_ = false;
   DisconnectCause requestedCause_ = DisconnectCause::ClientRequest;

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
@@ -182,6 +185,27 @@ TEST_F(NetworkObjectsTest, APlayersObjectsLeaveWithThemWhoeverOwnsTheirViews) {
   EXPECT_TRUE(ann->reports.has("leftRoom"));
   h.step();
   EXPECT_EQ(ann->device->world().find("TestAvatar"), nullptr);
+}
+
+TEST_F(NetworkObjectsTest, SceneViewsBelongToTheMasterClientAndPassToTheNextOne) {
+  std::map<std::string, TestStreamer*> gate;
+  for (auto& p : h.phones()) {
+    auto* go = p->device->scenes().build(nlohmann::json::parse(
+        R"({ "name": "Gate", "components": [ { "type": "NetworkView", "viewId": 2 }, { "type": "TestStreamer" } ] })"));
+    gate[p->name] = go->getComponent<TestStreamer>();
+  }
+  EXPECT_TRUE(view(ann, 2)->isMine());
+  EXPECT_FALSE(view(bob, 2)->isMine());
+  EXPECT_EQ(view(bob, 2)->owner()->nickname, "ann");
+  ASSERT_TRUE(h.until([&] { return gate["bob"]->received.size() >= 3 && gate["cid"]->received.size() >= 3; }));
+  EXPECT_EQ(gate["bob"]->counter, 0) << "only the master writes";
+
+  ASSERT_TRUE(ann->rt().leaveRoom());
+  ASSERT_TRUE(h.until([&] { return bob->rt().isMasterClient(); }));
+  EXPECT_TRUE(view(bob, 2)->isMine()) << "the scene view stays, with the next master";
+  gate["cid"]->received.clear();
+  ASSERT_TRUE(h.until([&] { return gate["cid"]->received.size() >= 3; }));
+  EXPECT_GT(gate["bob"]->counter, 0);
 }
 
 struct RefusedObject {
