@@ -1,0 +1,426 @@
+#include "servers/rooms/RoomServer.h"
+
+#include <chrono>
+#include <stdexcept>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "engine/base/Log.h"
+#include "platform/realtime/protocol/Enet.h"
+#include "servers/rooms/Outbox.h"
+
+namespace roomserver {
+
+using namespace realtime::protocol;
+
+namespace {
+double nowSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+std::string key(const std::string& app, const std::string& name) { return app + '\n' + name; }
+
+// Events handled before the server sends what they produced, so one busy poll cannot hold the
+// replies back for long.
+constexpr size_t kEventsPerPoll = 4096;
+}  // namespace
+
+void BatchTimes::record(uint32_t micros) {
+  ++buckets_[std::min<size_t>(micros / kStepMicros, buckets_.size() - 1)];
+  ++count_;
+}
+
+uint32_t BatchTimes::percentile(double p) const {
+  if (count_ == 0) return 0;
+  const auto rank = static_cast<uint64_t>(p * static_cast<double>(count_ - 1));
+  uint64_t seen = 0;
+  for (size_t i = 0; i < buckets_.size(); ++i)
+    if ((seen += buckets_[i]) > rank) return static_cast<uint32_t>((i + 1) * kStepMicros);
+  return static_cast<uint32_t>(buckets_.size() * kStepMicros);
+}
+
+BatchTimes BatchTimes::since(const BatchTimes& earlier) const {
+  BatchTimes out;
+  for (size_t i = 0; i < buckets_.size(); ++i) out.buckets_[i] = buckets_[i] - earlier.buckets_[i];
+  out.count_ = count_ - earlier.count_;
+  return out;
+}
+
+RoomServer::RoomServer(ServerSettings settings, std::shared_ptr<spdlog::logger> log)
+    : settings_(std::move(settings)), log_(log ? std::move(log) : engine::makeLogger("rooms")) {
+  initEnet();
+  ENetAddress address{};
+  if (enet_address_set_host(&address, settings_.listen.c_str()) != 0)
+    throw std::runtime_error(fmt::format("cannot resolve the listen address '{}'", settings_.listen));
+  address.port = settings_.port;
+  // A few peers beyond the limit, so that one more player hears "too many users" instead of
+  // waiting for a connection that never comes.
+  host_ = enet_host_create(&address, settings_.maxPeers + 16, kChannelCount, 0, 0);
+  if (!host_) throw std::runtime_error(fmt::format("cannot listen on UDP {}:{}", settings_.listen, settings_.port));
+  host_->maximumPacketSize = 1024 * 1024;
+  host_->maximumWaitingData = 4 * 1024 * 1024;
+  ENetAddress bound{};
+  enet_socket_get_address(host_->socket, &bound);
+  port_ = bound.port;
+  startSeconds_ = nowSeconds();
+}
+
+RoomServer::~RoomServer() {
+  shutdown();
+  enet_host_destroy(host_);
+}
+
+size_t RoomServer::poll(uint32_t timeoutMs) {
+  size_t handled = 0;
+  ENetEvent event;
+  int r = enet_host_service(host_, &event, timeoutMs);
+  const auto read = std::chrono::steady_clock::now();
+  while (r > 0) {
+    switch (event.type) {
+      case ENET_EVENT_TYPE_CONNECT: onConnect(event.peer); break;
+      case ENET_EVENT_TYPE_RECEIVE: {
+        ENetPacket* packet = event.packet;
+        if (auto* s = static_cast<Session*>(event.peer->data)) onReceive(*s, packet);
+        if (packet->referenceCount == 0) enet_packet_destroy(packet);
+        break;
+      }
+      case ENET_EVENT_TYPE_DISCONNECT: onDisconnect(event.peer); break;
+      case ENET_EVENT_TYPE_NONE: break;
+    }
+    if (++handled >= kEventsPerPoll) break;
+    // Only what has already been read: every enet_host_service walks all peer slots twice, so
+    // it runs once per poll (it reads up to 256 datagrams), and the next poll reads the rest.
+    r = enet_host_check_events(host_, &event);
+  }
+  if (r < 0) log_->warn("the UDP socket reported an error");
+  sendRoomListChanges();
+  enet_host_flush(host_);
+  if (handled)
+    counters_.batches.record(static_cast<uint32_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - read).count()));
+  // ENet's counters are 32 bits: move them into ours.
+  counters_.packetsIn += std::exchange(host_->totalReceivedPackets, 0);
+  counters_.packetsOut += std::exchange(host_->totalSentPackets, 0);
+  counters_.bytesIn += std::exchange(host_->totalReceivedData, 0);
+  counters_.bytesOut += std::exchange(host_->totalSentData, 0);
+  return handled;
+}
+
+void RoomServer::shutdown() {
+  if (sessions_.empty()) return;
+  log_->info("telling {} peers that the server stops", sessions_.size());
+  for (auto& [id, s] : sessions_) {
+    s->closing = true;
+    enet_peer_disconnect(s->peer, static_cast<uint32_t>(Reason::ServerShutdown));
+  }
+  // Give the peers a moment to acknowledge, then cut whoever is left.
+  const double until = nowSeconds() + 0.5;
+  ENetEvent event;
+  while (!sessions_.empty() && nowSeconds() < until) {
+    if (enet_host_service(host_, &event, 20) <= 0) continue;
+    if (event.type == ENET_EVENT_TYPE_DISCONNECT) onDisconnect(event.peer);
+    else if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
+  }
+  for (auto& [id, s] : sessions_) {
+    s->peer->data = nullptr;
+    enet_peer_disconnect_now(s->peer, static_cast<uint32_t>(Reason::ServerShutdown));
+  }
+  sessions_.clear();
+  rooms_.clear();
+  lobbies_.clear();
+  greeted_ = 0;
+  enet_host_flush(host_);
+}
+
+ServerStats RoomServer::stats() const {
+  ServerStats s = counters_;
+  s.peers = sessions_.size();
+  s.rooms = rooms_.size();
+  s.lobbies = lobbies_.size();
+  return s;
+}
+
+void RoomServer::onConnect(ENetPeer* peer) {
+  const uint32_t id = nextSessionId_++;
+  auto session = std::make_unique<Session>(id, peer, settings_.messagesPerSecond, settings_.messageBurst,
+                                           settings_.ticksPerSecond, settings_.tickBurst);
+  peer->data = session.get();
+  enet_peer_timeout(peer, 0, settings_.peerTimeoutMs, settings_.peerTimeoutMs);
+  char ip[64] = "?";
+  enet_address_get_host_ip(&peer->address, ip, sizeof ip);
+  log_->debug("peer {} connected from {}:{}", id, ip, peer->address.port);
+  sessions_.emplace(id, std::move(session));
+}
+
+void RoomServer::onDisconnect(ENetPeer* peer) {
+  auto* s = static_cast<Session*>(peer->data);
+  if (!s) return;
+  peer->data = nullptr;
+  if (!s->closing) {
+    if (s->room) leaveRoom(*s);
+    leaveLobby(*s, false);
+    if (s->greeted) --greeted_;
+    log_->info("peer {} ({}) disconnected", s->id, s->nickname);
+  }
+  sessions_.erase(s->id);
+}
+
+void RoomServer::onReceive(Session& s, ENetPacket* packet) {
+  if (s.closing) return;
+  ++counters_.messages;
+  const std::span<const uint8_t> bytes(packet->data, packet->dataLength);
+  Header header;
+  try {
+    header = readHeader(bytes);
+  } catch (const ProtocolError& e) {
+    reject(s, e.reason(), e.what());
+    return;
+  }
+  if (header.version != kProtocolVersion) {
+    if (!s.greeted) {
+      log_->info("peer {} speaks protocol version {}, not {}", s.id, header.version, kProtocolVersion);
+      close(s, Reason::ProtocolVersion);
+    } else {
+      reject(s, Reason::ProtocolVersion, fmt::format("a packet of protocol version {}", header.version));
+    }
+    return;
+  }
+  if (bytes.size() > kMaxClientMessageBytes) {
+    reject(s, Reason::TooLarge, fmt::format("a packet of {} bytes", bytes.size()));
+    return;
+  }
+  const bool tick = header.type == MessageType::StreamTick;
+  if (!(tick ? s.ticks : s.messages).take(nowSeconds() - startSeconds_)) {
+    // Dropped unread: a flood costs the server a header check per packet.
+    ++counters_.rateDropped;
+    if (s.dropped++ % 1000 == 0)
+      log_->warn("peer {} sends faster than it may; {} messages dropped so far", s.id, s.dropped);
+    return;
+  }
+  if (tick) {
+    if (!s.greeted) return reject(s, Reason::NotAllowed, "a state stream before its hello");
+    streamTick(s, packet);
+    return;
+  }
+  try {
+    handle(s, decodeClientMessage(bytes));
+  } catch (const ProtocolError& e) {
+    reject(s, e.reason(), e.what());
+  }
+}
+
+void RoomServer::reject(Session& s, Reason reason, const std::string& what) {
+  ++counters_.rejected;
+  ++s.badMessages;
+  log_->warn("peer {}: dropped a message ({}: {})", s.id, reasonName(reason), what);
+  if (s.badMessages >= settings_.maxBadMessages) close(s, Reason::TooManyErrors);
+}
+
+void RoomServer::close(Session& s, Reason reason) {
+  if (s.closing) return;
+  log_->info("dropping peer {} ({}): {}", s.id, s.nickname, reasonName(reason));
+  if (s.room) leaveRoom(s);
+  leaveLobby(s, false);
+  if (s.greeted) --greeted_;
+  s.greeted = false;
+  s.closing = true;
+  enet_peer_disconnect_later(s.peer, static_cast<uint32_t>(reason));
+}
+
+void RoomServer::fail(Session& s, MessageType operation, Reason reason) {
+  log_->info("peer {}: {} refused: {}", s.id, messageName(operation), reasonName(reason));
+  Outbox::send(s, OperationFailed{.operation = operation, .reason = reason});
+}
+
+void RoomServer::handle(Session& s, const ClientMessage& message) {
+  if (!s.greeted && !std::holds_alternative<Hello>(message))
+    return reject(s, Reason::NotAllowed, "a request before its hello");
+  std::visit(Overloaded{
+                 [&](const Hello& m) { hello(s, m); },
+                 [&](const SetNickname& m) {
+                   s.nickname = m.nickname;
+                   if (s.room) s.room->nicknameChanged(s);
+                 },
+                 [&](const JoinLobby& m) {
+                   if (s.room) return fail(s, MessageType::JoinLobby, Reason::AlreadyInRoom);
+                   joinLobby(s, m.lobby);
+                 },
+                 [&](const LeaveLobby&) { leaveLobby(s, true); },
+                 [&](const CreateRoom& m) { createRoom(s, m); },
+                 [&](const JoinRoom& m) { joinRoom(s, m); },
+                 [&](const JoinRandomRoom& m) { joinRandomRoom(s, m); },
+                 [&](const LeaveRoom&) {
+                   if (s.room) leaveRoom(s);
+                   Outbox::send(s, RoomLeft{});
+                 },
+                 [&](const SetPlayerProperties& m) {
+                   const Reason r = s.room ? s.room->setPlayerProperties(s, m.properties) : Reason::NotInRoom;
+                   if (r != Reason::None) fail(s, MessageType::SetPlayerProperties, r);
+                 },
+                 [&](const SetRoomProperties& m) {
+                   const Reason r = s.room ? s.room->setRoomProperties(s, m.properties) : Reason::NotInRoom;
+                   if (r != Reason::None) fail(s, MessageType::SetRoomProperties, r);
+                 },
+                 [&](const Rpc& m) {
+                   // A call for a view that has just gone is an ordinary race, not an offence.
+                   if (s.room && s.room->call(s, m) != Reason::None) {
+                     ++counters_.rejected;
+                     log_->debug("peer {}: call '{}' for unknown view {} dropped", s.id, m.name, m.viewId);
+                   }
+                 },
+                 [&](const Instantiate& m) {
+                   const Reason r = s.room ? s.room->instantiate(s, m) : Reason::NotInRoom;
+                   if (r != Reason::None) fail(s, MessageType::Instantiate, r);
+                 },
+                 [&](const Destroy& m) {
+                   const Reason r = s.room ? s.room->destroy(s, m.viewId) : Reason::NotInRoom;
+                   if (r != Reason::None) fail(s, MessageType::Destroy, r);
+                 },
+                 [&](const TransferOwnership& m) {
+                   const Reason r = s.room ? s.room->transferOwnership(s, m.viewId, m.owner) : Reason::NotInRoom;
+                   if (r != Reason::None) fail(s, MessageType::TransferOwnership, r);
+                 },
+                 [&](const StreamTick&) {},  // taken apart in place by streamTick()
+             },
+             message);
+}
+
+void RoomServer::hello(Session& s, const Hello& m) {
+  if (s.greeted) return reject(s, Reason::NotAllowed, "a second hello");
+  if (m.appVersion.empty()) {
+    log_->info("peer {} gave no app version", s.id);
+    return close(s, Reason::InvalidName);
+  }
+  if (greeted_ >= settings_.maxPeers) return close(s, Reason::TooManyUsers);
+  s.appVersion = m.appVersion;
+  s.nickname = m.nickname;
+  s.userId = m.userId.empty() ? fmt::format("peer-{}", s.id) : m.userId;
+  s.greeted = true;
+  ++greeted_;
+  log_->info("peer {} ({}) connected with app version {}", s.id, s.nickname, s.appVersion);
+  Outbox::send(s, Welcome{.userId = s.userId});
+}
+
+Lobby& RoomServer::lobby(const std::string& app, const std::string& name) {
+  auto& slot = lobbies_[key(app, name)];
+  if (!slot) slot = std::make_unique<Lobby>(app, name);
+  return *slot;
+}
+
+void RoomServer::dropLobbyIfUnused(Lobby& l) {
+  if (l.unused()) lobbies_.erase(key(l.app(), l.name()));
+}
+
+std::string RoomServer::lobbyOf(const Session& s, const std::string& requested) const {
+  if (!requested.empty()) return requested;
+  return s.lobby ? s.lobby->name() : std::string();
+}
+
+void RoomServer::joinLobby(Session& s, const std::string& name) {
+  leaveLobby(s, false);
+  Lobby& l = lobby(s.appVersion, name);
+  l.addMember(s);
+  s.lobby = &l;
+  Outbox::send(s, LobbyJoined{.lobby = name});
+  Outbox::send(s, l.fullList());
+}
+
+void RoomServer::leaveLobby(Session& s, bool tell) {
+  Lobby* l = s.lobby;
+  if (!l) return;
+  l->removeMember(s);
+  s.lobby = nullptr;
+  dropLobbyIfUnused(*l);
+  if (tell) Outbox::send(s, LobbyLeft{});
+}
+
+std::string RoomServer::freeRoomName(const std::string& app) {
+  std::string name;
+  do name = fmt::format("room {}", nextRoomNumber_++);
+  while (rooms_.count(key(app, name)));
+  return name;
+}
+
+void RoomServer::createRoom(Session& s, const CreateRoom& m) {
+  if (s.room) return fail(s, MessageType::CreateRoom, Reason::AlreadyInRoom);
+  if (!playerPropertiesWithinLimits(m.playerProperties)) return fail(s, MessageType::CreateRoom, Reason::TooLarge);
+  const std::string name = m.name.empty() ? freeRoomName(s.appVersion) : m.name;
+  if (rooms_.count(key(s.appVersion, name))) return fail(s, MessageType::CreateRoom, Reason::RoomNameTaken);
+  RoomOptions options = m.options;
+  if (options.maxPlayers == 0 || options.maxPlayers > settings_.maxRoomPlayers)
+    options.maxPlayers = static_cast<uint8_t>(settings_.maxRoomPlayers);
+  Lobby& l = lobby(s.appVersion, lobbyOf(s, m.lobby));
+  auto room = std::make_unique<Room>(name, l, options, *log_);
+  Room& r = *room;
+  rooms_.emplace(key(s.appVersion, name), std::move(room));
+  l.addRoom(r);
+  log_->info("room '{}' created by peer {} in lobby '{}' ({} players at most{}{})", name, s.id, l.name(),
+             options.maxPlayers, options.open ? "" : ", closed", options.visible ? "" : ", hidden");
+  enterRoom(s, r, m.playerProperties, true);
+}
+
+void RoomServer::joinRoom(Session& s, const JoinRoom& m) {
+  if (s.room) return fail(s, MessageType::JoinRoom, Reason::AlreadyInRoom);
+  if (!playerPropertiesWithinLimits(m.playerProperties)) return fail(s, MessageType::JoinRoom, Reason::TooLarge);
+  auto it = rooms_.find(key(s.appVersion, m.name));
+  if (it == rooms_.end()) return fail(s, MessageType::JoinRoom, Reason::RoomNotFound);
+  Room& r = *it->second;
+  if (!r.options().open) return fail(s, MessageType::JoinRoom, Reason::RoomClosed);
+  if (r.full()) return fail(s, MessageType::JoinRoom, Reason::RoomFull);
+  enterRoom(s, r, m.playerProperties, false);
+}
+
+void RoomServer::joinRandomRoom(Session& s, const JoinRandomRoom& m) {
+  if (s.room) return fail(s, MessageType::JoinRandomRoom, Reason::AlreadyInRoom);
+  if (!playerPropertiesWithinLimits(m.playerProperties))
+    return fail(s, MessageType::JoinRandomRoom, Reason::TooLarge);
+  auto it = lobbies_.find(key(s.appVersion, lobbyOf(s, m.lobby)));
+  Room* best = nullptr;
+  // The fullest listed room with a free place (the oldest among equals), so rooms fill up.
+  if (it != lobbies_.end())
+    for (Room* r : it->second->rooms())
+      if (r->listed() && r->joinable() && (!best || r->playerCount() > best->playerCount())) best = r;
+  if (!best) return fail(s, MessageType::JoinRandomRoom, Reason::NoMatchFound);
+  enterRoom(s, *best, m.playerProperties, false);
+}
+
+void RoomServer::enterRoom(Session& s, Room& room, Properties properties, bool created) {
+  leaveLobby(s, false);  // a player in a room watches no room list
+  room.join(s, std::move(properties), created);
+  room.lobby().changed(room);
+}
+
+void RoomServer::leaveRoom(Session& s) {
+  Room* r = s.room;
+  r->leave(s);
+  Lobby& l = r->lobby();
+  if (!r->empty()) {
+    l.changed(*r);
+    return;
+  }
+  log_->info("room '{}' ended", r->name());
+  l.removeRoom(*r);
+  rooms_.erase(key(l.app(), r->name()));
+  dropLobbyIfUnused(l);
+}
+
+void RoomServer::streamTick(Session& s, ENetPacket* packet) {
+  if (!s.room) return;  // it left the room a moment ago
+  try {
+    parseStreamTick({packet->data, packet->dataLength}, streamScratch_);
+  } catch (const ProtocolError& e) {
+    return reject(s, e.reason(), e.what());
+  }
+  // Entries of views the sender does not own are dropped: after an ownership change the old
+  // owner may still send a tick or two.
+  if (const size_t refused = s.room->relayStream(s, packet, streamScratch_)) counters_.rejected += refused;
+}
+
+void RoomServer::sendRoomListChanges() {
+  RoomList changes;
+  for (auto& [k, l] : lobbies_)
+    if (l->takeChanges(changes) && !l->members().empty()) Outbox::send(l->members(), changes);
+}
+
+}  // namespace roomserver

@@ -1,0 +1,121 @@
+#pragma once
+// The room service: one ENet host that keeps the peers' sessions, the lobbies and the rooms of
+// every app version. It has no thread of its own: poll() handles what has arrived and sends what
+// that produced, so a test pumps it beside its clients and brakora-rooms calls it in a loop.
+//
+// A peer's bad message (malformed, oversized, unknown, of another protocol version, or an act it
+// may not do) is dropped with a log line; a peer that keeps sending them is dropped. Nothing a
+// peer sends reaches other peers except through the room's rules, which stamp the sender.
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <enet/enet.h>
+#include <spdlog/spdlog.h>
+
+#include "platform/realtime/protocol/Messages.h"
+#include "servers/rooms/Lobby.h"
+#include "servers/rooms/Room.h"
+#include "servers/rooms/ServerSettings.h"
+#include "servers/rooms/Session.h"
+
+namespace roomserver {
+
+// How long the server takes from reading a batch of datagrams to handing what they produced to
+// the socket: the time the relay itself adds to a message, in 5 µs steps up to 10 ms.
+class BatchTimes {
+ public:
+  static constexpr uint32_t kStepMicros = 5;
+  void record(uint32_t micros);
+  uint64_t count() const { return count_; }
+  // The time under which fraction `p` of the batches took (the top of its 5 µs step).
+  uint32_t percentile(double p) const;
+  // The batches recorded since `earlier` (a copy taken before).
+  BatchTimes since(const BatchTimes& earlier) const;
+
+ private:
+  std::array<uint64_t, 2000> buckets_{};
+  uint64_t count_ = 0;
+};
+
+struct ServerStats {
+  size_t peers = 0;
+  size_t rooms = 0;
+  size_t lobbies = 0;
+  uint64_t messages = 0;     ///< handled
+  uint64_t rateDropped = 0;  ///< over a peer's message rate
+  uint64_t rejected = 0;     ///< malformed, unknown, oversized or not allowed
+  uint64_t packetsIn = 0, packetsOut = 0;  ///< UDP datagrams since the start
+  uint64_t bytesIn = 0, bytesOut = 0;
+  BatchTimes batches;
+};
+
+class RoomServer {
+ public:
+  // Binds the UDP port; a ConfigError-like std::runtime_error when it cannot.
+  explicit RoomServer(ServerSettings settings, std::shared_ptr<spdlog::logger> log = nullptr);
+  ~RoomServer();
+  RoomServer(const RoomServer&) = delete;
+  RoomServer& operator=(const RoomServer&) = delete;
+
+  uint16_t port() const { return port_; }
+  const ServerSettings& settings() const { return settings_; }
+  spdlog::logger& log() const { return *log_; }
+
+  // Handles every event that has arrived, waiting up to `timeoutMs` for the first, then sends
+  // what they produced (room list changes included). Answers the number of events handled.
+  size_t poll(uint32_t timeoutMs);
+
+  // Tells every peer that the server stops and sends it at once.
+  void shutdown();
+
+  ServerStats stats() const;
+
+ private:
+  void onConnect(ENetPeer* peer);
+  void onReceive(Session& s, ENetPacket* packet);
+  void onDisconnect(ENetPeer* peer);
+  void handle(Session& s, const realtime::protocol::ClientMessage& message);
+  // A message the peer should not have sent: logged, counted, and the peer dropped after too many.
+  void reject(Session& s, realtime::protocol::Reason reason, const std::string& what);
+  // Ends the session now (it leaves its room and lobby) and disconnects the peer with `reason`.
+  void close(Session& s, realtime::protocol::Reason reason);
+  void fail(Session& s, realtime::protocol::MessageType operation, realtime::protocol::Reason reason);
+
+  void hello(Session& s, const realtime::protocol::Hello& m);
+  void joinLobby(Session& s, const std::string& name);
+  void leaveLobby(Session& s, bool tell);
+  void createRoom(Session& s, const realtime::protocol::CreateRoom& m);
+  void joinRoom(Session& s, const realtime::protocol::JoinRoom& m);
+  void joinRandomRoom(Session& s, const realtime::protocol::JoinRandomRoom& m);
+  void enterRoom(Session& s, Room& room, realtime::protocol::Properties properties, bool created);
+  void leaveRoom(Session& s);
+  void streamTick(Session& s, ENetPacket* packet);
+
+  Lobby& lobby(const std::string& app, const std::string& name);
+  void dropLobbyIfUnused(Lobby& lobby);
+  std::string lobbyOf(const Session& s, const std::string& requested) const;
+  std::string freeRoomName(const std::string& app);
+  void sendRoomListChanges();
+
+  ServerSettings settings_;
+  std::shared_ptr<spdlog::logger> log_;
+  ENetHost* host_ = nullptr;
+  uint16_t port_ = 0;
+  uint32_t nextSessionId_ = 1;
+  uint64_t nextRoomNumber_ = 1;
+  size_t greeted_ = 0;
+  std::unordered_map<uint32_t, std::unique_ptr<Session>> sessions_;
+  std::map<std::string, std::unique_ptr<Lobby>> lobbies_;  ///< by app version and name
+  std::map<std::string, std::unique_ptr<Room>> rooms_;     ///< by app version and name
+  std::vector<realtime::protocol::StreamEntryView> streamScratch_;
+  ServerStats counters_;
+  double startSeconds_ = 0;
+};
+
+}  // namespace roomserver

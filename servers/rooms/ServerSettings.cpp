@@ -1,0 +1,35 @@
+#include "servers/rooms/ServerSettings.h"
+
+#include <fmt/format.h>
+
+#include "engine/base/Config.h"
+#include "platform/realtime/protocol/Limits.h"
+
+namespace roomserver {
+
+namespace {
+int64_t ranged(const engine::Config& c, const std::string& key, int64_t fallback, int64_t lo, int64_t hi) {
+  const int64_t v = c.integer(key, fallback);
+  if (v < lo || v > hi) throw engine::ConfigError(fmt::format("{}: {} is not in {}..{}", key, v, lo, hi));
+  return v;
+}
+}  // namespace
+
+ServerSettings ServerSettings::fromConfig(const engine::Config& c) {
+  ServerSettings s;
+  s.listen = c.string("rooms.listen", s.listen);
+  s.port = static_cast<uint16_t>(ranged(c, "rooms.port", s.port, 0, 65535));
+  s.maxPeers = static_cast<uint32_t>(ranged(c, "rooms.max_peers", s.maxPeers, 1, 60000));
+  s.maxRoomPlayers = static_cast<uint32_t>(
+      ranged(c, "rooms.max_room_players", s.maxRoomPlayers, 1, realtime::protocol::kMaxPlayersPerRoom));
+  s.peerTimeoutMs = static_cast<uint32_t>(ranged(c, "rooms.peer_timeout_ms", s.peerTimeoutMs, 200, 600000));
+  s.messagesPerSecond = c.number("rooms.messages_per_second", s.messagesPerSecond);
+  s.messageBurst = 2 * s.messagesPerSecond;
+  s.ticksPerSecond = c.number("rooms.ticks_per_second", s.ticksPerSecond);
+  s.tickBurst = 2 * s.ticksPerSecond;
+  if (s.messagesPerSecond <= 0 || s.ticksPerSecond <= 0)
+    throw engine::ConfigError("rooms.messages_per_second and rooms.ticks_per_second must be above 0");
+  return s;
+}
+
+}  // namespace roomserver

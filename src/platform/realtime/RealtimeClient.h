@@ -1,0 +1,259 @@
+#pragma once
+// The game's client of the room service (brakora-rooms), one per device, on ENet over UDP.
+//
+// It runs in the device's frame: service() (called at the start of every frame) takes what has
+// arrived, dispatches it (state changes, reports to listeners, remote calls, objects, streams),
+// writes the state streams of the views this device owns at the serialization rate, and sends
+// what is queued at the send rate. Everything happens on the thread that runs the frame. While
+// dispatch is paused, messages wait in arrival order and no report is delivered; the connection
+// is kept.
+//
+// Requests answer whether they were sent; their outcome comes back as a report. Nothing here
+// throws into per-frame game code except instantiate (so the caller can fall back to another
+// template); problems are logged on the device's log.
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "engine/core/Device.h"
+#include "engine/core/Math.h"
+#include "engine/core/Object.h"
+#include "platform/realtime/ClientState.h"
+#include "platform/realtime/NetworkView.h"
+#include "platform/realtime/Player.h"
+#include "platform/realtime/RealtimeListener.h"
+#include "platform/realtime/Room.h"
+#include "platform/realtime/protocol/Messages.h"
+
+typedef struct _ENetHost ENetHost;
+typedef struct _ENetPeer ENetPeer;
+
+namespace engine {
+class Component;
+class Config;
+class GameObject;
+}  // namespace engine
+
+namespace realtime {
+
+class RealtimeError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct ClientSettings {
+  std::string host = "127.0.0.1";
+  uint16_t port = 5055;
+  uint32_t connectTimeoutMs = 10000;  ///< an attempt with no answer this long fails
+  uint32_t timeoutMs = 10000;         ///< a connection whose server stops answering this long is lost
+
+  // client.rooms_host, client.rooms_port.
+  static ClientSettings fromConfig(const engine::Config& config);
+};
+
+class RealtimeClient : public engine::Subsystem {
+ public:
+  RealtimeClient(engine::Device& device, ClientSettings settings);
+  ~RealtimeClient() override;
+  RealtimeClient(const RealtimeClient&) = delete;
+  RealtimeClient& operator=(const RealtimeClient&) = delete;
+
+  // The device's client, added with the settings of the device's configuration on first use.
+  static RealtimeClient& of(engine::Device& device);
+  // Adds a client with these settings to the device (tests, a server on another port).
+  static RealtimeClient& install(engine::Device& device, ClientSettings settings);
+  static RealtimeClient* find(engine::Device& device);
+
+  // ---- connection ----
+  // Connects to the service with the game's version string; players of different versions never
+  // meet. False when a connection exists or is under way.
+  bool connect(const std::string& appVersion);
+  void disconnect();
+  bool connected() const { return connected_; }  ///< the service accepted this client and it is not gone
+  // Connected and not in the middle of a lobby or room change.
+  bool connectedAndReady() const;
+  ClientState state() const { return state_; }
+  std::string stateName() const { return clientStateName(state_); }
+  const std::string& appVersion() const { return appVersion_; }
+  // How many times a second queued messages go out, and state streams are written (default 20, 10).
+  void setSendRate(int perSecond);
+  void setSerializationRate(int perSecond);
+  int sendRate() const { return sendRate_; }
+  int serializationRate() const { return serializationRate_; }
+  // While the application is paused the connection is kept this long, then closed (default 60 s).
+  void setBackgroundTimeout(float seconds) { backgroundTimeout_ = seconds; }
+  float backgroundTimeout() const { return backgroundTimeout_; }
+  void setNickname(const std::string& nickname);
+  const std::string& nickname() const { return nickname_; }
+  // The id this client gives in its hello (empty: the server picks one).
+  void setUserId(const std::string& userId) { userId_ = userId; }
+  const std::string& userId() const { return userId_; }
+
+  // ---- lobby ----
+  bool joinLobby(const std::string& name);
+  bool leaveLobby();
+  bool inLobby() const { return inLobby_; }
+  const std::string& lobbyName() const { return lobby_; }
+  // The lobby's visible, open rooms, in the order the server made them.
+  const std::vector<RoomInfo>& roomList() const { return roomList_; }
+
+  // ---- rooms ----
+  // Joins the fullest open room of the lobby that has a free place.
+  bool joinRandomRoom(const std::string& lobby = {});
+  bool joinRoom(const std::string& name);
+  // Creates and joins a room listed in `lobby` (empty: the lobby this client is in). Room names
+  // are unique; an empty name lets the server pick one.
+  bool createRoom(const std::string& name, const RoomOptions& options, const std::string& lobby = {});
+  bool leaveRoom();
+  bool inRoom() const { return room_.has_value(); }
+  const Room* currentRoom() const { return room_ ? &*room_ : nullptr; }
+  // The local player: in a room its entry there, outside one its nickname and properties.
+  const Player& localPlayer() const;
+  int32_t localActorId() const { return room_ ? localActor_ : 0; }
+  bool isMasterClient() const { return room_ && room_->masterClientId() == localActor_; }
+  const Player* player(int32_t actorId) const { return room_ ? room_->player(actorId) : nullptr; }
+
+  // Sets keys of the local player's shared properties (a null value removes a key). Outside a
+  // room they are kept and sent with the next join. Everyone in the room, this client included,
+  // then hears onPlayerPropertiesUpdate with the keys.
+  bool setLocalPlayerProperties(const Properties& properties);
+  // Sets keys of the room's properties; everyone hears onRoomPropertiesUpdate.
+  bool setRoomProperties(const Properties& properties);
+
+  // ---- network objects ----
+  // Makes an object from the template at a world pose, created and owned by the local player, and
+  // tells the room. Its views get their ids in template order (depth first). Throws when not in a
+  // room, for an unknown template (engine::SceneError), or for a template without a view.
+  engine::GameObject* instantiate(const std::string& templateName, const engine::Vec3& position,
+                                  const engine::Quat& rotation);
+  // Destroys a network object created by the local player (the object or any part of it), here and
+  // on every device. Destroying the object through the engine does the same.
+  bool destroy(engine::GameObject* object);
+  // Destroys every object the player created; only the local player's own.
+  bool destroyPlayerObjects(const Player& player);
+  NetworkView* findView(int32_t viewId) const;
+
+  // ---- dispatch ----
+  void service();
+  void setDispatchPaused(bool paused) { dispatchPaused_ = paused; }
+  bool dispatchPaused() const { return dispatchPaused_; }
+  size_t waitingMessages() const { return inbox_.size(); }
+
+  // ---- reports ----
+  // A listener that is a component is skipped once it is destroyed; any other must be removed
+  // before it goes away.
+  void addListener(RealtimeListener* listener);
+  void removeListener(RealtimeListener* listener);
+
+  engine::Device& device() const { return device_; }
+
+  // engine::Subsystem
+  void beginFrame(engine::Device&) override { service(); }
+  void shutdown(engine::Device&) override;
+
+  // Used by NetworkView.
+  void bindView(NetworkView& view);
+  void unbindView(NetworkView& view);
+  bool sendCall(NetworkView& view, const std::string& name, RpcTarget target, int32_t targetActor,
+                std::vector<Value> args);
+  bool requestOwnership(NetworkView& view, int32_t actorId);
+
+ private:
+  // The end of a connection, in arrival order with the messages before it.
+  struct ConnectionEnded {
+    enum class Kind { FailedToConnect, Disconnected, ConnectionFailed } kind;
+    DisconnectCause cause;
+  };
+  using Incoming = std::variant<protocol::ServerMessage, ConnectionEnded>;
+  struct NetObject {
+    int32_t creator;
+    engine::Ref<engine::GameObject> root;
+    engine::GameObject* rootPtr;
+    std::vector<int32_t> viewIds;
+  };
+  struct ViewSlot {
+    NetworkView* ptr;
+    engine::Ref<NetworkView> ref;
+  };
+  // The object being built by instantiate or by an arriving object: its views take these ids.
+  struct Pending {
+    int32_t creator;
+    bool allocate;              ///< the local player's: pick free ids
+    std::vector<int32_t> ids;   ///< given (remote) or picked (local)
+    size_t next = 0;
+    std::vector<NetworkView*> views;
+  };
+  struct ListenerEntry {
+    RealtimeListener* listener;
+    engine::Ref<engine::Component> component;  ///< set when the listener is a component
+    bool isComponent;
+  };
+
+  template <class M>
+  void queue(const M& message);
+  void flush();
+  void pumpNetwork();
+  void dispatch();
+  void dispatchOne(Incoming& incoming);
+  void handle(protocol::ServerMessage& message);
+  void connectionEnded(const ConnectionEnded& end);
+  template <class F>
+  void report(F&& f);
+  void writeStreams();
+  void readStream(const protocol::StreamEntry& entry);
+  void notifyInstantiated(engine::GameObject& root, const Pending& pending, const Player& creator);
+  engine::GameObject* build(const std::string& templateName, const engine::Vec3& position,
+                            const engine::Quat& rotation, Pending& pending);
+  void remoteInstantiate(const protocol::Instantiated& m);
+  void destroyRecord(int32_t rootViewId);
+  // Drops the room: destroys every network object here (without telling anyone).
+  void leaveRoomLocally();
+  void closeHost();
+  int32_t freeViewId(const Pending& pending);
+  bool canRequestRoom() const;
+
+  engine::Device& device_;
+  ClientSettings settings_;
+  ENetHost* host_ = nullptr;
+  ENetPeer* peer_ = nullptr;
+  bool peerConnected_ = false;  ///< ENet's connection is up (the hello went out)
+  ClientState state_ = ClientState::Uninitialized;
+  bool connected_ = false;
+  bool disconnectRequested_ = false;
+  DisconnectCause requestedCause_ = DisconnectCause::ClientRequest;
+  bool welcomed_ = false;  ///< the server's welcome has arrived (it may wait in the inbox)
+  std::string appVersion_, nickname_, userId_;
+  int sendRate_ = 20, serializationRate_ = 10;
+  double nextSend_ = 0, nextSerialize_ = 0;
+  float backgroundTimeout_ = 60;
+  double pausedSince_ = -1;
+  bool dispatchPaused_ = false;
+  std::deque<Incoming> inbox_;
+  struct Outgoing {
+    std::vector<uint8_t> bytes;
+    bool reliable;
+  };
+  std::vector<Outgoing> outbox_;
+
+  bool inLobby_ = false;
+  std::string lobby_;
+  std::vector<RoomInfo> roomList_;
+
+  std::optional<Room> room_;
+  int32_t localActor_ = 0;
+  Player localOutside_;  ///< the local player outside a room (nickname, properties)
+
+  std::map<int32_t, ViewSlot> views_;
+  std::map<int32_t, NetObject> objects_;  ///< by first view id
+  int32_t nextViewSlot_ = 1;
+  Pending* pending_ = nullptr;
+
+  std::vector<ListenerEntry> listeners_;
+};
+
+}  // namespace realtime

@@ -1,0 +1,241 @@
+// The room server against a peer that speaks the protocol by hand: broken, oversized, foreign and
+// impersonating messages cost only that peer, and honest players in the same room carry on.
+#include <gtest/gtest.h>
+
+#include <enet/enet.h>
+#include <nlohmann/json.hpp>
+
+#include "engine/base/Config.h"
+#include "engine/core/Scene.h"
+#include "platform/realtime/RoomsHarness.h"
+#include "platform/realtime/protocol/Messages.h"
+
+using namespace realtimetest;
+namespace pr = realtime::protocol;
+
+namespace {
+
+// A peer with its own ENet host that sends whatever bytes a test gives it.
+class RawPeer {
+ public:
+  explicit RawPeer(uint16_t port) {
+    host_ = enet_host_create(nullptr, 1, pr::kChannelCount, 0, 0);
+    ENetAddress a{};
+    enet_address_set_host(&a, "127.0.0.1");
+    a.port = port;
+    peer_ = enet_host_connect(host_, &a, pr::kChannelCount, 0);
+  }
+  ~RawPeer() { enet_host_destroy(host_); }
+
+  void sendBytes(const std::vector<uint8_t>& bytes, bool reliable = true) {
+    ENetPacket* p = enet_packet_create(bytes.data(), bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+    enet_peer_send(peer_, reliable ? pr::kReliableChannel : pr::kStreamChannel, p);
+    enet_host_flush(host_);
+  }
+  template <class M>
+  void send(const M& m) {
+    sendBytes(pr::encode(m), !std::is_same_v<M, pr::StreamTick>);
+  }
+  void pump() {
+    ENetEvent e;
+    while (enet_host_service(host_, &e, 0) > 0) {
+      if (e.type == ENET_EVENT_TYPE_CONNECT) connected = true;
+      if (e.type == ENET_EVENT_TYPE_DISCONNECT) disconnected = true, disconnectReason = pr::reasonFromCode(e.data);
+      if (e.type == ENET_EVENT_TYPE_RECEIVE) {
+        received.push_back(pr::decodeServerMessage({e.packet->data, e.packet->dataLength}));
+        enet_packet_destroy(e.packet);
+      }
+    }
+  }
+  template <class M>
+  std::vector<M> all() const {
+    std::vector<M> out;
+    for (const auto& m : received)
+      if (auto* x = std::get_if<M>(&m)) out.push_back(*x);
+    return out;
+  }
+  bool refused(pr::MessageType op, pr::Reason reason) const {
+    for (const auto& f : all<pr::OperationFailed>())
+      if (f.operation == op && f.reason == reason) return true;
+    return false;
+  }
+
+  bool connected = false;
+  bool disconnected = false;
+  pr::Reason disconnectReason = pr::Reason::None;
+  std::vector<pr::ServerMessage> received;
+
+ private:
+  ENetHost* host_;
+  ENetPeer* peer_;
+};
+
+class RoomServerTest : public ::testing::Test {
+ protected:
+  RoomsHarness h;
+  Phone* ann = nullptr;
+  Phone* bob = nullptr;
+  std::unique_ptr<RawPeer> raw;
+  std::vector<std::string> bobHeard;  ///< calls on bob's scene view: "name sender-actor"
+
+  void SetUp() override {
+    ann = &h.addPhone("ann");
+    bob = &h.addPhone("bob");
+    for (Phone* p : {ann, bob}) {
+      auto* go = p->device->scenes().build(nlohmann::json::parse(
+          R"({ "name": "Main Camera", "components": [ { "type": "NetworkView", "viewId": 1 } ] })"));
+      auto* v = realtime::NetworkView::of(*go);
+      if (p == bob)
+        for (const char* name : {"receiveChatMessageRoom", "kickThisPlayer"})
+          v->registerRpc(name, [this, name](const realtime::RpcCall& c) {
+            bobHeard.push_back(std::string(name) + " " + std::to_string(c.sender.actorId));
+          });
+    }
+    h.createRoom(*ann, "Zelvan 1");
+    h.joinRoom(*bob, "Zelvan 1");
+    raw = std::make_unique<RawPeer>(h.port());
+    ASSERT_TRUE(until([&] { return raw->connected; }));
+    raw->send(pr::Hello{.appVersion = "4.2", .nickname = "mallory"});
+    raw->send(pr::JoinRoom{.name = "Zelvan 1"});
+    ASSERT_TRUE(until([&] { return !raw->all<pr::RoomJoined>().empty() && allSee({ann, bob}, 3); }));
+  }
+
+  bool until(const std::function<bool()>& done, double seconds = 5) {
+    return h.until([&] {
+      raw->pump();
+      return done();
+    }, seconds);
+  }
+  void settle(int rounds = 10) {
+    for (int i = 0; i < rounds; ++i) h.step(), raw->pump();
+  }
+  // Ann's chat line reaches bob: the room still works.
+  void roomStillWorks() {
+    auto* annCamera = ann->rt().findView(1);
+    const size_t before = bobHeard.size();
+    ASSERT_TRUE(annCamera->rpc("receiveChatMessageRoom", realtime::RpcTarget::All, "still here?"));
+    ASSERT_TRUE(until([&] { return bobHeard.size() > before; }));
+    EXPECT_EQ(bobHeard.back(), "receiveChatMessageRoom 1");
+  }
+};
+
+std::vector<uint8_t> withHeader(pr::MessageType type, std::vector<uint8_t> body) {
+  body.insert(body.begin(), {pr::kProtocolVersion, static_cast<uint8_t>(type)});
+  return body;
+}
+
+TEST_F(RoomServerTest, ABrokenPacketCostsOnlyThatMessage) {
+  auto rpc = pr::encode(pr::Rpc{.viewId = 1, .name = "receiveChatMessageRoom", .args = {realtime::Value("hi")}});
+  const std::vector<std::vector<uint8_t>> broken = {
+      {},                                                   // nothing at all
+      {pr::kProtocolVersion},                               // half a header
+      {pr::kProtocolVersion, 250, 1, 2, 3},                 // a type nobody knows
+      std::vector<uint8_t>(rpc.begin(), rpc.end() - 3),     // a call cut short
+      withHeader(pr::MessageType::SetNickname, std::vector<uint8_t>(9000, 'a')),  // over the size limit
+      withHeader(pr::MessageType::SetNickname, {2, 0xC3, 0x28}),                  // not UTF-8
+      withHeader(pr::MessageType::StreamTick, {1, 0xE9, 0x07, 200}),              // a state longer than the packet
+  };
+  for (const auto& bytes : broken) raw->sendBytes(bytes);
+  settle(20);
+  EXPECT_FALSE(raw->disconnected);
+  EXPECT_EQ(h.server().stats().rejected, broken.size());
+  roomStillWorks();
+  // The peer itself is still served.
+  raw->send(pr::SetRoomProperties{.properties = {{"x", realtime::Value(1)}}});
+  ASSERT_TRUE(until([&] { return ann->reports.has("roomProperties x"); }));
+}
+
+TEST_F(RoomServerTest, APeerThatKeepsSendingGarbageIsDropped) {
+  for (int i = 0; i < 8; ++i) raw->sendBytes({pr::kProtocolVersion, 250});
+  ASSERT_TRUE(until([&] { return raw->disconnected; }));
+  EXPECT_EQ(raw->disconnectReason, pr::Reason::TooManyErrors);
+  ASSERT_TRUE(until([&] { return ann->reports.has("playerLeft 3 mallory"); }));
+  roomStillWorks();
+}
+
+TEST_F(RoomServerTest, APeerOfAnotherProtocolVersionIsTurnedAway) {
+  RawPeer stranger(h.port());
+  ASSERT_TRUE(h.until([&] { return stranger.pump(), stranger.connected; }));
+  auto hello = pr::encode(pr::Hello{.appVersion = "4.2", .nickname = "x"});
+  hello[0] = pr::kProtocolVersion + 1;
+  stranger.sendBytes(hello);
+  ASSERT_TRUE(h.until([&] { return stranger.pump(), stranger.disconnected; }));
+  EXPECT_EQ(stranger.disconnectReason, pr::Reason::ProtocolVersion);
+  EXPECT_TRUE(stranger.received.empty());
+
+  RawPeer rude(h.port());
+  ASSERT_TRUE(h.until([&] { return rude.pump(), rude.connected; }));
+  rude.send(pr::CreateRoom{.name = "mine"});  // no hello first
+  h.stepFor(10);
+  rude.pump();
+  EXPECT_TRUE(rude.all<pr::RoomJoined>().empty());
+  EXPECT_EQ(h.server().stats().rooms, 1u);
+}
+
+TEST_F(RoomServerTest, APeerCannotActAsAnotherPlayer) {
+  engine::GameObject* car = ann->rt().instantiate("TestCar", {0, 0, 0}, engine::identityQuat());
+  ASSERT_TRUE(until([&] { return bob->rt().findView(1003) && raw->all<pr::Instantiated>().size() == 1; }));
+  auto* bobCar = bob->rt().findView(1001)->gameObject().getComponent<TestStreamer>();
+
+  // A state tick for ann's car: the server drops it.
+  std::vector<uint8_t> forged;
+  auto w = pr::StateStream::writing(forged);
+  w.writeInt(99999), w.writeVector3({6, 6, 6}), w.writeQuaternion({1, 0, 0, 0});
+  for (int i = 0; i < 5; ++i) raw->send(pr::StreamTick{.entries = {{1001, forged}}});
+  // Ann's own objects: not raw's to destroy, hand over or add to.
+  raw->send(pr::Destroy{.viewId = 1001});
+  raw->send(pr::TransferOwnership{.viewId = 1002, .owner = 2});
+  raw->send(pr::Instantiate{.templateName = "TestAvatar", .viewIds = {1010}});
+  // A call says who really sent it.
+  raw->send(pr::Rpc{.viewId = 1, .name = "kickThisPlayer", .target = pr::RpcTarget::Player, .targetActor = 2,
+                    .args = {realtime::Value("ann")}});
+  ASSERT_TRUE(until([&] {
+    return raw->refused(pr::MessageType::Destroy, pr::Reason::NotAllowed) &&
+           raw->refused(pr::MessageType::TransferOwnership, pr::Reason::NotAllowed) &&
+           raw->refused(pr::MessageType::Instantiate, pr::Reason::NotAllowed) && !bobHeard.empty();
+  }));
+  settle();
+  EXPECT_EQ(bobHeard.front(), "kickThisPlayer 3");
+  EXPECT_NE(bob->rt().findView(1001), nullptr);
+  EXPECT_EQ(bob->rt().findView(1002)->ownerActorId(), 1);
+  EXPECT_EQ(bob->rt().findView(1010), nullptr);
+  EXPECT_TRUE(std::find(bobCar->received.begin(), bobCar->received.end(), 99999) == bobCar->received.end());
+  EXPECT_FALSE(bobCar->received.empty()) << "ann's own ticks still arrive";
+  EXPECT_FALSE(raw->disconnected) << "none of these is malformed";
+  (void)car;
+}
+
+TEST_F(RoomServerTest, AFloodIsCutToThePeersRate) {
+  for (int i = 0; i < 600; ++i)
+    raw->send(pr::Rpc{.viewId = 1, .name = "receiveChatMessageRoom", .args = {realtime::Value("spam")}});
+  settle(30);
+  const auto stats = h.server().stats();
+  EXPECT_GE(stats.rateDropped, 400u);
+  EXPECT_LE(bobHeard.size(), 200u);
+  roomStillWorks();
+}
+
+TEST_F(RoomServerTest, APlayersPropertiesStayWithinTheirShare) {
+  for (int i = 0; i < 6; ++i)
+    raw->send(pr::SetPlayerProperties{.properties = {{"k" + std::to_string(i), realtime::Value(std::string(1000, 'x'))}}});
+  ASSERT_TRUE(until([&] { return raw->refused(pr::MessageType::SetPlayerProperties, pr::Reason::TooLarge); }));
+  settle();
+  const auto& seen = bob->rt().player(3)->properties;
+  EXPECT_EQ(seen.size(), 4u) << "four of 1000 bytes fit in a player's 4 KiB";
+  EXPECT_LE(pr::encodedSize(seen), pr::kMaxPlayerPropertyBytes);
+}
+
+TEST(RoomServerSettings, ComeFromTheRoomsSectionAndRefuseNonsense) {
+  auto s = roomserver::ServerSettings::fromConfig(engine::Config::fromString(
+      "[rooms]\nlisten = \"0.0.0.0\"\nport = 6000\nmax_room_players = 20\npeer_timeout_ms = 3000\n"));
+  EXPECT_EQ(s.listen, "0.0.0.0");
+  EXPECT_EQ(s.port, 6000);
+  EXPECT_EQ(s.maxRoomPlayers, 20u);
+  EXPECT_EQ(s.peerTimeoutMs, 3000u);
+  EXPECT_EQ(roomserver::ServerSettings::fromConfig(engine::Config()).port, 5055) << "the default port";
+  for (const char* bad : {"[rooms]\nport = 70000\n", "[rooms]\nport = \"x\"\n", "[rooms]\nmax_room_players = 0\n",
+                          "[rooms]\nmessages_per_second = -1\n"})
+    EXPECT_THROW(roomserver::ServerSettings::fromConfig(engine::Config::fromString(bad)), engine::ConfigError) << bad;
+}
+
+}  // namespace
