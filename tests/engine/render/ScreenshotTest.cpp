@@ -1,0 +1,226 @@
+// What a player sees: scenes drawn into a real window on a virtual display (Xvfb) and read back
+// pixel by pixel. Each case starts its own Xvfb; without one the cases skip.
+#include <gtest/gtest.h>
+
+#include "XvfbDisplay.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/World.h"
+#include "engine/gui/Canvas.h"
+#include "engine/gui/CanvasGroup.h"
+#include "engine/gui/GuiSystem.h"
+#include "engine/gui/Image.h"
+#include "engine/gui/RectTransform.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/TextMesh.h"
+#include "support/TestSupport.h"
+
+// The system's GL driver and X libraries keep a few allocations of their own until exit.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\nleak:libGLX_mesa.so\nleak:swrast_dri.so\nleak:libLLVM\nleak:libX11.so\nleak:libxcb"
+         "\nleak:libglapi.so\nleak:libGL.so\nleak:libgallium\n";
+}
+
+using namespace engine;
+
+namespace {
+using Pixel = std::array<uint8_t, 4>;
+bool near(Pixel p, int r, int g, int b, int tolerance = 6) {
+  return std::abs(p[0] - r) <= tolerance && std::abs(p[1] - g) <= tolerance && std::abs(p[2] - b) <= tolerance;
+}
+std::string show(Pixel p) {
+  return "(" + std::to_string(p[0]) + ", " + std::to_string(p[1]) + ", " + std::to_string(p[2]) + ")";
+}
+}  // namespace
+
+class ScreenshotTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!display.ok()) GTEST_SKIP() << "no virtual display: " << display.error();
+    testdisplay::keepGraphicsLibrariesLoaded();
+    display.use();
+    DeviceOptions o;
+    o.dataDir = dir.path();
+    o.headless = false;
+    o.manualClock = true;
+    o.screen.width = 640;
+    o.screen.height = 360;
+    device = std::make_unique<Device>(std::move(o));
+    render = &RenderSystem::of(*device);
+    if (!render->hasWindow()) GTEST_SKIP() << "no window could open on " << display.name();
+    render->setCaptureFrames(true);
+
+    auto* go = device->world().createObject("Main Camera");
+    go->setTag("MainCamera");
+    go->transform().setPosition({0, 0, -5});
+    camera = go->addComponent<Camera>();
+    camera->backgroundColor = {1, 0, 0, 1};
+  }
+  void TearDown() override {
+    if (device) device->shutdown();
+  }
+
+  MeshRenderer* box(Color color, bool lit = false) {
+    auto* go = device->world().createObject("box");
+    go->transform().setLocalScale({2, 2, 2});
+    auto* r = go->addComponent<MeshRenderer>();
+    r->mesh = Mesh::box();
+    r->material->color = color;
+    r->material->lit = lit;
+    return r;
+  }
+  const Bitmap& draw() {
+    device->step(1.0f / 60);
+    return render->lastFrame();
+  }
+  Pixel centre() { return render->lastFrame().pixel(320, 180); }
+
+  testdisplay::XvfbDisplay display;
+  testsupport::TempDir dir;
+  std::unique_ptr<Device> device;
+  RenderSystem* render = nullptr;
+  Camera* camera = nullptr;
+};
+
+TEST_F(ScreenshotTest, AKnownSceneDrawsItsColoursWhereTheyBelong) {
+  box({0, 1, 0, 1});
+  const Bitmap& shot = draw();
+  ASSERT_EQ(shot.width, 640);
+  ASSERT_EQ(shot.height, 360);
+  EXPECT_TRUE(near(centre(), 0, 255, 0)) << show(centre());
+  EXPECT_TRUE(near(shot.pixel(5, 5), 255, 0, 0)) << "background in the top left corner";
+  EXPECT_TRUE(near(shot.pixel(634, 354), 255, 0, 0));
+
+  // The PNG holds the same picture.
+  ASSERT_TRUE(render->saveLastFrame(dir / "shot.png"));
+  const Bitmap back = Bitmap::loadPng(dir / "shot.png");
+  ASSERT_EQ(back.width, 640);
+  EXPECT_EQ(back.pixel(320, 180), shot.pixel(320, 180));
+  EXPECT_EQ(back.pixel(5, 5), shot.pixel(5, 5));
+}
+
+TEST_F(ScreenshotTest, CamerasDrawOnlyTheirLayersWithinTheirCullDistances) {
+  MeshRenderer* r = box({0, 1, 0, 1});
+  r->gameObject().setLayer(9);
+  struct Case {
+    const char* what;
+    uint32_t mask;
+    float cullDistance;  // for layer 9; the box is 5 units away
+    bool visible;
+  };
+  const Case cases[] = {
+      {"everything", 0xffffffffu, 0, true},
+      {"without layer 9", ~(1u << 9), 0, false},
+      {"only layer 9", 1u << 9, 0, true},
+      {"layer 9 cut at 3 units", 0xffffffffu, 3, false},
+      {"layer 9 cut at 2200 units", 0xffffffffu, 2200, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    camera->cullingMask = c.mask;
+    camera->layerCullDistances[9] = c.cullDistance;
+    draw();
+    EXPECT_EQ(near(centre(), 0, 255, 0), c.visible) << show(centre());
+  }
+}
+
+TEST_F(ScreenshotTest, ALightSwitchedOffAroundOneCameraLeavesItUnlit) {
+  box({1, 1, 1, 1}, true);
+  auto* sunObject = device->world().createObject("Directional light");
+  sunObject->transform().setEulerAngles({0, 0, 0});  // shining along +z, straight at the box's face
+  Light* sun = sunObject->addComponent<Light>();
+  draw();
+  const Pixel lit = centre();
+  EXPECT_GT(lit[0], 240) << show(lit);
+
+  camera->onPreCull.addListener([&](Camera&) { sun->setEnabled(false); });
+  camera->onPostRender.addListener([&](Camera&) { sun->setEnabled(true); });
+  draw();
+  const Pixel dark = centre();
+  const Color ambient = render->ambientLight;
+  EXPECT_TRUE(near(dark, static_cast<int>(ambient.r * 255), static_cast<int>(ambient.g * 255),
+                   static_cast<int>(ambient.b * 255), 3))
+      << show(dark);
+  EXPECT_TRUE(sun->enabled()) << "on again after the camera drew";
+}
+
+TEST_F(ScreenshotTest, CamerasFillTheirViewportsInDepthOrder) {
+  camera->rect = {0, 0, 0.5f, 1};
+  camera->backgroundColor = {0, 0, 1, 1};
+  auto* second = device->world().createObject("second")->addComponent<Camera>();
+  second->transform().setPosition({0, 0, -5});
+  second->rect = {0.5f, 0, 0.5f, 1};
+  second->backgroundColor = {1, 1, 0, 1};
+  second->depth = 1;
+  auto* overlay = device->world().createObject("overlay")->addComponent<Camera>();
+  overlay->rect = {0, 0, 1, 0.5f};  // the lower half, drawn last
+  overlay->backgroundColor = {1, 1, 1, 1};
+  overlay->depth = 2;
+  const Bitmap& shot = draw();
+  EXPECT_TRUE(near(shot.pixel(100, 60), 0, 0, 255)) << show(shot.pixel(100, 60));
+  EXPECT_TRUE(near(shot.pixel(540, 60), 255, 255, 0)) << show(shot.pixel(540, 60));
+  EXPECT_TRUE(near(shot.pixel(100, 300), 255, 255, 255)) << "the lower half is the last camera's";
+
+  overlay->setEnabled(false);
+  draw();
+  EXPECT_TRUE(near(render->lastFrame().pixel(100, 300), 0, 0, 255)) << "a disabled camera draws nothing";
+}
+
+TEST_F(ScreenshotTest, TheGuiDrawsOverTheWorldAndFadesWithItsGroup) {
+  box({0, 1, 0, 1});
+  GuiSystem::of(*device);
+  auto* canvasObject = device->world().createObject("Canvas");
+  canvasObject->addComponent<RectTransform>();
+  canvasObject->addComponent<Canvas>()->referenceResolution = {640, 360};
+  auto* panel = device->world().createObject("Panel", canvasObject);
+  auto* rt = panel->addComponent<RectTransform>();
+  rt->anchorMin = rt->anchorMax = {0.5f, 0.5f};
+  rt->sizeDelta = {100, 100};
+  auto* image = panel->addComponent<Image>();
+  image->color = {0, 0, 1, 1};
+  auto* group = panel->addComponent<CanvasGroup>();
+  draw();
+  EXPECT_TRUE(near(centre(), 0, 0, 255)) << show(centre());
+  EXPECT_TRUE(near(render->lastFrame().pixel(320, 120), 0, 255, 0)) << "the world around the panel";
+
+  group->alpha = 0.5f;
+  draw();
+  EXPECT_TRUE(near(centre(), 0, 128, 128, 8)) << show(centre());
+  group->alpha = 0;
+  draw();
+  EXPECT_TRUE(near(centre(), 0, 255, 0)) << show(centre());
+
+  // A filled image shows only its left part.
+  group->alpha = 1;
+  image->type = Image::Type::Filled;
+  image->fillAmount = 0.25f;
+  const Bitmap& shot = draw();
+  EXPECT_TRUE(near(shot.pixel(275, 180), 0, 0, 255)) << show(shot.pixel(275, 180));
+  EXPECT_TRUE(near(shot.pixel(340, 180), 0, 255, 0)) << show(shot.pixel(340, 180));
+}
+
+TEST_F(ScreenshotTest, TextInTheWorldReadsFromTheFront) {
+  GuiSystem::of(*device);  // the font comes with the GUI
+  camera->backgroundColor = {0, 0, 0, 1};
+  auto* go = device->world().createObject("label");
+  auto* text = go->addComponent<TextMesh>();
+  text->text = "L";  // a letter whose stem is on the left and whose foot points right
+  text->characterSize = 3;
+  text->color = {1, 1, 1, 1};
+  draw();
+  draw();  // the font's texture is on the GPU from the GUI's first frame
+  const Bitmap& shot = render->lastFrame();
+  // Count lit pixels left and right of the letter's middle, in its upper part (the stem only).
+  int left = 0, right = 0, lowRight = 0;
+  for (int y = 100; y < 260; ++y)
+    for (int x = 200; x < 440; ++x) {
+      if (shot.pixel(x, y)[0] < 128) continue;
+      (x < 320 ? left : right) += y < 200;
+      lowRight += y >= 200 && x > 320;
+    }
+  EXPECT_GT(left + right, 0) << "the letter is drawn";
+  EXPECT_GT(left, right) << "its stem on the left, not mirrored";
+  EXPECT_GT(lowRight, 0) << "its foot to the right at the bottom";
+}
