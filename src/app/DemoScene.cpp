@@ -12,6 +12,7 @@
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/TextMesh.h"
+#include "engine/render/Texture.h"
 
 namespace app {
 
@@ -68,7 +69,14 @@ void buildDemoScene(engine::Device& device) {
   sun->transform().setEulerAngles({50, 30, 0});
   sun->addComponent<engine::Light>()->color = Color::rgb(255, 244, 224);
 
-  shape(world, "Ground", "plane", {0, 0, 0}, {3, 1, 3}, Color::rgb(96, 112, 96));
+  // A checked ground, so distance and the tilt of the view read at a glance.
+  engine::Bitmap checks(256, 256);
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x)
+      checks.setPixel(x, y, ((x / 32 + y / 32) % 2) ? Color::rgb(104, 122, 100) : Color::rgb(88, 104, 86));
+  shape(world, "Ground", "plane", {0, 0, 0}, {3, 1, 3}, Color::rgb(255, 255, 255))
+      ->getComponent<engine::MeshRenderer>()
+      ->material->texture = std::make_shared<engine::Texture>(std::move(checks), "ground");
   shape(world, "Red box", "box", {-3, 0.75f, 1}, {1.5f, 1.5f, 1.5f}, Color::rgb(210, 60, 50))
       ->addComponent<Spinner>();
   shape(world, "Yellow box", "box", {0, 0.5f, 2.5f}, {3, 1, 1}, Color::rgb(235, 190, 40));

@@ -1,7 +1,7 @@
 #pragma once
 // A button: a click on it (a touch that begins and ends on it) runs its click handlers while it
 // and every canvas group above it are interactable. Handlers can be added and removed at any
-// time. While held, its target graphic is tinted with pressedColor.
+// time. While held, the graphics on its object are tinted with pressedColor.
 #include <string>
 
 #include "engine/core/Object.h"
@@ -11,14 +11,11 @@
 
 namespace engine {
 
-class Graphic;
-
 class Button : public Component, public IPointerDownHandler, public IPointerUpHandler, public IPointerClickHandler {
   ENGINE_COMPONENT(Button)
  public:
   Signal<> onClick;
   bool interactable = true;
-  Ref<Graphic> targetGraphic;  ///< null: the graphic on the same object
   Color normalColor{1, 1, 1, 1};
   Color pressedColor{0.78f, 0.78f, 0.78f, 1};
   Color disabledColor{0.78f, 0.78f, 0.78f, 0.5f};
@@ -28,7 +25,7 @@ class Button : public Component, public IPointerDownHandler, public IPointerUpHa
   bool isInteractable() const;
   // The text of the first Text at or below the button (what a player reads on it).
   std::string label() const;
-  // The tint the target graphic is drawn with now.
+  // The tint its graphics are drawn with now.
   Color tint() const;
 
   void onPointerDown(const PointerEventData& e) override;

@@ -241,6 +241,13 @@ const GuiControl* GuiSystem::findControl(std::string_view labelOrId) const {
   return nullptr;
 }
 
+bool GuiSystem::tapControl(std::string_view labelOrId, int fingerId) {
+  const GuiControl* c = findControl(labelOrId);
+  if (!c) return false;
+  input_.tap(c->touchPoint, fingerId);
+  return true;
+}
+
 bool GuiSystem::isPointerOverUi(int fingerId) const {
   for (const auto& f : fingers_)
     if (f.fingerId == fingerId) return f.overUi;

@@ -87,7 +87,7 @@ void ScrollRect::update() {
 void ScrollRect::onBeginDrag(const PointerEventData& e) {
   dragging_ = true;
   velocity = {0, 0};
-  lastDragPosition_ = e.position;
+  lastDragPosition_ = e.pressPosition;  // the content follows the finger from where it went down
 }
 
 void ScrollRect::onDrag(const PointerEventData& e) {

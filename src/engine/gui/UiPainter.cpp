@@ -41,7 +41,9 @@ void UiPainter::image(const Rect& r, const Texture* texture, Color tint, Vec2 uv
     list_->AddQuadFilled(p1, p2, p3, p4, col);
     return;
   }
-  list_->AddImageQuad(id, p1, p2, p3, p4, {uv0.x, uv0.y}, {uv1.x, uv0.y}, {uv1.x, uv1.y}, {uv0.x, uv1.y}, col);
+  // uv0 and uv1 are picture fractions from the top left; the texture's v runs from its bottom.
+  list_->AddImageQuad(id, p1, p2, p3, p4, {uv0.x, 1 - uv0.y}, {uv1.x, 1 - uv0.y}, {uv1.x, 1 - uv1.y},
+                      {uv0.x, 1 - uv1.y}, col);
 }
 
 Vec2 UiPainter::measure(std::string_view text, float size, bool bold, float wrapWidth) const {

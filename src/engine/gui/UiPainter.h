@@ -28,7 +28,8 @@ class UiPainter {
 
   void fill(const Rect& r, Color color);
   void frame(const Rect& r, Color color, float thickness = 1);
-  // A picture (or a flat colour without one), turned by `degrees` clockwise about its centre.
+  // A picture (or a flat colour without one), turned by `degrees` clockwise about its centre;
+  // uv0 and uv1 pick the part of the picture shown, as fractions from its top left.
   void image(const Rect& r, const Texture* texture, Color tint, Vec2 uv0 = {0, 0}, Vec2 uv1 = {1, 1},
              float degrees = 0);
   void text(const Rect& r, std::string_view text, const TextStyle& style);

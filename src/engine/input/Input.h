@@ -9,6 +9,9 @@
 // The mouse acts as one touch (finger id kMouseFinger). Each touch carries its own time delta:
 // the seconds since that touch last changed position.
 //
+// SDL has one event queue per process: of several devices in one process, only one should have a
+// window (tests make many headless devices, which never read it).
+//
 // Only one change per finger is taken into one frame: a tap injected as down and up at once reads
 // Began in one frame and Ended in the next, as a real finger would.
 #include <array>

@@ -180,7 +180,7 @@ struct RenderSystem::Gl {
     if (g.name && g.version == tex.version()) return g.name;
     if (!g.name) glGenTextures(1, &g.name);
     glBindTexture(GL_TEXTURE_2D, g.name);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);  // far ground stays calm
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
@@ -190,8 +190,16 @@ struct RenderSystem::Gl {
       const uint8_t white[4] = {255, 255, 255, 255};
       glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
     } else {
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, img.width, img.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, img.rgba.data());
+      // Rows go up bottom first, so texture coordinate (0, 0) is the picture's bottom left, as
+      // meshes are made.
+      std::vector<uint8_t> rows(img.rgba.size());
+      const size_t row = static_cast<size_t>(img.width) * 4;
+      for (int y = 0; y < img.height; ++y)
+        std::copy_n(img.rgba.begin() + static_cast<std::ptrdiff_t>(y * row), row,
+                    rows.begin() + static_cast<std::ptrdiff_t>((img.height - 1 - y) * row));
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, img.width, img.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
     }
+    glGenerateMipmap(GL_TEXTURE_2D);
     g.version = tex.version();
     return g.name;
   }

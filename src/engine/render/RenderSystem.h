@@ -38,13 +38,17 @@ class RenderSystem : public Subsystem {
   const char* glslVersion() const;  ///< the "#version" line for this context's shaders
 
   Color ambientLight = {0.35f, 0.37f, 0.42f, 1};
+  // The picture-quality level the game's settings choose (0 lowest). Kept for the game to set and
+  // read; the drawing is the same at every level for now.
+  int qualityLevel = 5;
 
   // Keeps a copy of every drawn frame (read back before it is shown), for screenshots.
   void setCaptureFrames(bool capture) { capture_ = capture; }
   const Bitmap& lastFrame() const { return lastFrame_; }
   bool saveLastFrame(const std::filesystem::path& png, std::string* error = nullptr) const;
 
-  // The GL name of a texture (uploaded or updated on first use); 0 without a window.
+  // The GL name of a texture (uploaded or updated on first use); 0 without a window. Texture
+  // coordinate (0, 0) is the picture's bottom left.
   uintptr_t textureHandle(const Texture& texture);
 
   void setGlyphAtlas(const GlyphAtlas* atlas) { atlas_ = atlas; }

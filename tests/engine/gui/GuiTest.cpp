@@ -93,9 +93,7 @@ class GuiTest : public ::testing::Test {
   // Touches a control's centre and lifts the finger, as a bot does.
   void press(std::string_view label) {
     frames();  // a frame so the control is recorded where it is now
-    const GuiControl* c = gui->findControl(label);
-    ASSERT_NE(c, nullptr) << "no control " << label;
-    input->tap(c->touchPoint);
+    ASSERT_TRUE(gui->tapControl(label)) << "no control " << label;
     frames(2);
   }
   void tapAt(Vec2 p) {

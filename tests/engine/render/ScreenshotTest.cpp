@@ -15,6 +15,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/TextMesh.h"
+#include "engine/render/Texture.h"
 #include "support/TestSupport.h"
 
 // The system's GL driver and X libraries keep a few allocations of their own until exit.
@@ -199,6 +200,41 @@ TEST_F(ScreenshotTest, TheGuiDrawsOverTheWorldAndFadesWithItsGroup) {
   const Bitmap& shot = draw();
   EXPECT_TRUE(near(shot.pixel(275, 180), 0, 0, 255)) << show(shot.pixel(275, 180));
   EXPECT_TRUE(near(shot.pixel(340, 180), 0, 255, 0)) << show(shot.pixel(340, 180));
+}
+
+TEST_F(ScreenshotTest, TexturesAreUprightOnMeshesAndInTheGui) {
+  // A 2 x 2 picture: red, green on top; blue, white below.
+  Bitmap picture(2, 2);
+  picture.setPixel(0, 0, {1, 0, 0, 1});
+  picture.setPixel(1, 0, {0, 1, 0, 1});
+  picture.setPixel(0, 1, {0, 0, 1, 1});
+  picture.setPixel(1, 1, {1, 1, 1, 1});
+  auto texture = std::make_shared<Texture>(picture, "quadrants");
+  camera->backgroundColor = {0, 0, 0, 1};
+  MeshRenderer* r = box({1, 1, 1, 1});  // its front face spans about ±78 pixels around the centre
+  r->material->texture = texture;
+  struct Quadrant {
+    int dx, dy;  // pixels from the centre, y down
+    int r, g, b;
+  };
+  const Quadrant quadrants[] = {{-39, -39, 255, 0, 0}, {39, -39, 0, 255, 0}, {-39, 39, 0, 0, 255}, {39, 39, 255, 255, 255}};
+  const Bitmap& world = draw();
+  for (const Quadrant& q : quadrants)
+    EXPECT_TRUE(near(world.pixel(320 + q.dx, 180 + q.dy), q.r, q.g, q.b, 10))
+        << "mesh at " << q.dx << "," << q.dy << ": " << show(world.pixel(320 + q.dx, 180 + q.dy));
+
+  r->gameObject().setActive(false);
+  GuiSystem::of(*device);
+  auto* canvasObject = device->world().createObject("Canvas");
+  canvasObject->addComponent<RectTransform>();
+  canvasObject->addComponent<Canvas>()->referenceResolution = {640, 360};
+  auto* panel = device->world().createObject("Picture", canvasObject);
+  panel->addComponent<RectTransform>()->sizeDelta = {156, 156};
+  panel->addComponent<Image>()->sprite = texture;
+  const Bitmap& gui = draw();
+  for (const Quadrant& q : quadrants)
+    EXPECT_TRUE(near(gui.pixel(320 + q.dx, 180 + q.dy), q.r, q.g, q.b, 10))
+        << "GUI at " << q.dx << "," << q.dy << ": " << show(gui.pixel(320 + q.dx, 180 + q.dy));
 }
 
 TEST_F(ScreenshotTest, TextInTheWorldReadsFromTheFront) {
