@@ -5,6 +5,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
 #include "engine/core/World.h"
 #include "engine/gui/Button.h"
 #include "engine/gui/Canvas.h"
@@ -385,6 +386,43 @@ TEST_F(GuiTest, InputFieldsTakeTypingUntilDoneOrCancel) {
   EXPECT_EQ(field->text(), "hello \xD8\xB3\xD9\x84\xD8\xA7");
   tapAt({50, 700});
   EXPECT_EQ(field->keyboardStatus(), InputField::KeyboardStatus::LostFocus);
+}
+
+TEST_F(GuiTest, UiBuiltFromADescriptionLaysOutAndTakesTouches) {
+  registerGuiComponents();
+  const auto description = nlohmann::json::parse(R"({
+    "name": "Menu",
+    "components": [{"type": "RectTransform"}, {"type": "Canvas", "referenceResolution": [640, 360]}],
+    "children": [{
+      "name": "Panel",
+      "components": [{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 0], "pivot": [0.5, 0], "size": [0, 60]},
+                     {"type": "CanvasGroup", "alpha": 1},
+                     {"type": "Image", "color": [0, 0, 0, 0.5]}],
+      "children": [{
+        "name": "Play",
+        "components": [{"type": "RectTransform", "position": [0, 0], "size": [120, 40]},
+                       {"type": "Image"}, {"type": "Button"}],
+        "children": [{"name": "Caption",
+                      "components": [{"type": "RectTransform", "stretch": true},
+                                     {"type": "Text", "text": "Play", "fontSize": 20, "bold": true, "alignment": "MiddleCenter"}]}]
+      }]
+    }]
+  })");
+  GameObject* menu = device->scenes().build(description);
+  ASSERT_NE(menu, nullptr);
+  auto* play = menu->find("Panel/Play");
+  ASSERT_NE(play, nullptr);
+  // Screen 1280 × 720 is twice the reference: the 60-unit strip is 120 pixels at the bottom.
+  const Rect strip = menu->find("Panel")->getComponent<RectTransform>()->screenRect();
+  EXPECT_EQ(strip, (Rect{0, 0, 1280, 120}));
+  EXPECT_EQ(play->getComponent<RectTransform>()->screenRect(), (Rect{520, 20, 240, 80}));
+  Text* caption = menu->find("Panel/Play/Caption")->getComponent<Text>();
+  EXPECT_TRUE(caption->bold);
+  EXPECT_EQ(caption->alignment, TextAnchor::MiddleCenter);
+  int clicks = 0;
+  play->getComponent<Button>()->onClick.addListener([&] { ++clicks; });
+  press("Play");
+  EXPECT_EQ(clicks, 1);
 }
 
 TEST_F(GuiTest, HandlersThatThrowAreLoggedAndTheFrameGoesOn) {

@@ -13,8 +13,10 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleSystem.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/TextMesh.h"
+#include "engine/render/TrailRenderer.h"
 #include "engine/render/Texture.h"
 #include "support/TestSupport.h"
 
@@ -235,6 +237,38 @@ TEST_F(ScreenshotTest, TexturesAreUprightOnMeshesAndInTheGui) {
   for (const Quadrant& q : quadrants)
     EXPECT_TRUE(near(gui.pixel(320 + q.dx, 180 + q.dy), q.r, q.g, q.b, 10))
         << "GUI at " << q.dx << "," << q.dy << ": " << show(gui.pixel(320 + q.dx, 180 + q.dy));
+}
+
+TEST_F(ScreenshotTest, ParticlesAndTrailsShowUp) {
+  camera->backgroundColor = {0, 0, 0, 1};
+  auto* smoke = device->world().createObject("smoke");
+  smoke->transform().setPosition({-1.5f, -0.5f, 0});
+  smoke->transform().setEulerAngles({-90, 0, 0});  // emitting upwards
+  auto* p = smoke->addComponent<ParticleSystem>();
+  p->rateOverTime = 60;
+  p->material->color = {1, 1, 1, 1};
+  auto* wheel = device->world().createObject("wheel");
+  auto* trail = wheel->addComponent<TrailRenderer>();
+  trail->time = 2;
+  trail->startWidth = trail->endWidth = 0.4f;
+  trail->material->color = {0, 1, 0, 1};
+  for (int i = 0; i <= 30; ++i) {  // the wheel runs from x = 0.5 to 2.5 along y = 0
+    wheel->transform().setPosition({0.5f + i / 15.0f, 0, 0});
+    draw();
+  }
+  const Bitmap& shot = render->lastFrame();
+  int smokePixels = 0, trailPixels = 0;
+  for (int y = 0; y < 360; ++y)
+    for (int x = 0; x < 640; ++x) {
+      const auto px = shot.pixel(x, y);
+      smokePixels += x < 320 && px[0] > 40 && px[0] == px[2];
+      trailPixels += x > 320 && px[1] > 100 && px[0] < 40;
+    }
+  EXPECT_GT(smokePixels, 500) << "a plume on the left";
+  EXPECT_GT(trailPixels, 2000) << "a green ribbon on the right";
+  // Along the ribbon's middle row, and not far above it.
+  EXPECT_GT(shot.pixel(470, 180)[1], 100) << show(shot.pixel(470, 180));
+  EXPECT_LT(shot.pixel(470, 120)[1], 40) << show(shot.pixel(470, 120));
 }
 
 TEST_F(ScreenshotTest, TextInTheWorldReadsFromTheFront) {
