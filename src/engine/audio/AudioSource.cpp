@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include <nlohmann/json.hpp>
-#include <spdlog/spdlog.h>
 
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioSystem.h"
@@ -93,15 +92,17 @@ void AudioSource::configure(const nlohmann::json& s) {
   outputMixer = s.value("output", outputMixer);
   if (s.contains("clip")) {
     const auto& c = s["clip"];
-    if (c.is_object()) {
-      if (c.contains("tone")) clip = AudioClip::tone("tone", c["tone"].get<float>(), c.value("seconds", 0.5f));
-      else if (c.contains("hum")) clip = AudioClip::engineHum("hum", c["hum"].get<float>(), c.value("seconds", 2.0f));
-      else if (c.contains("noise")) clip = AudioClip::noise("noise", c["noise"].get<float>());
-    } else if (c.is_string()) {
+    if (c.is_object() && c.contains("tone")) clip = AudioClip::tone("tone", c["tone"].get<float>(), c.value("seconds", 0.5f));
+    else if (c.is_object() && c.contains("hum")) clip = AudioClip::engineHum("hum", c["hum"].get<float>(), c.value("seconds", 2.0f));
+    else if (c.is_object() && c.contains("noise")) clip = AudioClip::noise("noise", c["noise"].get<float>());
+    else if (c == "click") clip = AudioClip::click();
+    else if (c.is_string()) {
       const std::string name = c.get<std::string>();
-      if (name == "click") clip = AudioClip::click();
-      else if (auto file = device().resources().contentFile(name)) clip = AudioClip::fromWavFile(*file);
-      if (!clip) log().warn("AudioSource on {}: no sound \"{}\"", gameObject().name(), name);
+      auto file = device().resources().contentFile(name);
+      clip = file ? AudioClip::fromWavFile(*file) : nullptr;
+      if (!clip) throw SceneError("no sound \"" + name + "\" in the content (a WAV file)");
+    } else {
+      throw SceneError("a clip is {\"tone\": Hz}, {\"hum\": Hz}, {\"noise\": seconds}, \"click\" or a WAV path");
     }
   }
 }

@@ -7,14 +7,14 @@
 #include "engine/gui/RectTransform.h"
 #include "engine/gui/Text.h"
 #include "engine/gui/UiPainter.h"
-#include "engine/render/Material.h"
+#include "engine/render/ContentValues.h"
 
 namespace engine {
 
 RectTransform* Graphic::rectTransform() const { return getComponent<RectTransform>(); }
 
 void Graphic::configure(const nlohmann::json& s) {
-  if (s.contains("color")) color = colorFromJson(s["color"], color);
+  if (s.contains("color")) color = colorFromJson(s["color"]);
   raycastTarget = s.value("raycastTarget", raycastTarget);
 }
 
@@ -42,10 +42,9 @@ void Image::draw(UiPainter& painter, const Rect& r, float alpha) const {
 
 void Image::configure(const nlohmann::json& s) {
   Graphic::configure(s);
-  if (s.contains("sprite"))
-    if (auto file = device().resources().contentFile(s["sprite"].get<std::string>())) sprite = Texture::fromFile(*file);
+  if (s.contains("sprite")) sprite = textureFromContent(device(), s["sprite"].get<std::string>());
   if (s.value("filled", false)) type = Type::Filled;
-  if (s.value("fillMethod", std::string()) == "vertical") fillMethod = FillMethod::Vertical;
+  fillMethod = static_cast<FillMethod>(choiceFromJson(s, "fillMethod", {"horizontal", "vertical"}, static_cast<int>(fillMethod)));
   fillOrigin = s.value("fillOrigin", fillOrigin);
   fillAmount = s.value("fillAmount", fillAmount);
 }
@@ -68,7 +67,7 @@ void Text::configure(const nlohmann::json& s) {
   fontSize = s.value("fontSize", fontSize);
   bold = s.value("bold", bold);
   wrap = s.value("wrap", wrap);
-  alignment = textAnchorFromName(s.value("alignment", std::string()).c_str(), alignment);
+  alignment = textAnchorFromJson(s, "alignment", alignment);
 }
 
 }  // namespace engine

@@ -52,8 +52,8 @@ void content(GuiSystem& gui, const Rect& r, std::string_view text, const GuiStyl
 
 // An invisible ImGui button over the rectangle: answers whether it was clicked (pressed and
 // released on it), and its hover and held state.
-bool behaviour(GuiSystem& gui, const Rect& r, bool& hovered, bool& held) {
-  ImGui::PushID(gui.nextControlNumber());
+bool behaviour(GuiSystem& gui, int number, const Rect& r, bool& hovered, bool& held) {
+  ImGui::PushID(number);
   ImGui::SetCursorScreenPos({r.x, r.y});
   bool clicked = false;
   if (r.width > 0 && r.height > 0) {
@@ -86,7 +86,7 @@ bool pressable(GuiSystem& gui, GuiControl::Kind kind, const Rect& rect, const Gu
   const Rect r = place(gui, rect);
   const int number = gui.nextControlNumber();
   bool hovered = false, held = false;
-  const bool clicked = behaviour(gui, r, hovered, held);
+  const bool clicked = behaviour(gui, number, r, hovered, held);
   background(gui, r, style, hovered, held);
   drawContent(r);
   gui.record({kind, "gui#" + std::to_string(number), std::move(label), r, {}, gui.immediateEnabled});

@@ -8,15 +8,9 @@
 #include "engine/core/GameObject.h"
 #include "engine/gui/Canvas.h"
 #include "engine/gui/CanvasGroup.h"
+#include "engine/render/ContentValues.h"
 
 namespace engine {
-
-namespace {
-Vec2 vec2(const nlohmann::json& v, Vec2 fallback) {
-  if (!v.is_array() || v.size() < 2) return fallback;
-  return {v[0].get<float>(), v[1].get<float>()};
-}
-}  // namespace
 
 float Canvas::scaleFactor() const {
   const auto& s = device().screen();
@@ -33,7 +27,7 @@ Vec2 Canvas::size() const {
 }
 
 void Canvas::configure(const nlohmann::json& s) {
-  referenceResolution = vec2(s.value("referenceResolution", nlohmann::json()), referenceResolution);
+  referenceResolution = vec2FromJson(s, "referenceResolution", referenceResolution);
   matchWidthOrHeight = s.value("match", matchWidthOrHeight);
   sortOrder = s.value("sortOrder", sortOrder);
 }
@@ -110,11 +104,11 @@ void RectTransform::stretch() {
 
 void RectTransform::configure(const nlohmann::json& s) {
   if (s.value("stretch", false)) stretch();
-  anchorMin = vec2(s.value("anchorMin", nlohmann::json()), anchorMin);
-  anchorMax = vec2(s.value("anchorMax", nlohmann::json()), anchorMax);
-  pivot = vec2(s.value("pivot", nlohmann::json()), pivot);
-  anchoredPosition = vec2(s.value("position", nlohmann::json()), anchoredPosition);
-  sizeDelta = vec2(s.value("size", nlohmann::json()), sizeDelta);
+  anchorMin = vec2FromJson(s, "anchorMin", anchorMin);
+  anchorMax = vec2FromJson(s, "anchorMax", anchorMax);
+  pivot = vec2FromJson(s, "pivot", pivot);
+  anchoredPosition = vec2FromJson(s, "position", anchoredPosition);
+  sizeDelta = vec2FromJson(s, "size", sizeDelta);
 }
 
 }  // namespace engine

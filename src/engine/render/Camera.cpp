@@ -1,11 +1,14 @@
 #include "engine/render/Camera.h"
 
+#include <charconv>
+
 #include <glm/gtc/matrix_transform.hpp>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Device.h"
 #include "engine/core/World.h"
-#include "engine/render/Material.h"
+#include "engine/core/Scene.h"
+#include "engine/render/ContentValues.h"
 
 namespace engine {
 
@@ -106,17 +109,18 @@ void Camera::configure(const nlohmann::json& s) {
   }
   if (s.contains("rect")) {
     const auto& r = s["rect"];
-    rect = {r.at(0).get<float>(), r.at(1).get<float>(), r.at(2).get<float>(), r.at(3).get<float>()};
+    if (!r.is_array() || r.size() != 4) throw SceneError("\"rect\" is [x, y, width, height]");
+    rect = {r[0].get<float>(), r[1].get<float>(), r[2].get<float>(), r[3].get<float>()};
   }
-  const std::string clear = s.value("clear", std::string());
-  if (clear == "color") clearFlags = ClearFlags::SolidColor;
-  else if (clear == "depth") clearFlags = ClearFlags::Depth;
-  else if (clear == "nothing") clearFlags = ClearFlags::Nothing;
-  if (s.contains("background")) backgroundColor = colorFromJson(s["background"], backgroundColor);
+  clearFlags = static_cast<ClearFlags>(choiceFromJson(s, "clear", {"color", "depth", "nothing"}, static_cast<int>(clearFlags)));
+  if (s.contains("background")) backgroundColor = colorFromJson(s["background"]);
   if (s.contains("layerCullDistances"))
     for (const auto& [layer, distance] : s["layerCullDistances"].items()) {
-      const int l = std::stoi(layer);
-      if (l >= 0 && l < kLayers) layerCullDistances[static_cast<size_t>(l)] = distance.get<float>();
+      int l = -1;
+      const auto [end, ec] = std::from_chars(layer.data(), layer.data() + layer.size(), l);
+      if (ec != std::errc() || end != layer.data() + layer.size() || l < 0 || l >= kLayers)
+        throw SceneError("\"layerCullDistances\": \"" + layer + "\" is not a layer (0 to 31)");
+      layerCullDistances[static_cast<size_t>(l)] = distance.get<float>();
     }
 }
 

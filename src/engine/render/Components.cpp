@@ -5,6 +5,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/render/Camera.h"
+#include "engine/render/ContentValues.h"
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
@@ -14,37 +15,24 @@
 
 namespace engine {
 
-Color colorFromJson(const nlohmann::json& v, Color fallback) {
-  if (!v.is_array() || v.size() < 3) return fallback;
-  Color c;
-  c.r = v[0].get<float>();
-  c.g = v[1].get<float>();
-  c.b = v[2].get<float>();
-  c.a = v.size() > 3 ? v[3].get<float>() : 1.0f;
-  return c;
-}
-
-void configureMaterial(Material& m, const nlohmann::json& s) {
-  if (s.contains("color")) m.color = colorFromJson(s["color"], m.color);
+void configureMaterial(Material& m, const nlohmann::json& s, const Device& device) {
+  if (s.contains("color")) m.color = colorFromJson(s["color"]);
   m.lit = s.value("lit", m.lit);
   m.additive = s.value("additive", m.additive);
   m.name = s.value("material", m.name);
-  if (s.contains("texture")) {
-    if (Device* d = Device::current())
-      if (auto file = d->resources().contentFile(s["texture"].get<std::string>())) m.texture = Texture::fromFile(*file);
-  }
+  if (s.contains("texture")) m.texture = textureFromContent(device, s["texture"].get<std::string>());
 }
 
 Vec3 Renderer::drawPosition() const { return transform().position(); }
 
 void Renderer::configure(const nlohmann::json& s) {
   material = std::make_shared<Material>(*material);
-  configureMaterial(*material, s);
+  configureMaterial(*material, s, device());
 }
 
 void Light::configure(const nlohmann::json& s) {
-  type = s.value("lightType", std::string("directional")) == "point" ? LightType::Point : LightType::Directional;
-  if (s.contains("color")) color = colorFromJson(s["color"], color);
+  type = static_cast<LightType>(choiceFromJson(s, "lightType", {"directional", "point"}, static_cast<int>(type)));
+  if (s.contains("color")) color = colorFromJson(s["color"]);
   intensity = s.value("intensity", intensity);
   range = s.value("range", range);
 }
@@ -62,7 +50,10 @@ void MeshRenderer::collect(DrawContext& context) {
 
 void MeshRenderer::configure(const nlohmann::json& s) {
   Renderer::configure(s);
-  if (s.contains("mesh")) mesh = Mesh::primitive(s["mesh"].get<std::string>());
+  if (s.contains("mesh")) {
+    mesh = Mesh::primitive(s["mesh"].get<std::string>());
+    if (!mesh) throw SceneError("\"mesh\": \"" + s["mesh"].get<std::string>() + "\" is none of box, cube, plane, cylinder, sphere");
+  }
 }
 
 void registerRenderComponents() {

@@ -10,6 +10,8 @@
 
 namespace engine {
 
+class Device;
+
 struct Material {
   std::string name;
   Color color;
@@ -29,7 +31,6 @@ struct Material {
 
 // Content settings: "color": [r, g, b] or [r, g, b, a] (0..1), "texture": content path of a PNG,
 // "lit": bool, "additive": bool.
-Color colorFromJson(const nlohmann::json& value, Color fallback = {});
-void configureMaterial(Material& material, const nlohmann::json& settings);
+void configureMaterial(Material& material, const nlohmann::json& settings, const Device& device);
 
 }  // namespace engine

@@ -7,18 +7,18 @@
 
 #include "engine/core/Device.h"
 #include "engine/core/GameObject.h"
+#include "engine/render/ContentValues.h"
 #include "engine/render/GlyphAtlas.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Utf8.h"
 
 namespace engine {
 
-TextAnchor textAnchorFromName(const char* name, TextAnchor fallback) {
-  static const char* names[] = {"UpperLeft", "UpperCenter", "UpperRight", "MiddleLeft", "MiddleCenter",
-                                "MiddleRight", "LowerLeft", "LowerCenter", "LowerRight"};
-  for (int i = 0; i < 9; ++i)
-    if (std::string_view(name) == names[i]) return static_cast<TextAnchor>(i);
-  return fallback;
+TextAnchor textAnchorFromJson(const nlohmann::json& settings, const char* key, TextAnchor current) {
+  return static_cast<TextAnchor>(choiceFromJson(settings, key,
+                                                {"UpperLeft", "UpperCenter", "UpperRight", "MiddleLeft", "MiddleCenter",
+                                                 "MiddleRight", "LowerLeft", "LowerCenter", "LowerRight"},
+                                                static_cast<int>(current)));
 }
 
 TextMesh::TextMesh() { material->lit = false; }
@@ -99,16 +99,13 @@ void TextMesh::collect(DrawContext& ctx) {
 void TextMesh::configure(const nlohmann::json& s) {
   Renderer::configure(s);
   text = s.value("text", text);
-  if (s.contains("color")) color = colorFromJson(s["color"], color);
+  if (s.contains("color")) color = colorFromJson(s["color"]);
   characterSize = s.value("characterSize", characterSize);
   fontSize = s.value("fontSize", fontSize);
   bold = s.value("bold", bold);
   lineSpacing = s.value("lineSpacing", lineSpacing);
-  anchor = textAnchorFromName(s.value("anchor", std::string()).c_str(), anchor);
-  const std::string al = s.value("alignment", std::string());
-  if (al == "left") alignment = TextAlignment::Left;
-  else if (al == "center") alignment = TextAlignment::Center;
-  else if (al == "right") alignment = TextAlignment::Right;
+  anchor = textAnchorFromJson(s, "anchor", anchor);
+  alignment = static_cast<TextAlignment>(choiceFromJson(s, "alignment", {"left", "center", "right"}, static_cast<int>(alignment)));
 }
 
 }  // namespace engine

@@ -76,8 +76,4 @@ std::shared_ptr<Texture> Texture::white() {
   return tex;
 }
 
-std::shared_ptr<Texture> Texture::fromFile(const std::filesystem::path& path) {
-  return std::make_shared<Texture>(Bitmap::loadPng(path), path.filename().string());
-}
-
 }  // namespace engine

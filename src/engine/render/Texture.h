@@ -50,9 +50,8 @@ class Texture {
   uint64_t id() const { return id_; }
   uint64_t version() const { return version_; }
 
-  // A 2 x 2 white texture, and a file from disk (empty image on failure).
+  // A 2 x 2 white texture.
   static std::shared_ptr<Texture> white();
-  static std::shared_ptr<Texture> fromFile(const std::filesystem::path& path);
 
  private:
   Bitmap bitmap_;

@@ -425,6 +425,23 @@ TEST_F(GuiTest, UiBuiltFromADescriptionLaysOutAndTakesTouches) {
   EXPECT_EQ(clicks, 1);
 }
 
+TEST_F(GuiTest, ADescriptionWithAWrongValueIsRefused) {
+  registerGuiComponents();
+  const char* bad[] = {
+      R"({"name": "A", "components": [{"type": "Text", "alignment": "Middle"}]})",
+      R"({"name": "B", "components": [{"type": "Image", "color": [1, 0]}]})",
+      R"({"name": "C", "components": [{"type": "Image", "fillMethod": "radial"}]})",
+      R"({"name": "D", "components": [{"type": "Image", "sprite": "no/such/picture.png"}]})",
+      R"({"name": "E", "components": [{"type": "RectTransform", "size": "big"}]})",
+  };
+  for (const char* text : bad) {
+    SCOPED_TRACE(text);
+    const size_t before = device->world().objectCount();
+    EXPECT_THROW(device->scenes().build(nlohmann::json::parse(text)), SceneError);
+    EXPECT_EQ(device->world().objectCount(), before) << "nothing half-built is left";
+  }
+}
+
 TEST_F(GuiTest, HandlersThatThrowAreLoggedAndTheFrameGoesOn) {
   Button* b = button("Broken", {640, 360});
   b->onClick.addListener([] { throw std::runtime_error("boom"); });

@@ -4,7 +4,12 @@
 #include "engine/core/Device.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
+#include "engine/core/Scene.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/TextMesh.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/TrailRenderer.h"
 #include "support/TestSupport.h"
@@ -110,4 +115,39 @@ TEST_F(RenderComponentsTest, TrailsKeepPointsForTheirTimeAndNoneAtTimeZeroOrLess
   go->transform().setPosition({100, 0, 0});
   device->step(0.02f);
   EXPECT_EQ(trail->positionCount(), 0);
+}
+
+TEST_F(RenderComponentsTest, ComponentsReadTheirSettingsFromDescriptionsAndRefuseWrongOnes) {
+  registerRenderComponents();
+  GameObject* go = device->scenes().build(nlohmann::json::parse(R"({
+    "name": "Map Camera", "layer": 9,
+    "components": [
+      {"type": "Camera", "orthographic": true, "orthographicSize": 900, "cullingMask": [0, 9], "depth": 2,
+       "rect": [0.5, 0, 0.5, 1], "clear": "depth", "layerCullDistances": {"9": 2200}},
+      {"type": "Light", "lightType": "point", "range": 30, "color": [1, 0.5, 0]},
+      {"type": "MeshRenderer", "mesh": "cylinder", "color": [0, 0, 1, 0.5], "lit": false},
+      {"type": "TextMesh", "text": "Zelvan", "anchor": "LowerCenter", "alignment": "right"}]
+  })"));
+  auto* cam = go->getComponent<Camera>();
+  EXPECT_TRUE(cam->orthographic);
+  EXPECT_EQ(cam->cullingMask, (1u << 0) | (1u << 9));
+  EXPECT_EQ(cam->clearFlags, ClearFlags::Depth);
+  EXPECT_EQ(cam->layerCullDistances[9], 2200);
+  EXPECT_EQ(cam->rect.x, 0.5f);
+  EXPECT_EQ(go->getComponent<Light>()->type, LightType::Point);
+  auto* mesh = go->getComponent<MeshRenderer>();
+  EXPECT_TRUE(mesh->material->transparent());
+  EXPECT_FALSE(mesh->material->lit);
+  EXPECT_EQ(go->getComponent<TextMesh>()->anchor, TextAnchor::LowerCenter);
+
+  for (const char* bad : {R"({"components": [{"type": "MeshRenderer", "mesh": "teapot"}]})",
+                          R"({"components": [{"type": "Camera", "clear": "skybox"}]})",
+                          R"({"components": [{"type": "Camera", "layerCullDistances": {"nine": 1}}]})",
+                          R"({"components": [{"type": "Camera", "rect": [0, 0, 1]}]})",
+                          R"({"components": [{"type": "Light", "lightType": "spot"}]})",
+                          R"({"components": [{"type": "TextMesh", "anchor": "Centre"}]})",
+                          R"({"components": [{"type": "MeshRenderer", "mesh": "box", "texture": "missing.png"}]})"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_THROW(device->scenes().build(nlohmann::json::parse(bad)), SceneError);
+  }
 }
