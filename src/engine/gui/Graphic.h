@@ -17,8 +17,9 @@ class Graphic : public Component {
 
   void setAlpha(float a) { color.a = a; }
   RectTransform* rectTransform() const;
-  // Draws into the element's screen rectangle (pixels from the top left), alpha multiplied.
-  virtual void draw(UiPainter& painter, const Rect& topLeftRect, float alpha) const = 0;
+  // Draws into the element's screen rectangle (pixels from the top left), alpha multiplied;
+  // `scale` is the canvas's pixels per canvas unit.
+  virtual void draw(UiPainter& painter, const Rect& topLeftRect, float alpha, float scale) const = 0;
   void configure(const nlohmann::json& settings) override;
 };
 

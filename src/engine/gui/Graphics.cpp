@@ -18,7 +18,7 @@ void Graphic::configure(const nlohmann::json& s) {
   raycastTarget = s.value("raycastTarget", raycastTarget);
 }
 
-void Image::draw(UiPainter& painter, const Rect& r, float alpha) const {
+void Image::draw(UiPainter& painter, const Rect& r, float alpha, float) const {
   Color tint = color;
   tint.a *= alpha;
   Rect shown = r;
@@ -49,10 +49,9 @@ void Image::configure(const nlohmann::json& s) {
   fillAmount = s.value("fillAmount", fillAmount);
 }
 
-void Text::draw(UiPainter& painter, const Rect& r, float alpha) const {
+void Text::draw(UiPainter& painter, const Rect& r, float alpha, float scale) const {
   TextStyle style;
-  const RectTransform* rt = rectTransform();
-  style.size = fontSize * (rt ? rt->scaleFactor() : 1.0f);
+  style.size = fontSize * scale;
   style.bold = bold;
   style.color = color;
   style.color.a *= alpha;

@@ -96,6 +96,7 @@ struct GuiSystem::Entry {
   Ref<Graphic> graphic;
   Ref<GameObject> object;
   Rect screen;   // bottom-left pixels
+  float scale;   // pixels per canvas unit
   float alpha;   // product of the groups' alpha
   bool blocks;   // every group above lets touches through to it
   std::optional<Rect> clip;  // bottom-left pixels
@@ -304,24 +305,24 @@ std::vector<GuiSystem::Entry> GuiSystem::collectEntries(bool recordControls) {
   std::stable_sort(canvases.begin(), canvases.end(), [](Canvas* a, Canvas* b) { return a->sortOrder < b->sortOrder; });
   const float screenH = static_cast<float>(device_.screen().height);
 
-  auto walk = [&](auto&& self, GameObject* go, float alpha, bool blocks, Color tint, std::optional<Rect> clip) -> void {
+  // Rectangles are worked out top-down: each element's from its parent's (canvas units).
+  auto walk = [&](auto&& self, GameObject* go, const Rect& parentRect, float scale, float alpha, bool blocks,
+                  std::optional<Rect> clip) -> void {
     if (!go->activeInHierarchy()) return;
     for (CanvasGroup* g : go->getComponents<CanvasGroup>())
       if (g->enabled()) {
         alpha *= clamp01(g->alpha);
         blocks = blocks && g->blocksRaycasts;
       }
-    RectTransform* rt = go->getComponent<RectTransform>();
-    Button* button = go->getComponent<Button>();
-    Color ownTint = tint;
-    if (button && button->enabled()) {
-      const Color bt = button->tint();
-      ownTint = {tint.r * bt.r, tint.g * bt.g, tint.b * bt.b, tint.a * bt.a};
-    }
-    if (rt) {
-      const Rect screen = rt->screenRect();
+    Rect rect = parentRect;
+    if (RectTransform* rt = go->getComponent<RectTransform>()) {
+      if (!go->getComponent<Canvas>()) rect = rt->rectIn(parentRect);
+      const Rect screen{rect.x * scale, rect.y * scale, rect.width * scale, rect.height * scale};
+      Button* button = go->getComponent<Button>();
+      Color tint{1, 1, 1, 1};
+      if (button && button->enabled()) tint = button->tint();
       for (Graphic* g : go->getComponents<Graphic>())
-        if (g->enabled()) entries.push_back({Ref<Graphic>(g), go->ref(), screen, alpha, blocks && alpha > 0, clip, ownTint});
+        if (g->enabled()) entries.push_back({Ref<Graphic>(g), go->ref(), screen, scale, alpha, blocks && alpha > 0, clip, tint});
       if (recordControls) {
         const bool touchable = blocks && alpha > 0 && (!clip || intersect(clip, screen)->width > 0);
         if (button && button->enabled())
@@ -334,9 +335,12 @@ std::vector<GuiSystem::Entry> GuiSystem::collectEntries(bool recordControls) {
       if (auto* scroll = go->getComponent<ScrollRect>(); scroll && scroll->enabled())
         if (RectTransform* view = scroll->viewRect()) clip = intersect(clip, view->screenRect());
     }
-    for (GameObject* child : go->children()) self(self, child, alpha, blocks, tint, clip);
+    for (GameObject* child : go->children()) self(self, child, rect, scale, alpha, blocks, clip);
   };
-  for (Canvas* c : canvases) walk(walk, &c->gameObject(), 1.0f, true, Color{1, 1, 1, 1}, std::nullopt);
+  for (Canvas* c : canvases) {
+    const Vec2 size = c->size();
+    walk(walk, &c->gameObject(), Rect{0, 0, size.x, size.y}, c->scaleFactor(), 1.0f, true, std::nullopt);
+  }
   return entries;
 }
 
@@ -425,7 +429,7 @@ void GuiSystem::drawRetained(const std::vector<Entry>& entries) {
     // The button tint multiplies the colour of the button's own graphics.
     const Color saved = g->color;
     g->color = {saved.r * e.tint.r, saved.g * e.tint.g, saved.b * e.tint.b, saved.a * e.tint.a};
-    g->draw(painter, toTopLeft(e.screen, screenH), e.alpha);
+    g->draw(painter, toTopLeft(e.screen, screenH), e.alpha, e.scale);
     g->color = saved;
     if (e.clip) painter.popClip();
   }

@@ -20,7 +20,7 @@ class Image : public Graphic {
   int fillOrigin = 0;
   float fillAmount = 1;
 
-  void draw(UiPainter& painter, const Rect& topLeftRect, float alpha) const override;
+  void draw(UiPainter& painter, const Rect& topLeftRect, float alpha, float scale) const override;
   // Settings: "color", "sprite" (content PNG), "raycastTarget", "filled": true, "fillMethod":
   // "horizontal" | "vertical", "fillOrigin", "fillAmount".
   void configure(const nlohmann::json& settings) override;

@@ -63,7 +63,10 @@ Rect RectTransform::canvasRect() const {
     const Vec2 s = gameObject().getComponent<Canvas>()->size();
     return {0, 0, s.x, s.y};
   }
-  const Rect parent = parentCanvasRect();
+  return rectIn(parentCanvasRect());
+}
+
+Rect RectTransform::rectIn(const Rect& parent) const {
   const Vec2 boxMin = parent.min() + anchorMin * parent.size();
   const Vec2 boxMax = parent.min() + anchorMax * parent.size();
   const Vec2 size = (boxMax - boxMin) + sizeDelta;

@@ -31,6 +31,7 @@ class RectTransform : public Component {
   Vec2 size() const;             ///< canvas units
   Rect rect() const;             ///< local: relative to the pivot, canvas units
   Rect canvasRect() const;       ///< canvas units from the canvas's bottom left
+  Rect rectIn(const Rect& parent) const;  ///< the same, given the parent's canvas rectangle
   Rect screenRect() const;       ///< pixels from the screen's bottom left
   Vec2 screenPosition() const;   ///< the pivot in screen pixels (bottom left origin)
   void setScreenPosition(Vec2 screen);  ///< moves the pivot there (changes anchoredPosition)

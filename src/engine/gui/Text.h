@@ -19,7 +19,7 @@ class Text : public Graphic {
   TextAnchor alignment = TextAnchor::UpperLeft;
   bool wrap = true;
 
-  void draw(UiPainter& painter, const Rect& topLeftRect, float alpha) const override;
+  void draw(UiPainter& painter, const Rect& topLeftRect, float alpha, float scale) const override;
   // Settings: "text", "fontSize", "bold", "alignment" (e.g. "MiddleCenter"), "wrap", "color".
   void configure(const nlohmann::json& settings) override;
 };
