@@ -262,8 +262,10 @@ void RenderSystem::openWindow() {
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   const auto& s = device_.screen();
+  // Without high-DPI drawing a window point is a pixel, so touches, the GUI and the picture share
+  // one coordinate space.
   window_ = SDL_CreateWindow("Brakora", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, s.width, s.height,
-                             SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                             SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
   if (!window_) {
     device_.log().warn("No window: {}; drawing nothing", SDL_GetError());
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
