@@ -81,10 +81,10 @@ Client::Client(ClientOptions options) : options_(std::move(options)) {
   if (config.empty())
     device_->log().warn("No configuration file (var/brakora.toml is made by ./run play); using defaults");
   engine::WebClient::of(*device_);
-  // Input first (its events feed the frame), the GUI after the world's drawing (it draws on top).
   engine::registerRenderComponents();
   engine::registerGuiComponents();
   engine::registerAudioComponents();
+  // Input first (its events feed the frame), the GUI after the world's drawing (it draws on top).
   engine::Input::of(*device_);
   engine::RenderSystem::of(*device_).setCaptureFrames(!options_.screenshot.empty());
   engine::AudioSystem::of(*device_);
