@@ -7,6 +7,7 @@
 #include "engine/core/World.h"
 #include "engine/gui/Canvas.h"
 #include "engine/gui/CanvasGroup.h"
+#include "engine/gui/Gui.h"
 #include "engine/gui/GuiSystem.h"
 #include "engine/gui/Image.h"
 #include "engine/gui/RectTransform.h"
@@ -202,6 +203,45 @@ TEST_F(ScreenshotTest, TheGuiDrawsOverTheWorldAndFadesWithItsGroup) {
   const Bitmap& shot = draw();
   EXPECT_TRUE(near(shot.pixel(275, 180), 0, 0, 255)) << show(shot.pixel(275, 180));
   EXPECT_TRUE(near(shot.pixel(340, 180), 0, 255, 0)) << show(shot.pixel(340, 180));
+}
+
+// A settings window as the game draws it with the immediate-mode GUI.
+struct SettingsWindow : Component {
+  ENGINE_COMPONENT(SettingsWindow)
+  std::shared_ptr<GuiSkin> skin = std::make_shared<GuiSkin>();
+  float grip = 0.5f;
+  bool sound = true;
+  void onGUI() override {
+    GUI::setSkin(skin);
+    GUI::box({160, 40, 320, 280}, "Settings");
+    GUI::label({180, 80, 280, 30}, "50 Front");
+    grip = GUI::horizontalSlider({180, 120, 280, 24}, grip, 0.25f, 1.0f);
+    GUI::button({180, 170, 130, 40}, "Camera");
+    sound = GUI::toggle({330, 170, 130, 40}, sound, "Sound");
+    GUI::textField({180, 230, 280, 36}, "Zelvan", 20);
+  }
+};
+
+TEST_F(ScreenshotTest, ImmediateModeControlsDrawInTheWindow) {
+  camera->backgroundColor = {0, 0, 0, 1};
+  GuiSystem::of(*device);
+  auto* window = device->world().createObject("settings")->addComponent<SettingsWindow>();
+  window->skin->box.background = {0, 0, 0.5f, 1};
+  window->skin->button.background = {0.5f, 0, 0, 1};
+  window->skin->button.hoverBackground = window->skin->button.activeBackground = {0.5f, 0, 0, 1};
+  draw();
+  const Bitmap& shot = draw();
+  if (std::getenv("BRAKORA_KEEP_TEMP")) shot.savePng(dir / "settings.png");
+  EXPECT_TRUE(near(shot.pixel(165, 300), 0, 0, 128)) << "box " << show(shot.pixel(165, 300));
+  EXPECT_TRUE(near(shot.pixel(185, 205), 128, 0, 0)) << "button " << show(shot.pixel(185, 205));
+  EXPECT_TRUE(near(shot.pixel(100, 100), 0, 0, 0)) << "outside the window";
+  int titlePixels = 0, labelPixels = 0;
+  for (int y = 40; y < 70; ++y)
+    for (int x = 260; x < 380; ++x) titlePixels += shot.pixel(x, y)[0] > 150;
+  for (int y = 80; y < 110; ++y)
+    for (int x = 180; x < 300; ++x) labelPixels += shot.pixel(x, y)[0] > 150;
+  EXPECT_GT(titlePixels, 40) << "the box's title";
+  EXPECT_GT(labelPixels, 40) << "the label";
 }
 
 TEST_F(ScreenshotTest, TexturesAreUprightOnMeshesAndInTheGui) {
