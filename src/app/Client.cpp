@@ -7,8 +7,15 @@
 #include <CLI/CLI.hpp>
 #include <spdlog/spdlog.h>
 
+#include "app/DemoScene.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/base/Log.h"
+#include "engine/gui/GuiSystem.h"
+#include "engine/input/Input.h"
+#include "engine/physics/Physics.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/web/WebClient.h"
+#include "platform/realtime/NetworkView.h"
 #include "ui/StringsDump.h"
 #include "ui/zelvan_strings_loader.h"
 
@@ -78,6 +85,17 @@ Client::Client(ClientOptions options) : options_(std::move(options)) {
   if (config.empty())
     device_->log().warn("No configuration file (var/brakora.toml is made by ./run play); using defaults");
   engine::WebClient::of(*device_);
+  engine::registerRenderComponents();
+  engine::registerGuiComponents();
+  engine::registerAudioComponents();
+  engine::Physics::registerComponentTypes();
+  realtime::registerRealtimeComponents();
+  // Input first (its events feed the frame), the GUI after the world's drawing (it draws on top).
+  engine::Input::of(*device_);
+  engine::Physics::of(*device_);
+  engine::RenderSystem::of(*device_).setCaptureFrames(!options_.screenshot.empty());
+  engine::AudioSystem::of(*device_);
+  engine::GuiSystem::of(*device_);
 
   // Screens read the strings table when they build their texts, so the translation loader runs
   // before the first frame.
@@ -100,6 +118,7 @@ int Client::run() {
   double next = start;
   dev.log().info("Brakora started on {} (language {})", dev.headless() ? "a headless device" : "a window",
                  dev.systemLanguage());
+  if (dev.scenes().activeScene().empty()) buildDemoScene(dev);  // until the game has a scene
   while (!stopSignal && !dev.quitRequested()) {
     if (options_.seconds && dev.clock().now() - start >= *options_.seconds) break;
     dev.frame();
@@ -108,8 +127,18 @@ int Client::run() {
     if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
     else next = dev.clock().now();  // fell behind: do not try to catch up with a burst
   }
+  int exitCode = 0;
+  if (!options_.screenshot.empty()) {
+    std::string error;
+    if (engine::RenderSystem::of(dev).saveLastFrame(options_.screenshot, &error)) {
+      dev.log().info("Screenshot written to {}", options_.screenshot.string());
+    } else {
+      dev.log().error("No screenshot written to {}: {}", options_.screenshot.string(), error);
+      exitCode = 1;
+    }
+  }
   dev.shutdown();
-  return 0;
+  return exitCode;
 }
 
 }  // namespace app

@@ -1,0 +1,100 @@
+#include "engine/audio/AudioClip.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <random>
+
+#include <SDL.h>
+
+namespace engine {
+
+namespace {
+constexpr float kTwoPi = 6.28318530718f;
+}
+
+AudioClip::AudioClip(std::string name, int sampleRate, int channels, std::vector<float> samples)
+    : name_(std::move(name)), sampleRate_(sampleRate > 0 ? sampleRate : kRate), channels_(channels == 2 ? 2 : 1),
+      samples_(std::move(samples)) {
+  samples_.resize(samples_.size() - samples_.size() % static_cast<size_t>(channels_));
+}
+
+float AudioClip::sample(size_t frame, int channel) const {
+  const size_t i = frame * static_cast<size_t>(channels_) + static_cast<size_t>(channels_ == 2 ? channel : 0);
+  return i < samples_.size() ? samples_[i] : 0.0f;
+}
+
+std::shared_ptr<AudioClip> AudioClip::tone(std::string name, float frequency, float seconds, float amplitude) {
+  const auto n = static_cast<size_t>(std::max(0.0f, seconds) * kRate);
+  std::vector<float> s(n);
+  const size_t fade = std::min<size_t>(n / 2, kRate / 200);
+  for (size_t i = 0; i < n; ++i) {
+    float env = 1;
+    if (fade > 0 && i < fade) env = static_cast<float>(i) / fade;
+    if (fade > 0 && n - 1 - i < fade) env = std::min(env, static_cast<float>(n - 1 - i) / fade);
+    s[i] = amplitude * env * std::sin(kTwoPi * frequency * static_cast<float>(i) / kRate);
+  }
+  return std::make_shared<AudioClip>(std::move(name), kRate, 1, std::move(s));
+}
+
+std::shared_ptr<AudioClip> AudioClip::engineHum(std::string name, float fundamental, float seconds) {
+  const float wobble = 4;  // Hz
+  const float cycles = std::max(1.0f, std::round(seconds * wobble));
+  // A whole number of fundamental cycles too, so the end meets the start.
+  const float f = std::round(fundamental * cycles / wobble) * wobble / cycles;
+  const auto n = static_cast<size_t>(cycles / wobble * kRate);
+  std::vector<float> s(n);
+  for (size_t i = 0; i < n; ++i) {
+    const float t = static_cast<float>(i) / kRate;
+    const float mod = 1 + 0.15f * std::sin(kTwoPi * wobble * t);
+    float v = 0;
+    for (int h = 1; h <= 5; ++h) v += std::sin(kTwoPi * f * h * t) / static_cast<float>(h * h);
+    s[i] = 0.35f * mod * v;
+  }
+  return std::make_shared<AudioClip>(std::move(name), kRate, 1, std::move(s));
+}
+
+std::shared_ptr<AudioClip> AudioClip::noise(std::string name, float seconds, float amplitude) {
+  const auto n = static_cast<size_t>(std::max(0.0f, seconds) * kRate);
+  std::vector<float> s(n);
+  std::minstd_rand rng(12345);
+  std::uniform_real_distribution<float> d(-1, 1);
+  for (auto& v : s) v = amplitude * d(rng);
+  return std::make_shared<AudioClip>(std::move(name), kRate, 1, std::move(s));
+}
+
+std::shared_ptr<AudioClip> AudioClip::click(std::string name) {
+  const size_t n = kRate / 40;  // 25 ms
+  std::vector<float> s(n);
+  for (size_t i = 0; i < n; ++i) {
+    const float t = static_cast<float>(i) / kRate;
+    s[i] = 0.6f * std::exp(-t * 180) * std::sin(kTwoPi * 2200 * t);
+  }
+  return std::make_shared<AudioClip>(std::move(name), kRate, 1, std::move(s));
+}
+
+std::shared_ptr<AudioClip> AudioClip::fromWavFile(const std::filesystem::path& path) {
+  SDL_AudioSpec spec;
+  Uint8* buffer = nullptr;
+  Uint32 length = 0;
+  if (!SDL_LoadWAV(path.string().c_str(), &spec, &buffer, &length)) return nullptr;
+  const int channels = spec.channels >= 2 ? 2 : 1;
+  SDL_AudioCVT cvt;
+  if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_F32SYS, static_cast<Uint8>(channels),
+                        spec.freq) < 0) {
+    SDL_FreeWAV(buffer);
+    return nullptr;
+  }
+  std::vector<Uint8> work(static_cast<size_t>(length) * static_cast<size_t>(cvt.len_mult));
+  std::memcpy(work.data(), buffer, length);
+  SDL_FreeWAV(buffer);
+  cvt.len = static_cast<int>(length);
+  cvt.buf = work.data();
+  if (cvt.needed && SDL_ConvertAudio(&cvt) < 0) return nullptr;
+  const size_t bytes = cvt.needed ? static_cast<size_t>(cvt.len_cvt) : length;
+  std::vector<float> samples(bytes / sizeof(float));
+  std::memcpy(samples.data(), work.data(), samples.size() * sizeof(float));
+  return std::make_shared<AudioClip>(path.stem().string(), spec.freq, channels, std::move(samples));
+}
+
+}  // namespace engine

@@ -1,0 +1,45 @@
+#pragma once
+// Sound data: 32-bit float PCM samples, interleaved when there are two channels. Until content
+// brings sound files the game uses generated clips (tones, engine hum, noise, clicks); WAV files
+// are read too.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class AudioClip {
+ public:
+  AudioClip(std::string name, int sampleRate, int channels, std::vector<float> samples);
+
+  const std::string& name() const { return name_; }
+  int sampleRate() const { return sampleRate_; }  ///< Hz
+  int channels() const { return channels_; }      ///< 1 or 2
+  const std::vector<float>& samples() const { return samples_; }
+  size_t frames() const { return samples_.size() / static_cast<size_t>(channels_); }
+  float length() const { return static_cast<float>(frames()) / static_cast<float>(sampleRate_); }  ///< seconds
+  // The sample of one channel at a whole frame (channel 1 of a mono clip reads channel 0).
+  float sample(size_t frame, int channel) const;
+
+  static constexpr int kRate = 44100;
+  // A sine tone of `frequency` Hz, `amplitude` 0..1, faded in and out over 5 ms.
+  static std::shared_ptr<AudioClip> tone(std::string name, float frequency, float seconds, float amplitude = 0.5f);
+  // A looping engine sound: a low fundamental (Hz) with its harmonics and a slow wobble; its
+  // length is a whole number of wobble periods so the loop has no seam.
+  static std::shared_ptr<AudioClip> engineHum(std::string name, float fundamental = 55, float seconds = 2);
+  // White noise (tyre hiss, wind), the same samples on every run.
+  static std::shared_ptr<AudioClip> noise(std::string name, float seconds, float amplitude = 0.3f);
+  // A short bright click for buttons.
+  static std::shared_ptr<AudioClip> click(std::string name = "click");
+  // A WAV file, or null when it cannot be read.
+  static std::shared_ptr<AudioClip> fromWavFile(const std::filesystem::path& path);
+
+ private:
+  std::string name_;
+  int sampleRate_;
+  int channels_;
+  std::vector<float> samples_;
+};
+
+}  // namespace engine

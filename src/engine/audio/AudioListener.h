@@ -1,0 +1,24 @@
+#pragma once
+// Where the device hears from (the first enabled listener; spatial sources fade with their
+// distance to it), and the device-wide pause and volume of everything heard.
+#include "engine/core/Component.h"
+
+namespace engine {
+
+class Device;
+
+class AudioListener : public Component {
+  ENGINE_COMPONENT(AudioListener)
+ public:
+  // The device's listener state (of the device whose frame runs; see also the Device overloads).
+  static bool pause();
+  static void setPause(bool paused);
+  static float volume();  ///< 0..1
+  static void setVolume(float volume);
+  static bool pause(Device& device);
+  static void setPause(Device& device, bool paused);
+  static float volume(Device& device);
+  static void setVolume(Device& device, float volume);
+};
+
+}  // namespace engine

@@ -1,0 +1,128 @@
+#include "engine/audio/AudioSource.h"
+
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/audio/AudioListener.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/core/Device.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+#include "engine/core/World.h"
+
+namespace engine {
+
+namespace {
+AudioListener* activeListener(World& world) {
+  for (AudioListener* l : world.findObjectsOfType<AudioListener>())
+    if (l->enabled()) return l;
+  return nullptr;
+}
+}  // namespace
+
+// Only play() brings the device's audio up; the other calls do nothing on a device without it
+// (such as one that is shutting down).
+void AudioSource::play() { AudioSystem::of(device()).play(*this); }
+void AudioSource::stop() {
+  if (auto* a = device().subsystem<AudioSystem>()) a->stop(*this);
+}
+void AudioSource::pause() {
+  if (auto* a = device().subsystem<AudioSystem>()) a->setPaused(*this, true);
+}
+void AudioSource::unPause() {
+  if (auto* a = device().subsystem<AudioSystem>()) a->setPaused(*this, false);
+}
+bool AudioSource::isPlaying() const {
+  auto* a = device().subsystem<AudioSystem>();
+  return a && a->isPlaying(*this);
+}
+float AudioSource::time() const {
+  auto* a = device().subsystem<AudioSystem>();
+  return a ? a->time(*this) : 0.0f;
+}
+void AudioSource::setTime(float seconds) {
+  if (auto* a = device().subsystem<AudioSystem>()) a->setTime(*this, seconds);
+}
+
+float AudioSource::outputGain() const {
+  if (mute) return 0;
+  const AudioSystem* audio = device().subsystem<AudioSystem>();
+  if (audio && audio->listenerPaused()) return 0;
+  float g = std::clamp(volume, 0.0f, 1.0f) * (audio ? audio->listenerVolume() : 1.0f);
+  if (audio && !outputMixer.empty())
+    if (const AudioMixer* m = audio->mixer(outputMixer)) g *= m->gain();
+  if (spatialBlend > 0) {
+    float fade = 1;
+    if (AudioListener* l = activeListener(world())) {
+      const float d = glm::distance(l->transform().position(), transform().position());
+      fade = d >= maxDistance ? 0 : minDistance / std::max(minDistance, d);
+    }
+    g *= 1 + (fade - 1) * std::clamp(spatialBlend, 0.0f, 1.0f);
+  }
+  return g;
+}
+
+float AudioSource::pan() const {
+  if (spatialBlend <= 0) return 0;
+  AudioListener* l = activeListener(world());
+  if (!l) return 0;
+  const Vec3 to = transform().position() - l->transform().position();
+  const float d = glm::length(to);
+  if (d < 1e-4f) return 0;
+  return std::clamp(glm::dot(to / d, l->transform().right()), -1.0f, 1.0f) * std::clamp(spatialBlend, 0.0f, 1.0f);
+}
+
+void AudioSource::awake() {
+  if (playOnAwake && clip) play();
+}
+
+void AudioSource::onDisable() { stop(); }
+void AudioSource::onDestroy() { stop(); }
+
+void AudioSource::configure(const nlohmann::json& s) {
+  loop = s.value("loop", loop);
+  pitch = s.value("pitch", pitch);
+  volume = s.value("volume", volume);
+  mute = s.value("mute", mute);
+  playOnAwake = s.value("playOnAwake", playOnAwake);
+  spatialBlend = s.value("spatialBlend", spatialBlend);
+  minDistance = s.value("minDistance", minDistance);
+  maxDistance = s.value("maxDistance", maxDistance);
+  outputMixer = s.value("output", outputMixer);
+  if (s.contains("clip")) {
+    const auto& c = s["clip"];
+    if (c.is_object() && c.contains("tone")) clip = AudioClip::tone("tone", c["tone"].get<float>(), c.value("seconds", 0.5f));
+    else if (c.is_object() && c.contains("hum")) clip = AudioClip::engineHum("hum", c["hum"].get<float>(), c.value("seconds", 2.0f));
+    else if (c.is_object() && c.contains("noise")) clip = AudioClip::noise("noise", c["noise"].get<float>());
+    else if (c == "click") clip = AudioClip::click();
+    else if (c.is_string()) {
+      const std::string name = c.get<std::string>();
+      auto file = device().resources().contentFile(name);
+      clip = file ? AudioClip::fromWavFile(*file) : nullptr;
+      if (!clip) throw SceneError("no sound \"" + name + "\" in the content (a WAV file)");
+    } else {
+      throw SceneError("a clip is {\"tone\": Hz}, {\"hum\": Hz}, {\"noise\": seconds}, \"click\" or a WAV path");
+    }
+  }
+}
+
+bool AudioListener::pause(Device& d) { return AudioSystem::of(d).listenerPaused(); }
+void AudioListener::setPause(Device& d, bool paused) { AudioSystem::of(d).setListenerPaused(paused); }
+float AudioListener::volume(Device& d) { return AudioSystem::of(d).listenerVolume(); }
+void AudioListener::setVolume(Device& d, float v) { AudioSystem::of(d).setListenerVolume(v); }
+bool AudioListener::pause() { return Device::current() ? pause(*Device::current()) : false; }
+void AudioListener::setPause(bool paused) {
+  if (Device* d = Device::current()) setPause(*d, paused);
+}
+float AudioListener::volume() { return Device::current() ? volume(*Device::current()) : 1.0f; }
+void AudioListener::setVolume(float v) {
+  if (Device* d = Device::current()) setVolume(*d, v);
+}
+
+void registerAudioComponents() {
+  ComponentTypes::add<AudioSource>();
+  ComponentTypes::add<AudioListener>();
+}
+
+}  // namespace engine

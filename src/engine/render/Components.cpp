@@ -1,0 +1,68 @@
+// Settings of the smaller render components and the registration of every render type.
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Device.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+#include "engine/render/Camera.h"
+#include "engine/render/ContentValues.h"
+#include "engine/render/Light.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/TextMesh.h"
+#include "engine/render/TrailRenderer.h"
+
+namespace engine {
+
+void configureMaterial(Material& m, const nlohmann::json& s, const Device& device) {
+  if (s.contains("color")) m.color = colorFromJson(s["color"]);
+  m.lit = s.value("lit", m.lit);
+  m.additive = s.value("additive", m.additive);
+  m.name = s.value("material", m.name);
+  if (s.contains("texture")) m.texture = textureFromContent(device, s["texture"].get<std::string>());
+}
+
+Vec3 Renderer::drawPosition() const { return transform().position(); }
+
+void Renderer::configure(const nlohmann::json& s) {
+  material = std::make_shared<Material>(*material);
+  configureMaterial(*material, s, device());
+}
+
+void Light::configure(const nlohmann::json& s) {
+  type = static_cast<LightType>(choiceFromJson(s, "lightType", {"directional", "point"}, static_cast<int>(type)));
+  if (s.contains("color")) color = colorFromJson(s["color"]);
+  intensity = s.value("intensity", intensity);
+  range = s.value("range", range);
+}
+
+Vec3 MeshRenderer::drawPosition() const {
+  if (!mesh) return transform().position();
+  auto [lo, hi] = mesh->bounds();
+  return transform().transformPoint((lo + hi) * 0.5f);
+}
+
+void MeshRenderer::collect(DrawContext& context) {
+  if (!mesh || mesh->indices.empty()) return;
+  context.items.push_back({mesh.get(), transform().localToWorldMatrix(), material.get()});
+}
+
+void MeshRenderer::configure(const nlohmann::json& s) {
+  Renderer::configure(s);
+  if (s.contains("mesh")) {
+    mesh = Mesh::primitive(s["mesh"].get<std::string>());
+    if (!mesh) throw SceneError("\"mesh\": \"" + s["mesh"].get<std::string>() + "\" is none of box, cube, plane, cylinder, sphere");
+  }
+}
+
+void registerRenderComponents() {
+  ComponentTypes::add<Camera>();
+  ComponentTypes::add<Light>();
+  ComponentTypes::add<MeshRenderer>();
+  ComponentTypes::add<ParticleSystem>();
+  ComponentTypes::add<TrailRenderer>();
+  ComponentTypes::add<TextMesh>();
+}
+
+}  // namespace engine

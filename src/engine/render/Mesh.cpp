@@ -1,0 +1,126 @@
+#include "engine/render/Mesh.h"
+
+#include <atomic>
+#include <cmath>
+
+namespace engine {
+
+namespace {
+std::atomic<uint64_t> nextMeshId{1};
+constexpr float kPi = 3.14159265358979f;
+}  // namespace
+
+Mesh::Mesh() : id_(nextMeshId++) {}
+
+void Mesh::addQuad(const Vertex& a, const Vertex& b, const Vertex& c, const Vertex& d) {
+  const auto base = static_cast<uint32_t>(vertices.size());
+  vertices.insert(vertices.end(), {a, b, c, d});
+  indices.insert(indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+}
+
+std::pair<Vec3, Vec3> Mesh::bounds() const {
+  if (vertices.empty()) return {Vec3(0), Vec3(0)};
+  Vec3 lo = vertices[0].position, hi = lo;
+  for (const auto& v : vertices) {
+    lo = glm::min(lo, v.position);
+    hi = glm::max(hi, v.position);
+  }
+  return {lo, hi};
+}
+
+std::shared_ptr<Mesh> Mesh::box() {
+  auto m = std::make_shared<Mesh>();
+  // One face per axis direction: normal n, and two axes u, v spanning it.
+  const Vec3 dirs[6][3] = {{{1, 0, 0}, {0, 0, 1}, {0, 1, 0}},  {{-1, 0, 0}, {0, 0, -1}, {0, 1, 0}},
+                           {{0, 1, 0}, {1, 0, 0}, {0, 0, 1}},  {{0, -1, 0}, {1, 0, 0}, {0, 0, -1}},
+                           {{0, 0, 1}, {-1, 0, 0}, {0, 1, 0}}, {{0, 0, -1}, {1, 0, 0}, {0, 1, 0}}};
+  for (const auto& d : dirs) {
+    const Vec3 n = d[0], u = d[1], v = d[2];
+    const Vec3 c = n * 0.5f;
+    auto vert = [&](float su, float sv) {
+      Vertex x;
+      x.position = c + u * (su * 0.5f) + v * (sv * 0.5f);
+      x.normal = n;
+      x.uv = {(su + 1) * 0.5f, (sv + 1) * 0.5f};
+      return x;
+    };
+    m->addQuad(vert(-1, -1), vert(1, -1), vert(1, 1), vert(-1, 1));
+  }
+  return m;
+}
+
+std::shared_ptr<Mesh> Mesh::plane() {
+  auto m = std::make_shared<Mesh>();
+  auto vert = [](float x, float z) {
+    Vertex v;
+    v.position = {x, 0, z};
+    v.normal = {0, 1, 0};
+    v.uv = {x / 10 + 0.5f, z / 10 + 0.5f};
+    return v;
+  };
+  m->addQuad(vert(-5, -5), vert(-5, 5), vert(5, 5), vert(5, -5));
+  return m;
+}
+
+std::shared_ptr<Mesh> Mesh::cylinder(int segments) {
+  auto m = std::make_shared<Mesh>();
+  for (int i = 0; i < segments; ++i) {
+    const float a0 = 2 * kPi * i / segments, a1 = 2 * kPi * (i + 1) / segments;
+    const Vec3 n0{std::sin(a0), 0, std::cos(a0)}, n1{std::sin(a1), 0, std::cos(a1)};
+    auto side = [&](const Vec3& n, float y, float u) {
+      Vertex v;
+      v.position = n * 0.5f + Vec3(0, y, 0);
+      v.normal = n;
+      v.uv = {u, (y + 1) * 0.5f};
+      return v;
+    };
+    const float u0 = static_cast<float>(i) / segments, u1 = static_cast<float>(i + 1) / segments;
+    m->addQuad(side(n0, -1, u0), side(n0, 1, u0), side(n1, 1, u1), side(n1, -1, u1));
+    for (float y : {1.0f, -1.0f}) {  // caps
+      Vertex c, p0, p1;
+      c.position = {0, y, 0};
+      p0.position = n0 * 0.5f + Vec3(0, y, 0);
+      p1.position = n1 * 0.5f + Vec3(0, y, 0);
+      c.normal = p0.normal = p1.normal = {0, y, 0};
+      c.uv = {0.5f, 0.5f};
+      p0.uv = {0.5f + n0.x * 0.5f, 0.5f + n0.z * 0.5f};
+      p1.uv = {0.5f + n1.x * 0.5f, 0.5f + n1.z * 0.5f};
+      const auto base = static_cast<uint32_t>(m->vertices.size());
+      m->vertices.insert(m->vertices.end(), {c, p0, p1});
+      m->indices.insert(m->indices.end(), {base, base + 1, base + 2});
+    }
+  }
+  return m;
+}
+
+std::shared_ptr<Mesh> Mesh::sphere(int rings, int segments) {
+  auto m = std::make_shared<Mesh>();
+  for (int r = 0; r <= rings; ++r) {
+    const float phi = kPi * r / rings;  // from the top
+    for (int s = 0; s <= segments; ++s) {
+      const float theta = 2 * kPi * s / segments;
+      Vertex v;
+      v.normal = {std::sin(phi) * std::sin(theta), std::cos(phi), std::sin(phi) * std::cos(theta)};
+      v.position = v.normal * 0.5f;
+      v.uv = {static_cast<float>(s) / segments, 1 - static_cast<float>(r) / rings};
+      m->vertices.push_back(v);
+    }
+  }
+  const auto row = static_cast<uint32_t>(segments + 1);
+  for (uint32_t r = 0; r < static_cast<uint32_t>(rings); ++r)
+    for (uint32_t s = 0; s < static_cast<uint32_t>(segments); ++s) {
+      const uint32_t a = r * row + s, b = a + row;
+      m->indices.insert(m->indices.end(), {a, b, a + 1, a + 1, b, b + 1});
+    }
+  return m;
+}
+
+std::shared_ptr<Mesh> Mesh::primitive(const std::string& name) {
+  if (name == "box" || name == "cube") return box();
+  if (name == "plane") return plane();
+  if (name == "cylinder") return cylinder();
+  if (name == "sphere") return sphere();
+  return nullptr;
+}
+
+}  // namespace engine

@@ -1,0 +1,54 @@
+#pragma once
+// Triangle meshes: positions, normals, texture coordinates, vertex colours and indices, in the
+// object's local space (x right, y up, z forward). The primitives have the sizes content is made
+// for: box 1 x 1 x 1, plane 10 x 10 in x and z facing up, cylinder of radius 0.5 and height 2
+// along y, sphere of radius 0.5, all centred on the origin.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Math.h"
+
+namespace engine {
+
+struct Vertex {
+  Vec3 position{0, 0, 0};
+  Vec3 normal{0, 1, 0};
+  Vec2 uv{0, 0};
+  Vec4 color{1, 1, 1, 1};
+};
+
+class Mesh {
+ public:
+  Mesh();
+  std::vector<Vertex> vertices;
+  std::vector<uint32_t> indices;  ///< three per triangle
+
+  uint64_t id() const { return id_; }
+  uint64_t version() const { return version_; }
+  // Call after changing the data so a window's renderer uploads it again.
+  void changed() { ++version_; }
+  void clear() {
+    vertices.clear();
+    indices.clear();
+    changed();
+  }
+  // Adds a quad from four corners in order around it (two triangles).
+  void addQuad(const Vertex& a, const Vertex& b, const Vertex& c, const Vertex& d);
+  // The smallest box holding every vertex (min, max); zeros for an empty mesh.
+  std::pair<Vec3, Vec3> bounds() const;
+
+  static std::shared_ptr<Mesh> box();
+  static std::shared_ptr<Mesh> plane();
+  static std::shared_ptr<Mesh> cylinder(int segments = 24);
+  static std::shared_ptr<Mesh> sphere(int rings = 16, int segments = 24);
+  // A primitive by its content name ("box", "cube", "plane", "cylinder", "sphere"); null otherwise.
+  static std::shared_ptr<Mesh> primitive(const std::string& name);
+
+ private:
+  uint64_t id_;
+  uint64_t version_ = 1;
+};
+
+}  // namespace engine

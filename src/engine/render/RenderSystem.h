@@ -1,0 +1,86 @@
+#pragma once
+// The device's window and its drawing. With a window (DeviceOptions::headless false and a display
+// at hand) it opens an SDL2 window with an OpenGL 3.3 core context and, each frame, draws every
+// enabled camera in depth order: the renderers on the camera's layers, opaque ones first, then the
+// see-through ones from far to near, lit by the first enabled directional light and up to eight
+// point lights. The GUI draws on top before the frame is shown. A headless device (or one whose
+// window cannot open) makes no window and no GL calls; components still simulate.
+//
+// The shaders are written in the common part of GLSL 330 core and GLSL 300 es.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Device.h"
+#include "engine/render/Signal.h"
+#include "engine/render/Texture.h"
+
+struct SDL_Window;
+
+namespace engine {
+
+class GlyphAtlas;
+
+class RenderSystem : public Subsystem {
+ public:
+  explicit RenderSystem(Device& device);
+  ~RenderSystem() override;
+
+  // The device's renderer; added on first use (opening the window when the device has one).
+  static RenderSystem& of(Device& device);
+
+  bool hasWindow() const { return window_ != nullptr; }
+  SDL_Window* window() const { return window_; }
+  void* glContext() const { return context_; }
+  const char* glslVersion() const;  ///< the "#version" line for this context's shaders
+
+  Color ambientLight = {0.35f, 0.37f, 0.42f, 1};
+  // The picture-quality level the game's settings choose (0 lowest). Kept for the game to set and
+  // read; the drawing is the same at every level for now.
+  int qualityLevel = 5;
+
+  // Keeps a copy of every drawn frame (read back before it is shown), for screenshots.
+  void setCaptureFrames(bool capture) { capture_ = capture; }
+  const Bitmap& lastFrame() const { return lastFrame_; }
+  bool saveLastFrame(const std::filesystem::path& png, std::string* error = nullptr) const;
+
+  // The GL name of a texture (uploaded or updated on first use); 0 without a window. Texture
+  // coordinate (0, 0) is the picture's bottom left.
+  uintptr_t textureHandle(const Texture& texture);
+
+  void setGlyphAtlas(const GlyphAtlas* atlas) { atlas_ = atlas; }
+  const GlyphAtlas* glyphAtlas() const { return atlas_; }
+
+  int64_t framesDrawn() const { return framesDrawn_; }
+  int drawCallsLastFrame() const { return drawCalls_; }
+
+  // Raised at shutdown while the GL context still exists (the GUI frees its GL objects here).
+  Signal<> onShutdown;
+
+  void render(Device&) override;
+  void endFrame(Device&) override;
+  void shutdown(Device&) override;
+
+ private:
+  struct Gl;
+  void openWindow();
+  void closeWindow();
+  Device& device_;
+  SDL_Window* window_ = nullptr;
+  void* context_ = nullptr;
+  std::unique_ptr<Gl> gl_;
+  const GlyphAtlas* atlas_ = nullptr;
+  bool capture_ = false;
+  Bitmap lastFrame_;
+  int64_t framesDrawn_ = 0;
+  int drawCalls_ = 0;
+};
+
+// Registers the render component types (Camera, Light, MeshRenderer, ParticleSystem,
+// TrailRenderer, TextMesh) for content descriptions.
+void registerRenderComponents();
+
+}  // namespace engine

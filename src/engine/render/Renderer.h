@@ -1,0 +1,40 @@
+#pragma once
+// The base of every component that draws in the world (meshes, particles, trails, 3-D text).
+// Each camera asks the visible renderers for their draw items.
+#include <memory>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+
+namespace engine {
+
+class Camera;
+
+struct DrawItem {
+  const Mesh* mesh = nullptr;
+  Mat4 model{1.0f};
+  const Material* material = nullptr;
+  uintptr_t glTexture = 0;  ///< a GL texture to use instead of the material's (the font atlas)
+};
+
+struct DrawContext {
+  const Camera& camera;
+  Vec3 cameraPosition;
+  Vec3 cameraRight, cameraUp, cameraForward;
+  std::vector<DrawItem>& items;
+};
+
+class Renderer : public Component {
+ public:
+  std::shared_ptr<Material> material = std::make_shared<Material>();
+
+  // World position used for distance culling and see-through ordering.
+  virtual Vec3 drawPosition() const;
+  virtual void collect(DrawContext& context) = 0;
+  void configure(const nlohmann::json& settings) override;
+};
+
+}  // namespace engine

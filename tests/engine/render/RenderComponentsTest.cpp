@@ -1,0 +1,153 @@
+// Cameras' projections, particles and trails on a headless device (they simulate without a window).
+#include <gtest/gtest.h>
+
+#include "engine/core/Device.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/World.h"
+#include "engine/core/Scene.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/TextMesh.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/TrailRenderer.h"
+#include "support/TestSupport.h"
+
+using namespace engine;
+
+class RenderComponentsTest : public ::testing::Test {
+ protected:
+  RenderComponentsTest() {
+    DeviceOptions o;
+    o.dataDir = dir.path();
+    o.manualClock = true;
+    o.screen.width = 1000;
+    o.screen.height = 500;
+    device = std::make_unique<Device>(std::move(o));
+  }
+  Camera* camera(Vec3 at, Vec3 euler) {
+    auto* go = device->world().createObject("cam");
+    go->transform().setPosition(at);
+    go->transform().setEulerAngles(euler);
+    return go->addComponent<Camera>();
+  }
+  testsupport::TempDir dir;
+  std::unique_ptr<Device> device;
+};
+
+TEST_F(RenderComponentsTest, CamerasProjectWithRightAndUpOnScreen) {
+  Camera* cam = camera({0, 0, -10}, {0, 0, 0});
+  cam->fieldOfView = 90;
+  struct Case {
+    Vec3 world;
+    Vec3 screen;  // pixels from the bottom left, z = distance in front
+  };
+  const Case cases[] = {
+      {{0, 0, 0}, {500, 250, 10}},
+      {{10, 0, 0}, {750, 250, 10}},   // 45° to the right: half way to the right edge (aspect 2)
+      {{0, 10, 0}, {500, 500, 10}},   // 45° up: the top edge
+      {{0, -5, 0}, {500, 125, 10}},
+  };
+  for (const Case& c : cases) {
+    const Vec3 s = cam->worldToScreenPoint(c.world);
+    EXPECT_NEAR(s.x, c.screen.x, 1e-2) << c.world.x << "," << c.world.y;
+    EXPECT_NEAR(s.y, c.screen.y, 1e-2) << c.world.x << "," << c.world.y;
+    EXPECT_NEAR(s.z, c.screen.z, 1e-3);
+    const Vec3 back = cam->screenToWorldPoint(s);
+    EXPECT_NEAR(glm::distance(back, c.world), 0, 1e-3);
+  }
+  EXPECT_LT(cam->worldToScreenPoint({0, 0, -20}).z, 0) << "behind the camera";
+
+  // Turned to look along +x: what lies at +x is in the middle, +z is then on the left.
+  cam->transform().setEulerAngles({0, 90, 0});
+  EXPECT_NEAR(cam->worldToViewportPoint({5, 0, -10}).x, 0.5f, 1e-4);
+  EXPECT_LT(cam->worldToViewportPoint({5, 0, -5}).x, 0.5f);
+
+  const Ray ray = cam->screenPointToRay({500, 250});
+  EXPECT_NEAR(glm::dot(ray.direction, Vec3(1, 0, 0)), 1, 1e-4);
+}
+
+TEST_F(RenderComponentsTest, OrthographicCamerasShowTheirHalfHeight) {
+  Camera* cam = camera({100, 50, 0}, {90, 0, 0});  // looking straight down, like a map camera
+  cam->orthographic = true;
+  cam->orthographicSize = 350;
+  const Vec3 top = cam->worldToViewportPoint({100, 0, 350});
+  EXPECT_NEAR(top.y, 1, 1e-4) << "north is up on the map";
+  EXPECT_NEAR(cam->worldToViewportPoint({100 + 700, 0, 0}).x, 1, 1e-4) << "aspect 2: 700 units to the side";
+  EXPECT_NEAR(top.z, 50, 1e-3);
+}
+
+TEST_F(RenderComponentsTest, ParticlesFollowTheEmissionSwitchAndRunOut) {
+  auto* go = device->world().createObject("smoke");
+  auto* p = go->addComponent<ParticleSystem>();
+  p->rateOverTime = 20;
+  p->startLifetime = 0.5f;
+  device->run(0.3f, 0.02f);
+  EXPECT_NEAR(p->particleCount(), 6, 1);
+  device->run(1.0f, 0.02f);
+  EXPECT_NEAR(p->particleCount(), 10, 1) << "steady: rate × lifetime";
+  p->stop();
+  device->run(0.2f, 0.02f);
+  EXPECT_GT(p->particleCount(), 0) << "live particles stay after stop";
+  device->run(0.4f, 0.02f);
+  EXPECT_EQ(p->particleCount(), 0);
+  EXPECT_FALSE(p->isEmitting());
+
+  p->play();
+  go->setActive(false);
+  device->run(0.5f, 0.02f);
+  EXPECT_EQ(p->particleCount(), 0) << "an inactive emitter emits nothing";
+}
+
+TEST_F(RenderComponentsTest, TrailsKeepPointsForTheirTimeAndNoneAtTimeZeroOrLess) {
+  auto* go = device->world().createObject("wheel");
+  auto* trail = go->addComponent<TrailRenderer>();
+  trail->time = 0.5f;
+  for (int i = 0; i < 50; ++i) {  // 1 unit per frame for 1 s
+    go->transform().setPosition({static_cast<float>(i), 0, 0});
+    device->step(0.02f);
+  }
+  EXPECT_NEAR(trail->positionCount(), 26, 1) << "half a second of points";
+  trail->time = -1;
+  device->step(0.02f);
+  EXPECT_EQ(trail->positionCount(), 0);
+  go->transform().setPosition({100, 0, 0});
+  device->step(0.02f);
+  EXPECT_EQ(trail->positionCount(), 0);
+}
+
+TEST_F(RenderComponentsTest, ComponentsReadTheirSettingsFromDescriptionsAndRefuseWrongOnes) {
+  registerRenderComponents();
+  GameObject* go = device->scenes().build(nlohmann::json::parse(R"({
+    "name": "Map Camera", "layer": 9,
+    "components": [
+      {"type": "Camera", "orthographic": true, "orthographicSize": 900, "cullingMask": [0, 9], "depth": 2,
+       "rect": [0.5, 0, 0.5, 1], "clear": "depth", "layerCullDistances": {"9": 2200}},
+      {"type": "Light", "lightType": "point", "range": 30, "color": [1, 0.5, 0]},
+      {"type": "MeshRenderer", "mesh": "cylinder", "color": [0, 0, 1, 0.5], "lit": false},
+      {"type": "TextMesh", "text": "Zelvan", "anchor": "LowerCenter", "alignment": "right"}]
+  })"));
+  auto* cam = go->getComponent<Camera>();
+  EXPECT_TRUE(cam->orthographic);
+  EXPECT_EQ(cam->cullingMask, (1u << 0) | (1u << 9));
+  EXPECT_EQ(cam->clearFlags, ClearFlags::Depth);
+  EXPECT_EQ(cam->layerCullDistances[9], 2200);
+  EXPECT_EQ(cam->rect.x, 0.5f);
+  EXPECT_EQ(go->getComponent<Light>()->type, LightType::Point);
+  auto* mesh = go->getComponent<MeshRenderer>();
+  EXPECT_TRUE(mesh->material->transparent());
+  EXPECT_FALSE(mesh->material->lit);
+  EXPECT_EQ(go->getComponent<TextMesh>()->anchor, TextAnchor::LowerCenter);
+
+  for (const char* bad : {R"({"components": [{"type": "MeshRenderer", "mesh": "teapot"}]})",
+                          R"({"components": [{"type": "Camera", "clear": "skybox"}]})",
+                          R"({"components": [{"type": "Camera", "layerCullDistances": {"nine": 1}}]})",
+                          R"({"components": [{"type": "Camera", "rect": [0, 0, 1]}]})",
+                          R"({"components": [{"type": "Light", "lightType": "spot"}]})",
+                          R"({"components": [{"type": "TextMesh", "anchor": "Centre"}]})",
+                          R"({"components": [{"type": "MeshRenderer", "mesh": "box", "texture": "missing.png"}]})"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_THROW(device->scenes().build(nlohmann::json::parse(bad)), SceneError);
+  }
+}

@@ -1,0 +1,336 @@
+// What a player sees: scenes drawn into a real window on a virtual display (Xvfb) and read back
+// pixel by pixel. Each case starts its own Xvfb; without one the cases skip.
+#include <gtest/gtest.h>
+
+#include "XvfbDisplay.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/World.h"
+#include "engine/gui/Canvas.h"
+#include "engine/gui/CanvasGroup.h"
+#include "engine/gui/Gui.h"
+#include "engine/gui/GuiSystem.h"
+#include "engine/gui/Image.h"
+#include "engine/gui/RectTransform.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/TextMesh.h"
+#include "engine/render/TrailRenderer.h"
+#include "engine/render/Texture.h"
+#include "support/TestSupport.h"
+
+// The system's GL driver and X libraries keep a few allocations of their own until exit.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\nleak:libGLX_mesa.so\nleak:swrast_dri.so\nleak:libLLVM\nleak:libX11.so\nleak:libxcb"
+         "\nleak:libglapi.so\nleak:libGL.so\nleak:libgallium\n";
+}
+
+using namespace engine;
+
+namespace {
+using Pixel = std::array<uint8_t, 4>;
+bool near(Pixel p, int r, int g, int b, int tolerance = 6) {
+  return std::abs(p[0] - r) <= tolerance && std::abs(p[1] - g) <= tolerance && std::abs(p[2] - b) <= tolerance;
+}
+std::string show(Pixel p) {
+  return "(" + std::to_string(p[0]) + ", " + std::to_string(p[1]) + ", " + std::to_string(p[2]) + ")";
+}
+}  // namespace
+
+class ScreenshotTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!display.ok()) GTEST_SKIP() << "no virtual display: " << display.error();
+    testdisplay::keepGraphicsLibrariesLoaded();
+    display.use();
+    DeviceOptions o;
+    o.dataDir = dir.path();
+    o.headless = false;
+    o.manualClock = true;
+    o.screen.width = 640;
+    o.screen.height = 360;
+    device = std::make_unique<Device>(std::move(o));
+    render = &RenderSystem::of(*device);
+    if (!render->hasWindow()) GTEST_SKIP() << "no window could open on " << display.name();
+    render->setCaptureFrames(true);
+
+    auto* go = device->world().createObject("Main Camera");
+    go->setTag("MainCamera");
+    go->transform().setPosition({0, 0, -5});
+    camera = go->addComponent<Camera>();
+    camera->backgroundColor = {1, 0, 0, 1};
+  }
+  void TearDown() override {
+    if (device) device->shutdown();
+  }
+
+  MeshRenderer* box(Color color, bool lit = false) {
+    auto* go = device->world().createObject("box");
+    go->transform().setLocalScale({2, 2, 2});
+    auto* r = go->addComponent<MeshRenderer>();
+    r->mesh = Mesh::box();
+    r->material->color = color;
+    r->material->lit = lit;
+    return r;
+  }
+  const Bitmap& draw() {
+    device->step(1.0f / 60);
+    return render->lastFrame();
+  }
+  Pixel centre() { return render->lastFrame().pixel(320, 180); }
+
+  testdisplay::XvfbDisplay display;
+  testsupport::TempDir dir;
+  std::unique_ptr<Device> device;
+  RenderSystem* render = nullptr;
+  Camera* camera = nullptr;
+};
+
+TEST_F(ScreenshotTest, AKnownSceneDrawsItsColoursWhereTheyBelong) {
+  box({0, 1, 0, 1});
+  const Bitmap& shot = draw();
+  ASSERT_EQ(shot.width, 640);
+  ASSERT_EQ(shot.height, 360);
+  EXPECT_TRUE(near(centre(), 0, 255, 0)) << show(centre());
+  EXPECT_TRUE(near(shot.pixel(5, 5), 255, 0, 0)) << "background in the top left corner";
+  EXPECT_TRUE(near(shot.pixel(634, 354), 255, 0, 0));
+
+  // The PNG holds the same picture.
+  ASSERT_TRUE(render->saveLastFrame(dir / "shot.png"));
+  const Bitmap back = Bitmap::loadPng(dir / "shot.png");
+  ASSERT_EQ(back.width, 640);
+  EXPECT_EQ(back.pixel(320, 180), shot.pixel(320, 180));
+  EXPECT_EQ(back.pixel(5, 5), shot.pixel(5, 5));
+}
+
+TEST_F(ScreenshotTest, CamerasDrawOnlyTheirLayersWithinTheirCullDistances) {
+  MeshRenderer* r = box({0, 1, 0, 1});
+  r->gameObject().setLayer(9);
+  struct Case {
+    const char* what;
+    uint32_t mask;
+    float cullDistance;  // for layer 9; the box is 5 units away
+    bool visible;
+  };
+  const Case cases[] = {
+      {"everything", 0xffffffffu, 0, true},
+      {"without layer 9", ~(1u << 9), 0, false},
+      {"only layer 9", 1u << 9, 0, true},
+      {"layer 9 cut at 3 units", 0xffffffffu, 3, false},
+      {"layer 9 cut at 2200 units", 0xffffffffu, 2200, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    camera->cullingMask = c.mask;
+    camera->layerCullDistances[9] = c.cullDistance;
+    draw();
+    EXPECT_EQ(near(centre(), 0, 255, 0), c.visible) << show(centre());
+  }
+}
+
+TEST_F(ScreenshotTest, ALightSwitchedOffAroundOneCameraLeavesItUnlit) {
+  box({1, 1, 1, 1}, true);
+  auto* sunObject = device->world().createObject("Directional light");
+  sunObject->transform().setEulerAngles({0, 0, 0});  // shining along +z, straight at the box's face
+  Light* sun = sunObject->addComponent<Light>();
+  draw();
+  const Pixel lit = centre();
+  EXPECT_GT(lit[0], 240) << show(lit);
+
+  camera->onPreCull.addListener([&](Camera&) { sun->setEnabled(false); });
+  camera->onPostRender.addListener([&](Camera&) { sun->setEnabled(true); });
+  draw();
+  const Pixel dark = centre();
+  const Color ambient = render->ambientLight;
+  EXPECT_TRUE(near(dark, static_cast<int>(ambient.r * 255), static_cast<int>(ambient.g * 255),
+                   static_cast<int>(ambient.b * 255), 3))
+      << show(dark);
+  EXPECT_TRUE(sun->enabled()) << "on again after the camera drew";
+}
+
+TEST_F(ScreenshotTest, CamerasFillTheirViewportsInDepthOrder) {
+  camera->rect = {0, 0, 0.5f, 1};
+  camera->backgroundColor = {0, 0, 1, 1};
+  auto* second = device->world().createObject("second")->addComponent<Camera>();
+  second->transform().setPosition({0, 0, -5});
+  second->rect = {0.5f, 0, 0.5f, 1};
+  second->backgroundColor = {1, 1, 0, 1};
+  second->depth = 1;
+  auto* overlay = device->world().createObject("overlay")->addComponent<Camera>();
+  overlay->rect = {0, 0, 1, 0.5f};  // the lower half, drawn last
+  overlay->backgroundColor = {1, 1, 1, 1};
+  overlay->depth = 2;
+  const Bitmap& shot = draw();
+  EXPECT_TRUE(near(shot.pixel(100, 60), 0, 0, 255)) << show(shot.pixel(100, 60));
+  EXPECT_TRUE(near(shot.pixel(540, 60), 255, 255, 0)) << show(shot.pixel(540, 60));
+  EXPECT_TRUE(near(shot.pixel(100, 300), 255, 255, 255)) << "the lower half is the last camera's";
+
+  overlay->setEnabled(false);
+  draw();
+  EXPECT_TRUE(near(render->lastFrame().pixel(100, 300), 0, 0, 255)) << "a disabled camera draws nothing";
+}
+
+TEST_F(ScreenshotTest, TheGuiDrawsOverTheWorldAndFadesWithItsGroup) {
+  box({0, 1, 0, 1});
+  GuiSystem::of(*device);
+  auto* canvasObject = device->world().createObject("Canvas");
+  canvasObject->addComponent<RectTransform>();
+  canvasObject->addComponent<Canvas>()->referenceResolution = {640, 360};
+  auto* panel = device->world().createObject("Panel", canvasObject);
+  auto* rt = panel->addComponent<RectTransform>();
+  rt->anchorMin = rt->anchorMax = {0.5f, 0.5f};
+  rt->sizeDelta = {100, 100};
+  auto* image = panel->addComponent<Image>();
+  image->color = {0, 0, 1, 1};
+  auto* group = panel->addComponent<CanvasGroup>();
+  draw();
+  EXPECT_TRUE(near(centre(), 0, 0, 255)) << show(centre());
+  EXPECT_TRUE(near(render->lastFrame().pixel(320, 120), 0, 255, 0)) << "the world around the panel";
+
+  group->alpha = 0.5f;
+  draw();
+  EXPECT_TRUE(near(centre(), 0, 128, 128, 8)) << show(centre());
+  group->alpha = 0;
+  draw();
+  EXPECT_TRUE(near(centre(), 0, 255, 0)) << show(centre());
+
+  // A filled image shows only its left part.
+  group->alpha = 1;
+  image->type = Image::Type::Filled;
+  image->fillAmount = 0.25f;
+  const Bitmap& shot = draw();
+  EXPECT_TRUE(near(shot.pixel(275, 180), 0, 0, 255)) << show(shot.pixel(275, 180));
+  EXPECT_TRUE(near(shot.pixel(340, 180), 0, 255, 0)) << show(shot.pixel(340, 180));
+}
+
+// A settings window as the game draws it with the immediate-mode GUI.
+struct SettingsWindow : Component {
+  ENGINE_COMPONENT(SettingsWindow)
+  std::shared_ptr<GuiSkin> skin = std::make_shared<GuiSkin>();
+  float grip = 0.5f;
+  bool sound = true;
+  void onGUI() override {
+    GUI::setSkin(skin);
+    GUI::box({160, 40, 320, 280}, "Settings");
+    GUI::label({180, 80, 280, 30}, "50 Front");
+    grip = GUI::horizontalSlider({180, 120, 280, 24}, grip, 0.25f, 1.0f);
+    GUI::button({180, 170, 130, 40}, "Camera");
+    sound = GUI::toggle({330, 170, 130, 40}, sound, "Sound");
+    GUI::textField({180, 230, 280, 36}, "Zelvan", 20);
+  }
+};
+
+TEST_F(ScreenshotTest, ImmediateModeControlsDrawInTheWindow) {
+  camera->backgroundColor = {0, 0, 0, 1};
+  GuiSystem::of(*device);
+  auto* window = device->world().createObject("settings")->addComponent<SettingsWindow>();
+  window->skin->box.background = {0, 0, 0.5f, 1};
+  window->skin->button.background = {0.5f, 0, 0, 1};
+  window->skin->button.hoverBackground = window->skin->button.activeBackground = {0.5f, 0, 0, 1};
+  draw();
+  const Bitmap& shot = draw();
+  if (std::getenv("BRAKORA_KEEP_TEMP")) shot.savePng(dir / "settings.png");
+  EXPECT_TRUE(near(shot.pixel(165, 300), 0, 0, 128)) << "box " << show(shot.pixel(165, 300));
+  EXPECT_TRUE(near(shot.pixel(185, 205), 128, 0, 0)) << "button " << show(shot.pixel(185, 205));
+  EXPECT_TRUE(near(shot.pixel(100, 100), 0, 0, 0)) << "outside the window";
+  int titlePixels = 0, labelPixels = 0;
+  for (int y = 40; y < 70; ++y)
+    for (int x = 260; x < 380; ++x) titlePixels += shot.pixel(x, y)[0] > 150;
+  for (int y = 80; y < 110; ++y)
+    for (int x = 180; x < 300; ++x) labelPixels += shot.pixel(x, y)[0] > 150;
+  EXPECT_GT(titlePixels, 40) << "the box's title";
+  EXPECT_GT(labelPixels, 40) << "the label";
+}
+
+TEST_F(ScreenshotTest, TexturesAreUprightOnMeshesAndInTheGui) {
+  // A 2 x 2 picture: red, green on top; blue, white below.
+  Bitmap picture(2, 2);
+  picture.setPixel(0, 0, {1, 0, 0, 1});
+  picture.setPixel(1, 0, {0, 1, 0, 1});
+  picture.setPixel(0, 1, {0, 0, 1, 1});
+  picture.setPixel(1, 1, {1, 1, 1, 1});
+  auto texture = std::make_shared<Texture>(picture, "quadrants");
+  camera->backgroundColor = {0, 0, 0, 1};
+  MeshRenderer* r = box({1, 1, 1, 1});  // its front face spans about ±78 pixels around the centre
+  r->material->texture = texture;
+  struct Quadrant {
+    int dx, dy;  // pixels from the centre, y down
+    int r, g, b;
+  };
+  const Quadrant quadrants[] = {{-39, -39, 255, 0, 0}, {39, -39, 0, 255, 0}, {-39, 39, 0, 0, 255}, {39, 39, 255, 255, 255}};
+  const Bitmap& world = draw();
+  for (const Quadrant& q : quadrants)
+    EXPECT_TRUE(near(world.pixel(320 + q.dx, 180 + q.dy), q.r, q.g, q.b, 10))
+        << "mesh at " << q.dx << "," << q.dy << ": " << show(world.pixel(320 + q.dx, 180 + q.dy));
+
+  r->gameObject().setActive(false);
+  GuiSystem::of(*device);
+  auto* canvasObject = device->world().createObject("Canvas");
+  canvasObject->addComponent<RectTransform>();
+  canvasObject->addComponent<Canvas>()->referenceResolution = {640, 360};
+  auto* panel = device->world().createObject("Picture", canvasObject);
+  panel->addComponent<RectTransform>()->sizeDelta = {156, 156};
+  panel->addComponent<Image>()->sprite = texture;
+  const Bitmap& gui = draw();
+  for (const Quadrant& q : quadrants)
+    EXPECT_TRUE(near(gui.pixel(320 + q.dx, 180 + q.dy), q.r, q.g, q.b, 10))
+        << "GUI at " << q.dx << "," << q.dy << ": " << show(gui.pixel(320 + q.dx, 180 + q.dy));
+}
+
+TEST_F(ScreenshotTest, ParticlesAndTrailsShowUp) {
+  camera->backgroundColor = {0, 0, 0, 1};
+  auto* smoke = device->world().createObject("smoke");
+  smoke->transform().setPosition({-1.5f, -0.5f, 0});
+  smoke->transform().setEulerAngles({-90, 0, 0});  // emitting upwards
+  auto* p = smoke->addComponent<ParticleSystem>();
+  p->rateOverTime = 60;
+  p->material->color = {1, 1, 1, 1};
+  auto* wheel = device->world().createObject("wheel");
+  auto* trail = wheel->addComponent<TrailRenderer>();
+  trail->time = 2;
+  trail->startWidth = trail->endWidth = 0.4f;
+  trail->material->color = {0, 1, 0, 1};
+  for (int i = 0; i <= 30; ++i) {  // the wheel runs from x = 0.5 to 2.5 along y = 0
+    wheel->transform().setPosition({0.5f + i / 15.0f, 0, 0});
+    draw();
+  }
+  const Bitmap& shot = render->lastFrame();
+  int smokePixels = 0, trailPixels = 0;
+  for (int y = 0; y < 360; ++y)
+    for (int x = 0; x < 640; ++x) {
+      const auto px = shot.pixel(x, y);
+      smokePixels += x < 320 && px[0] > 40 && px[0] == px[2];
+      trailPixels += x > 320 && px[1] > 100 && px[0] < 40;
+    }
+  EXPECT_GT(smokePixels, 500) << "a plume on the left";
+  EXPECT_GT(trailPixels, 2000) << "a green ribbon on the right";
+  // Along the ribbon's middle row, and not far above it.
+  EXPECT_GT(shot.pixel(470, 180)[1], 100) << show(shot.pixel(470, 180));
+  EXPECT_LT(shot.pixel(470, 120)[1], 40) << show(shot.pixel(470, 120));
+}
+
+TEST_F(ScreenshotTest, TextInTheWorldReadsFromTheFront) {
+  GuiSystem::of(*device);  // the font comes with the GUI
+  camera->backgroundColor = {0, 0, 0, 1};
+  auto* go = device->world().createObject("label");
+  auto* text = go->addComponent<TextMesh>();
+  text->text = "L";  // a letter whose stem is on the left and whose foot points right
+  text->characterSize = 3;
+  text->color = {1, 1, 1, 1};
+  draw();
+  draw();  // the font's texture is on the GPU from the GUI's first frame
+  const Bitmap& shot = render->lastFrame();
+  // Count lit pixels left and right of the letter's middle, in its upper part (the stem only).
+  int left = 0, right = 0, lowRight = 0;
+  for (int y = 100; y < 260; ++y)
+    for (int x = 200; x < 440; ++x) {
+      if (shot.pixel(x, y)[0] < 128) continue;
+      (x < 320 ? left : right) += y < 200;
+      lowRight += y >= 200 && x > 320;
+    }
+  EXPECT_GT(left + right, 0) << "the letter is drawn";
+  EXPECT_GT(left, right) << "its stem on the left, not mirrored";
+  EXPECT_GT(lowRight, 0) << "its foot to the right at the bottom";
+}
