@@ -10,6 +10,7 @@
 #include "app/DemoScene.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/base/Log.h"
+#include "engine/core/Scene.h"
 #include "engine/gui/GuiSystem.h"
 #include "engine/input/Input.h"
 #include "engine/physics/Physics.h"

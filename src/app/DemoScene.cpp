@@ -1,6 +1,5 @@
 #include "app/DemoScene.h"
 
-#include "platform/text/ArabicShaper.h"
 
 #include "engine/core/Device.h"
 #include "engine/core/GameObject.h"
@@ -15,6 +14,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/TextMesh.h"
 #include "engine/render/Texture.h"
+#include "platform/text/ArabicShaper.h"
 
 namespace app {
 
