@@ -92,6 +92,14 @@ void WheelCollider::getWorldPose(Vec3& position, Quat& rotation) const {
   rotation = frame * angleAxis(steerAngle, axis::up) * angleAxis(rolled_, axis::right);
 }
 
+Vec2 WheelCollider::tyreForces(float forwardSlip, float sidewaysSlip, float load) const {
+  const float ex = std::max(1e-4f, forwardFriction.extremumSlip), ey = std::max(1e-4f, sidewaysFriction.extremumSlip);
+  const float sx = forwardSlip / ex, sy = sidewaysSlip / ey;
+  const float s = std::hypot(sx, sy);
+  if (s < 1e-6f) return {0, 0};
+  return {-sx / s * forwardFriction.evaluate(s * ex) * load, -sy / s * sidewaysFriction.evaluate(s * ey) * load};
+}
+
 std::unique_ptr<btCollisionShape> WheelCollider::makeShape(const Vec3&) const { return nullptr; }
 
 void WheelCollider::onEnable() {
@@ -172,12 +180,19 @@ void WheelCollider::beforeSimulation(float dt) {
   const float compressionSpeed = -glm::dot(velocity, up);
   const float load = std::max(0.0f, suspensionSpring * compression + suspensionDamper * compressionSpeed);
 
-  // Spin, implicit in the road's reaction: the forward force as a line through its slope at the
-  // present slip, so (I/dt + k r^2) dOmega = T - F r, with k the force per m/s of slip.
+  // Spin, implicit in the road's reaction: the forward force taken as a line in the slip,
+  // F(s') = F(s) - k (s' - s), gives (I/dt + k r^2) dOmega = T - F r. k is the steeper of the
+  // curve's slope here and the line from here to zero slip, so a step never carries the slip
+  // across zero (past the extremum the slope alone would let a wheel swing from braking to
+  // spinning in one step).
   const float inertia = 0.5f * mass * radius * radius;
   const float forwardSlip0 = vLong - omega_ * radius;
-  const float force0 = -sign(forwardSlip0) * forwardFriction.evaluate(forwardSlip0) * load;
-  const float k = std::max(0.0f, forwardFriction.slope(forwardSlip0)) * load;
+  const float force0 = tyreForces(forwardSlip0, vLat, load).x;
+  constexpr float kProbe = 0.01f;  // m/s
+  const float tangent = (tyreForces(forwardSlip0 - kProbe, vLat, load).x -
+                         tyreForces(forwardSlip0 + kProbe, vLat, load).x) / (2 * kProbe);
+  const float secant = std::abs(force0) / std::max(std::abs(forwardSlip0), kProbe);
+  const float k = std::max({0.0f, tangent, secant});
   const float denominator = inertia / dt + wheelDampingRate + k * radius * radius;
   const float free = omega_ + (motorTorque - wheelDampingRate * omega_ - force0 * radius) / denominator;
   const float brakeChange = std::max(0.0f, brakeTorque) / denominator;
@@ -186,18 +201,8 @@ void WheelCollider::beforeSimulation(float dt) {
 
   const float forwardSlip = vLong - omega_ * radius;
   const float sidewaysSlip = vLat;
-  float fx = -sign(forwardSlip) * forwardFriction.evaluate(forwardSlip) * load;
-  float fy = -sign(sidewaysSlip) * sidewaysFriction.evaluate(sidewaysSlip) * load;
-
-  // The friction ellipse: together the two forces stay within their peaks.
-  const float peakX = forwardFriction.peak() * load, peakY = sidewaysFriction.peak() * load;
-  if (peakX > 0 && peakY > 0) {
-    const float n = std::hypot(fx / peakX, fy / peakY);
-    if (n > 1) {
-      fx /= n;
-      fy /= n;
-    }
-  }
+  const Vec2 f = tyreForces(forwardSlip, sidewaysSlip, load);
+  float fx = f.x, fy = f.y;
   const Vec3 at = contact + up * forceAppPointDistance;
   if (!body->isKinematic()) {
     // Every wheel of the car acts on the velocities at the start of the step (forces, not

@@ -20,10 +20,13 @@
 //   4. the spin omega (rad/s) takes the motor torque, the brake torque (which can stop the wheel
 //      but never turns it backwards) and the road's reaction torque; it is integrated
 //      implicitly, so a light wheel on a stiff tyre stays stable at the physics step length;
-//   5. each friction curve gives a coefficient (N of force per N of load) of its slip's size;
-//      the forces oppose the slips, are held inside the friction ellipse of the two peaks, never
-//      push harder than it takes to stop the slip within the step, and act at the contact point
-//      raised by forceAppPointDistance along the wheel's y.
+//   5. the two slips combine: each is measured in its own curve's extremum slip, their length
+//      s = |(forwardSlip / forwardExtremum, sidewaysSlip / sidewaysExtremum)| is where both
+//      curves are read (at s times their extremum slip), and each force takes the share of its
+//      slip in that length, against the slip. A tyre sliding mostly one way (a locked wheel)
+//      has little grip left the other way. The forces never push harder than it takes to stop the
+//      slip within the step, and act at the contact point raised by forceAppPointDistance along
+//      the wheel's y.
 // A kinematic body (a remote copy) still casts its ray, so isGrounded and the hit's collider
 // stay true to the ground; its slips then come from the kinematic body's own velocity.
 #include <memory>
@@ -109,6 +112,8 @@ class WheelCollider : public Collider, public PhysicsStepListener {
 
  private:
   void spin(float torque, float stepSeconds);
+  // Forward and sideways tyre force on the car (N) for the two slips (m/s) and the load (N).
+  Vec2 tyreForces(float forwardSlip, float sidewaysSlip, float load) const;
   float omega_ = 0;        ///< rad/s
   float rolled_ = 0;       ///< degrees turned about the axle, for the visible wheel
   float extension_ = 0;    ///< m

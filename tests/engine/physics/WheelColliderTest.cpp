@@ -1,7 +1,9 @@
 // The wheel: its friction curve, the suspension holding a body, the signs of the slips while
 // driving, braking and sliding sideways, the brake that locks, steering, and a kinematic body
 // that is only looked at.
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "PhysicsFixture.h"
 #include "engine/physics/WheelCollider.h"
@@ -60,6 +62,17 @@ class WheelColliderTest : public PhysicsFixture {
   }
   float staticLoad() const { return kMass * 9.81f / 4; }
 };
+
+TEST_F(WheelColliderTest, WheelsAddNeitherMassNorInertiaToTheBody) {
+  // The hull alone: a 1.8 x 0.5 x 4 m box of the body's whole mass.
+  const Vec3 expected{kMass * (0.25f + 16) / 12, kMass * (3.24f + 16) / 12, kMass * (3.24f + 0.25f) / 12};
+  const Vec3 moments = body->inertiaTensor();
+  std::vector<float> got{moments.x, moments.y, moments.z}, want{expected.x, expected.y, expected.z};
+  std::sort(got.begin(), got.end());
+  std::sort(want.begin(), want.end());
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], want[i], want[i] * 1e-3f);
+  EXPECT_FLOAT_EQ(body->mass(), kMass);
+}
 
 TEST_F(WheelColliderTest, TheSuspensionCarriesTheBodyAtItsRestCompression) {
   steps(200);
