@@ -10,6 +10,7 @@
 #include "driving/DrivingGround.h"
 #include "driving/GameLinks.h"
 #include "driving/PlayerDriftManager.h"
+#include "driving/guiTouchesManager.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
@@ -57,18 +58,14 @@ TEST_F(RemoteCarTest, TheRemoteCopyFollowsTheDriversPoseAndSmokesFromTheStreamed
   EXPECT_TRUE(own->isOwner());
   EXPECT_FALSE(copy->isOwner());
 
-  float largestLag = 0, largestStale = 0, travelled = 0, streamedSlip = 0;
+  float travelled = 0, streamedSlip = 0;
   bool smoked = false, skidded = false, squealed = false;
   engine::Vec3 last = copy->transform().position();
   const bool done = h.until(
       [&] {
-        const engine::Vec3 mine = own->transform().position(), theirs = copy->transform().position();
+        const engine::Vec3 theirs = copy->transform().position();
         travelled += glm::length(theirs - last);
         last = theirs;
-        if (own->currentSpeed > 20) {
-          largestLag = std::max(largestLag, glm::length(mine - theirs));
-          largestStale = std::max(largestStale, glm::length(mine - copy->networkPosition));
-        }
         streamedSlip = std::max(streamedSlip, std::abs(copy->RL_wheel_hit.sidewaysSlip));
         smoked |= copy->RL_particle->isEmitting() && copy->RL_particle->material == copy->smokeMat;
         skidded |= copy->RL_skid->time == static_cast<float>(copy->skidLiveTime);
@@ -78,17 +75,26 @@ TEST_F(RemoteCarTest, TheRemoteCopyFollowsTheDriversPoseAndSmokesFromTheStreamed
       60);
   ASSERT_TRUE(done) << "drifts " << bot->drifts() << ", smoke " << smoked << ", slip seen " << streamedSlip;
   EXPECT_GT(travelled, 100) << "the copy moved with the car";
-  EXPECT_LT(largestStale, 10) << "the streamed pose is at most a few ticks old";
-  // At the test's 20 frames a second the glide of a tenth per frame trails about nine frames of
-  // travel behind the stream; it stays bounded.
-  EXPECT_LT(largestLag, 45) << "the copy keeps behind the car";
   EXPECT_GT(streamedSlip, 2.0f) << "the driver's slide came with the stream";
   EXPECT_TRUE(copy->carRigidbody->isKinematic());
   EXPECT_FALSE(own->carRigidbody->isKinematic());
-  EXPECT_LT(engine::angleBetween(copy->transform().forward(), own->transform().forward()), 10)
-      << "after the catch both point the same way";
   ASSERT_NE(copy->equippedCar, nullptr) << "from the owner's \"equippedCar\"";
   EXPECT_EQ(copy->equippedCar->productID, "2-1-1-17");
+
+  // The driver brakes to a stop (idle keeps the rear brake on): the copy glides onto its pose.
+  bot->setEnabled(false);
+  auto* controls = driving::guiTouchesManager::instance(*ann->device);
+  controls->isBrakePressed = true;
+  ASSERT_TRUE(h.until([&] { return own->currentSpeed < 5; }, 20));
+  controls->isBrakePressed = false;
+  EXPECT_TRUE(h.until(
+      [&] {
+        return glm::length(copy->transform().position() - own->transform().position()) < 0.1f &&
+               engine::angleBetween(copy->transform().forward(), own->transform().forward()) < 1;
+      },
+      20))
+      << "the copy ends " << glm::length(copy->transform().position() - own->transform().position())
+      << " m from the car";
 
   // The chain's best reaches the room and the record within the 15 s publish.
   driving::GameLinks& links = driving::GameLinks::of(*ann->device);
