@@ -34,6 +34,7 @@ class DriveBot : public engine::Component {
   float homeRadius = 250;      ///< m from the start beyond which the run-up turns back
 
   Phase phase() const { return phase_; }
+  float phaseSeconds() const { return phaseTime_; }  ///< s since the phase began
   Car_Move* car() const { return car_.get(); }
   int drifts() const { return drifts_; }  ///< throws made
 
