@@ -8,6 +8,10 @@
 #include <spdlog/spdlog.h>
 
 #include "app/DemoScene.h"
+#include "driving/Car_Move.h"
+#include "driving/DriveBot.h"
+#include "driving/DrivingComponents.h"
+#include "driving/DrivingGround.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/base/Log.h"
 #include "engine/core/Scene.h"
@@ -17,6 +21,7 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/web/WebClient.h"
 #include "platform/realtime/NetworkView.h"
+#include "shop/TarvexProducts.h"
 #include "ui/StringsDump.h"
 #include "ui/zelvan_strings_loader.h"
 
@@ -91,6 +96,7 @@ Client::Client(ClientOptions options) : options_(std::move(options)) {
   engine::registerAudioComponents();
   engine::Physics::registerComponentTypes();
   realtime::registerRealtimeComponents();
+  driving::registerDrivingComponents();
   // Input first (its events feed the frame), the GUI after the world's drawing (it draws on top).
   engine::Input::of(*device_);
   engine::Physics::of(*device_);
@@ -119,7 +125,20 @@ int Client::run() {
   double next = start;
   dev.log().info("Brakora started on {} (language {})", dev.headless() ? "a headless device" : "a window",
                  dev.systemLanguage());
-  if (dev.scenes().activeScene().empty()) buildDemoScene(dev);  // until the game has a scene
+  // Until the game has its scenes: the drive bot drives the starter car on the flat driving
+  // ground, anything else shows the demo scene.
+  if (dev.scenes().activeScene().empty()) {
+    if (options_.bot == "drive") {
+      driving::buildDrivingGround(dev, {.scenery = !dev.headless()});
+      auto* registry = shop::TarvexProducts::instance(dev);
+      auto starter = registry ? registry->firstStarterInSlot("carList_1") : nullptr;
+      driving::placeCar(dev, starter ? std::string(starter->className()) : "toyotaHilux1990_2", {0, 0.05f, 0});
+      dev.world().createObject("DriveBot")->addComponent<driving::DriveBot>();
+    } else {
+      if (!options_.bot.empty()) dev.log().warn("No bot named '{}' (there is: drive)", options_.bot);
+      buildDemoScene(dev);
+    }
+  }
   while (!stopSignal && !dev.quitRequested()) {
     if (options_.seconds && dev.clock().now() - start >= *options_.seconds) break;
     dev.frame();

@@ -104,6 +104,7 @@ void DriveBot::update() {
       steer(part);
       if (car->currentSpeed >= throwSpeed && phaseTime_ > 0.5f) {
         ++drifts_;
+        log().info("Drive bot: drift {} thrown at {} km/h", drifts_, car->currentSpeed);
         enter(Phase::Throw);
       }
       break;
