@@ -118,7 +118,7 @@ TEST_F(guiTouchesManagerTest, FlipPutsTheCarUprightAboveWhereItWasAndHazardToggl
   EXPECT_GT(carObject->transform().position().y, before.y + 1.0f);
 
   auto* lights = carObject->getComponent<driving::CarLightManager>();
-  ASSERT_TRUE(engine::GuiSystem::of(*device).tapControl("\u25b2"));
+  ASSERT_TRUE(engine::GuiSystem::of(*device).tapControl("Dashboard/Hazard"));
   steps(2);
   EXPECT_TRUE(lights->startFlashing);
   seconds(2.1f);
