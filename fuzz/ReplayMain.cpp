@@ -1,5 +1,6 @@
 // Runs a fuzz entry point over files and folders given on the command line, without libFuzzer,
 // so the seeds and every crash found earlier are replayed by ordinary test runs.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
