@@ -148,6 +148,10 @@ void AccountServer::stop() {
   for (auto& t : threads_) t.join();
   threads_.clear();
   db_->join();
+  // Last, so that writes still queued report to executors that still exist.
+  service_.reset();
+  presence_.reset();
+  storage_.reset();
   log_->info("brakora-account stopped");
 }
 

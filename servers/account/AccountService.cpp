@@ -64,35 +64,65 @@ std::string AccountService::getPlayerData(SessionState& session, std::string_vie
   }
 }
 
-std::string AccountService::setPlayerData(SessionState& session, const account::UserInformationSentSerializable& record) {
-  if (session.inPlay.empty() || record.userName != session.inPlay) {
-    log_->warn("session {}: store for '{}' refused: this connection {}", session.id, record.userName,
-               session.inPlay.empty() ? "fetched no player" : "plays '" + session.inPlay + "'");
-    return std::string(reply::kRefused);
-  }
+std::optional<std::string> AccountService::getPlayerDataQuickly(SessionState& session, std::string_view userName) {
+  if (!storage_.quickReads() || session.inPlay.empty() || session.inPlay != userName) return std::nullopt;
   try {
-    const auto outcome = storage_.storePlayer(record, session.revision);
-    switch (outcome.result) {
-      case StoreResult::Stored:
-        session.revision = outcome.revision;
-        log_->debug("session {}: '{}' stored", session.id, record.userName);
-        return std::string(reply::kStored);
-      case StoreResult::Stale:
-        log_->info("session {}: store for '{}' refused for now: the record changed since it was fetched",
-                   session.id, record.userName);
-        return std::string(reply::kTryAgainLater);
-      case StoreResult::Banned:
-        log_->info("session {}: store for '{}' refused: banned", session.id, record.userName);
-        return std::string(reply::kRefused);
-      case StoreResult::NotFound:
-        break;
+    const auto record = storage_.loadPlayer(userName);
+    if (!record || record->banned) return std::nullopt;  // the full path says so and gives the name up
+    session.revision = record->revision;
+    return record->toSerializable(serverTime()).toJson();
+  } catch (const std::exception&) {
+    return std::nullopt;  // the full path reports it
+  }
+}
+
+std::optional<std::string> AccountService::refuseStore(const SessionState& session,
+                                                       const account::UserInformationSentSerializable& record) {
+  if (!session.inPlay.empty() && record.userName == session.inPlay) return std::nullopt;
+  log_->warn("session {}: store for '{}' refused: this connection {}", session.id, record.userName,
+             session.inPlay.empty() ? "fetched no player" : "plays '" + session.inPlay + "'");
+  return std::string(reply::kRefused);
+}
+
+std::string AccountService::storeReply(SessionState& session, const account::UserInformationSentSerializable& record,
+                                       std::exception_ptr error, const StoreOutcome& outcome) {
+  if (error) {
+    try {
+      std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+      log_->error("session {}: store for '{}' failed: {}", session.id, record.userName, e.what());
     }
-    log_->error("session {}: store for '{}': the player is gone", session.id, record.userName);
-    return std::string(reply::kServerError);
-  } catch (const std::exception& e) {
-    log_->error("session {}: store for '{}' failed: {}", session.id, record.userName, e.what());
     return std::string(reply::kServerError);
   }
+  switch (outcome.result) {
+    case StoreResult::Stored:
+      session.revision = outcome.revision;
+      log_->debug("session {}: '{}' stored", session.id, record.userName);
+      return std::string(reply::kStored);
+    case StoreResult::Stale:
+      log_->info("session {}: store for '{}' refused for now: the record changed since it was fetched", session.id,
+                 record.userName);
+      return std::string(reply::kTryAgainLater);
+    case StoreResult::Banned:
+      log_->info("session {}: store for '{}' refused: banned", session.id, record.userName);
+      return std::string(reply::kRefused);
+    case StoreResult::NotFound:
+      break;
+  }
+  log_->error("session {}: store for '{}': the player is gone", session.id, record.userName);
+  return std::string(reply::kServerError);
+}
+
+std::string AccountService::setPlayerData(SessionState& session, const account::UserInformationSentSerializable& record) {
+  if (auto refused = refuseStore(session, record)) return *refused;
+  StoreOutcome outcome;
+  std::exception_ptr error;
+  try {
+    outcome = storage_.storePlayer(record, session.revision);
+  } catch (...) {
+    error = std::current_exception();
+  }
+  return storeReply(session, record, error, outcome);
 }
 
 void AccountService::endSession(SessionState& session) {

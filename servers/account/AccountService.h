@@ -5,6 +5,7 @@
 // reply text for the client and never throws.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,7 +31,16 @@ class AccountService {
 
   std::string createUser(std::string_view userName);
   std::string getPlayerData(SessionState& session, std::string_view userName);
+  // The same answer without waiting on anything, when that can be had: the connection already
+  // holds the name and the storage reads quickly. Nothing when getPlayerData must run instead.
+  std::optional<std::string> getPlayerDataQuickly(SessionState& session, std::string_view userName);
   std::string setPlayerData(SessionState& session, const account::UserInformationSentSerializable& record);
+  // setPlayerData in two halves, for a store that completes on its own (Storage::storesAsync):
+  // the reply when the store is refused before any writing, then the reply for its outcome.
+  std::optional<std::string> refuseStore(const SessionState& session, const account::UserInformationSentSerializable& record);
+  std::string storeReply(SessionState& session, const account::UserInformationSentSerializable& record,
+                         std::exception_ptr error, const StoreOutcome& outcome);
+  Storage& storage() { return storage_; }
   // The connection is gone: its username leaves play.
   void endSession(SessionState& session);
 

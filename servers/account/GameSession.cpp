@@ -28,6 +28,27 @@ std::array<char, 16384>& readBuffer() {
   return buffer;
 }
 
+// What an asynchronous store hands back to the session's coroutine.
+struct StoreDone {
+  std::exception_ptr error;
+  StoreOutcome outcome;
+};
+
+// Awaits Storage::storePlayerAsync: the committer's report is posted back to the session's own
+// executor, so the coroutine resumes on its thread.
+asio::awaitable<StoreDone> storeAsync(Storage& storage, const account::UserInformationSentSerializable& record,
+                                      int64_t basedOnRevision) {
+  co_return co_await asio::async_initiate<decltype(asio::use_awaitable), void(StoreDone)>(
+      [&storage, &record, basedOnRevision](auto handler) {
+        auto shared = std::make_shared<decltype(handler)>(std::move(handler));
+        auto executor = asio::get_associated_executor(*shared);
+        storage.storePlayerAsync(record, basedOnRevision, [shared, executor](std::exception_ptr e, StoreOutcome o) {
+          asio::post(executor, [shared, done = StoreDone{e, o}]() mutable { (*shared)(std::move(done)); });
+        });
+      },
+      asio::use_awaitable);
+}
+
 std::string seconds(std::chrono::milliseconds ms) {
   const auto s = ms.count() / 1000.0;
   return fmt::format("{:g} s", s);
@@ -157,10 +178,21 @@ asio::awaitable<bool> GameSession::handle(account::Frame& frame, std::string& re
       answer = co_await onPool(*context_.db, [&] { return service.createUser(request.msg); });
       break;
     case account::ServerRequestMessage::kGetPlayerData:
-      answer = co_await onPool(*context_.db, [&] { return service.getPlayerData(state_, request.msg); });
+      if (auto quick = service.getPlayerDataQuickly(state_, request.msg)) {
+        answer = std::move(*quick);
+      } else {
+        answer = co_await onPool(*context_.db, [&] { return service.getPlayerData(state_, request.msg); });
+      }
       break;
     case account::ServerRequestMessage::kSetPlayerData:
-      answer = co_await onPool(*context_.db, [&] { return service.setPlayerData(state_, record); });
+      if (auto refused = service.refuseStore(state_, record)) {
+        answer = std::move(*refused);
+      } else if (service.storage().storesAsync()) {
+        const auto done = co_await storeAsync(service.storage(), record, state_.revision);
+        answer = service.storeReply(state_, record, done.error, done.outcome);
+      } else {
+        answer = co_await onPool(*context_.db, [&] { return service.setPlayerData(state_, record); });
+      }
       break;
     default:
       busy_ = false;

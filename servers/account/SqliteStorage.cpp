@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <string>
 #include <unordered_map>
 
@@ -52,6 +53,8 @@ class SqliteStorage::Connection {
   }
 
   int changes() const { return sqlite3_changes(db_); }
+  sqlite3* handle() const { return db_; }
+
   [[noreturn]] void fail(const char* what) const { throw StorageError(std::string("sqlite ") + what + ": " + sqlite3_errmsg(db_)); }
 
  private:
@@ -165,10 +168,27 @@ SqliteStorage::SqliteStorage(const std::filesystem::path& file, const StorageOpt
       options.connections, [this] { return std::make_unique<Connection>(file_, false); });
   writer_ = std::make_unique<Connection>(file_, true);
   writer_->exec("PRAGMA journal_mode = WAL");
+  writer_->exec("PRAGMA wal_autocheckpoint = 0");  // checkpointLoop does it
+  sqlite3_wal_hook(writer_->handle(), &SqliteStorage::walGrew, this);
   migrate(options.schemaVersion > 0 ? options.schemaVersion : latestSchemaVersion());
+  committer_ = std::thread([this] { commitLoop(); });
+  checkpointer_ = std::thread([this] { checkpointLoop(); });
 }
 
-SqliteStorage::~SqliteStorage() = default;
+SqliteStorage::~SqliteStorage() {
+  {
+    std::lock_guard lock(writeMutex_);
+    stopping_ = true;
+  }
+  writesWaiting_.notify_one();
+  checkpointDue_.notify_one();
+  committer_.join();
+  checkpointer_.join();
+  try {
+    writer_->exec("PRAGMA wal_checkpoint(TRUNCATE)");
+  } catch (...) {
+  }
+}
 
 std::string SqliteStorage::describe() const { return "sqlite:" + file_.string(); }
 
@@ -193,40 +213,90 @@ auto SqliteStorage::read(F&& f) {
 }
 
 template <class F>
-auto SqliteStorage::write(F&& f) {
+auto SqliteStorage::write(F&& f, bool severalStatements) {
   using R = decltype(f(*writer_));
   if constexpr (std::is_void_v<R>) {
     WriteJob job{[&](Connection& c) { f(c); }};
+    job.severalStatements = severalStatements;
     runWrite(job);
   } else {
     std::optional<R> result;
     WriteJob job{[&](Connection& c) { result.emplace(f(c)); }};
+    job.severalStatements = severalStatements;
     runWrite(job);
     return std::move(*result);
   }
 }
 
-// Group commit: the first writer to find no commit under way takes every waiting job into one
-// transaction; the others sleep until a commit holding their job has ended.
-void SqliteStorage::runWrite(WriteJob& job) {
-  std::unique_lock lock(writeMutex_);
-  pending_.push_back(&job);
-  while (!job.done) {
-    if (committing_) {
-      batchDone_.wait(lock);
-      continue;
+int SqliteStorage::walGrew(void* self, sqlite3*, const char*, int pages) {
+  constexpr int kCheckpointPages = 1000;  ///< about 4 MB of 4 KiB pages
+  if (pages >= kCheckpointPages) {
+    auto* s = static_cast<SqliteStorage*>(self);
+    {
+      std::lock_guard lock(s->writeMutex_);
+      s->checkpointWanted_ = true;
     }
-    committing_ = true;
-    std::vector<WriteJob*> batch;
-    batch.swap(pending_);
-    lock.unlock();
-    commitBatch(batch);
-    lock.lock();
-    for (auto* j : batch) j->done = true;
-    committing_ = false;
-    batchDone_.notify_all();
+    s->checkpointDue_.notify_one();
   }
+  return SQLITE_OK;
+}
+
+void SqliteStorage::queueWrite(WriteJob* job) {
+  {
+    std::lock_guard lock(writeMutex_);
+    pending_.push_back(job);
+  }
+  writesWaiting_.notify_one();
+}
+
+void SqliteStorage::runWrite(WriteJob& job) {
+  queueWrite(&job);
+  job.done.acquire();
   if (job.error) std::rethrow_exception(job.error);
+}
+
+// Group commit: whatever waits when a commit ends goes into the next transaction together.
+void SqliteStorage::commitLoop() {
+  std::vector<WriteJob*> batch;
+  for (;;) {
+    {
+      std::unique_lock lock(writeMutex_);
+      writesWaiting_.wait(lock, [&] { return stopping_ || !pending_.empty(); });
+      if (pending_.empty()) return;  // stopping, and nothing left to write
+      batch.swap(pending_);
+    }
+    commitBatch(batch);
+    for (auto* j : batch) {
+      if (j->then) {
+        auto then = std::move(j->then);  // it owns the job: the job ends with it
+        then(*j);
+      } else {
+        j->done.release();
+      }
+    }
+    batch.clear();
+  }
+}
+
+// Copies the WAL into the database file beside the committer, without waiting for readers (a
+// passive checkpoint), so no commit waits for one. It runs whenever the WAL has grown by about
+// 4 MB (the committer's WAL hook asks for it), so that each is small, and once a second anyway.
+void SqliteStorage::checkpointLoop() {
+  std::unique_ptr<Connection> c;
+  std::unique_lock lock(writeMutex_);
+  while (!stopping_) {
+    checkpointDue_.wait_for(lock, std::chrono::seconds(1), [&] { return stopping_ || checkpointWanted_; });
+    if (stopping_) break;
+    checkpointWanted_ = false;
+    lock.unlock();
+    try {
+      if (!c) c = std::make_unique<Connection>(file_, false);
+      c->exec("PRAGMA wal_checkpoint(PASSIVE)");
+    } catch (...) {
+      c.reset();  // tried again next time
+    }
+    lock.lock();
+  }
 }
 
 void SqliteStorage::commitBatch(const std::vector<WriteJob*>& batch) {
@@ -237,9 +307,14 @@ void SqliteStorage::commitBatch(const std::vector<WriteJob*>& batch) {
     for (auto* j : batch) j->error = std::current_exception();
     return;
   }
-  // Each job in a savepoint of its own: one that fails leaves the others' writes in place.
+  // A job that fails leaves the others' writes in place: SQLite undoes a failed statement by
+  // itself, and a job of several writing statements runs in a savepoint of its own.
   for (auto* j : batch) {
     try {
+      if (!j->severalStatements) {
+        j->op(c);
+        continue;
+      }
       c.exec("SAVEPOINT job");
       try {
         j->op(c);
@@ -300,26 +375,46 @@ std::optional<PlayerRecord> SqliteStorage::loadPlayer(std::string_view userName)
   });
 }
 
+namespace {
+StoreOutcome store(Connection& c, const account::UserInformationSentSerializable& r, int64_t basedOnRevision) {
+  Query(c, kStore)
+      .bind(1, r.userName)
+      .bind(2, r.coin)
+      .bind(3, r.ruby)
+      .bind(4, r.lastTimeKicked)
+      .bind(5, r.rep)
+      .bind(6, r.driftMax)
+      .bind(7, r.equipedProducts)
+      .bind(8, r.boughtProducts)
+      .bind(9, serverTime())
+      .bind(10, basedOnRevision)
+      .run();
+  if (c.changes() == 1) return StoreOutcome{StoreResult::Stored, basedOnRevision + 1};
+  Query q(c, kRevision);
+  q.bind(1, r.userName);
+  if (!q.step()) return StoreOutcome{StoreResult::NotFound, 0};
+  return StoreOutcome{q.integer(1) != 0 ? StoreResult::Banned : StoreResult::Stale, q.integer(0)};
+}
+}  // namespace
+
 StoreOutcome SqliteStorage::storePlayer(const account::UserInformationSentSerializable& r, int64_t basedOnRevision) {
-  return write([&](Connection& c) {
-    Query(c, kStore)
-        .bind(1, r.userName)
-        .bind(2, r.coin)
-        .bind(3, r.ruby)
-        .bind(4, r.lastTimeKicked)
-        .bind(5, r.rep)
-        .bind(6, r.driftMax)
-        .bind(7, r.equipedProducts)
-        .bind(8, r.boughtProducts)
-        .bind(9, serverTime())
-        .bind(10, basedOnRevision)
-        .run();
-    if (c.changes() == 1) return StoreOutcome{StoreResult::Stored, basedOnRevision + 1};
-    Query q(c, kRevision);
-    q.bind(1, r.userName);
-    if (!q.step()) return StoreOutcome{StoreResult::NotFound, 0};
-    return StoreOutcome{q.integer(1) != 0 ? StoreResult::Banned : StoreResult::Stale, q.integer(0)};
-  });
+  return write([&](Connection& c) { return store(c, r, basedOnRevision); });
+}
+
+void SqliteStorage::storePlayerAsync(const account::UserInformationSentSerializable& r, int64_t basedOnRevision,
+                                     StoreDone done) {
+  struct Pending {
+    WriteJob job;
+    account::UserInformationSentSerializable record;
+    StoreOutcome outcome;
+  };
+  auto* p = new Pending{{}, r, {}};
+  p->job.op = [p, basedOnRevision](Connection& c) { p->outcome = store(c, p->record, basedOnRevision); };
+  p->job.then = [p, done = std::move(done)](WriteJob& job) {
+    std::unique_ptr<Pending> owned(p);
+    done(job.error, p->outcome);
+  };
+  queueWrite(&p->job);
 }
 
 bool SqliteStorage::setBanned(std::string_view userName, bool banned) {
@@ -330,13 +425,15 @@ bool SqliteStorage::setBanned(std::string_view userName, bool banned) {
 }
 
 void SqliteStorage::registerNode(const std::string& nodeId, double leaseSeconds) {
-  write([&](Connection& c) {
-    const double now = serverTime();
-    Query(c, kLease).bind(1, nodeId).bind(2, now + leaseSeconds).run();
-    Query(c, kClearNode).bind(1, nodeId).run();
-    Query(c, kDropOldNodes).bind(1, now - kForgetNodesAfter).run();
-    Query(c, kDropOrphans).run();
-  });
+  write(
+      [&](Connection& c) {
+        const double now = serverTime();
+        Query(c, kLease).bind(1, nodeId).bind(2, now + leaseSeconds).run();
+        Query(c, kClearNode).bind(1, nodeId).run();
+        Query(c, kDropOldNodes).bind(1, now - kForgetNodesAfter).run();
+        Query(c, kDropOrphans).run();
+      },
+      true);
 }
 
 void SqliteStorage::renewNode(const std::string& nodeId, double leaseSeconds) {
@@ -344,10 +441,12 @@ void SqliteStorage::renewNode(const std::string& nodeId, double leaseSeconds) {
 }
 
 void SqliteStorage::removeNode(const std::string& nodeId) {
-  write([&](Connection& c) {
-    Query(c, kClearNode).bind(1, nodeId).run();
-    Query(c, kDropNode).bind(1, nodeId).run();
-  });
+  write(
+      [&](Connection& c) {
+        Query(c, kClearNode).bind(1, nodeId).run();
+        Query(c, kDropNode).bind(1, nodeId).run();
+      },
+      true);
 }
 
 bool SqliteStorage::enterPlay(std::string_view userName, const std::string& nodeId, int64_t sessionId) {

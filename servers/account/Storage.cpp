@@ -18,6 +18,10 @@ std::unique_ptr<Storage> openStorage(const std::string& url, const StorageOption
   throw StorageError("unknown database address (use sqlite:PATH or postgresql://...)");
 }
 
+void Storage::storePlayerAsync(const account::UserInformationSentSerializable&, int64_t, StoreDone) {
+  throw std::logic_error("this storage has no asynchronous stores");
+}
+
 double serverTime() {
   using namespace std::chrono;
   return duration<double>(system_clock::now().time_since_epoch()).count();

@@ -9,6 +9,8 @@
 // restarted node never blocks its former players; the rows of a node that died lapse with its
 // lease.
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -52,6 +54,9 @@ class Storage {
   // The database's address without any password, for logs.
   virtual std::string describe() const = 0;
   virtual int schemaVersion() = 0;
+  // True when a read is answered in microseconds inside this process (a local file), so that
+  // an I/O thread may run it itself instead of handing it to a database thread.
+  virtual bool quickReads() const { return false; }
 
   // Players. Names are unique regardless of letter case; look-ups are exact.
   virtual ClaimResult claimUsername(std::string_view userName) = 0;
@@ -59,6 +64,13 @@ class Storage {
   // Writes the values a client may change (never the ban), only while the stored revision is
   // still `basedOnRevision`.
   virtual StoreOutcome storePlayer(const account::UserInformationSentSerializable& record, int64_t basedOnRevision) = 0;
+  // The same store without a thread waiting for it, where the storage has such a path (SQLite's
+  // committer, when storesAsync()): `done` runs on a storage thread once the outcome is durable
+  // (or the write failed: `error` is set).
+  using StoreDone = std::function<void(std::exception_ptr error, StoreOutcome outcome)>;
+  virtual bool storesAsync() const { return false; }
+  virtual void storePlayerAsync(const account::UserInformationSentSerializable& record, int64_t basedOnRevision,
+                                StoreDone done);
   // False when no such player exists.
   virtual bool setBanned(std::string_view userName, bool banned) = 0;
 

@@ -26,6 +26,8 @@ struct ServerRequestMessage {
   std::string toJson() const;
   // Throws ProtocolError for a text that is not this record.
   static ServerRequestMessage fromJson(std::string_view text);
+
+  bool operator==(const ServerRequestMessage&) const = default;
 };
 
 }  // namespace account
