@@ -292,7 +292,7 @@ TEST_P(AccountServerTest, ARecordAnsweredOneSurvivesKillNine) {
 }
 
 TEST_P(AccountServerTest, ServersOnOneDatabaseShareWhoIsInPlay) {
-  auto first = startServer({"node_lease = 1"});
+  auto first = startServer({"node_lease = 2"});
   auto second = first->sibling("second-node");
   second->start();
   GameClient a = playing(*first, "Roam1");

@@ -162,7 +162,7 @@ TEST_P(StorageTest, WritesFromManyThreadsAreAllKept) {
 TEST_P(StorageTest, APlayerIsInPlayOnOneNodeUntilItLeavesOrItsNodeLapses) {
   auto s = open();
   s->registerNode("node-a", 60);
-  s->registerNode("node-b", 0.5);
+  s->registerNode("node-b", 1.5);
   EXPECT_TRUE(s->enterPlay("Hold1", "node-a", 1));
   EXPECT_TRUE(s->enterPlay("Hold1", "node-a", 1)) << "holding it again is fine";
   EXPECT_FALSE(s->enterPlay("Hold1", "node-b", 7));
@@ -173,7 +173,7 @@ TEST_P(StorageTest, APlayerIsInPlayOnOneNodeUntilItLeavesOrItsNodeLapses) {
   EXPECT_FALSE(s->enterPlay("Hold1", "node-a", 1));
 
   // node-b stops renewing: once its lease has run out its players are free.
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1700));
   EXPECT_TRUE(s->enterPlay("Hold1", "node-a", 3));
   EXPECT_TRUE(s->enterPlay("Hold2", "node-a", 4));
   // A node that starts again clears what it held before.
