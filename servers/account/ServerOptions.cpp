@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace accountserver {
@@ -51,6 +52,10 @@ ServerOptions ServerOptions::fromConfig(const engine::Config& c) {
   o.dbConnections = positive(c, "account.db_connections", o.dbConnections);
   o.maxConnections = static_cast<size_t>(positive(c, "account.max_connections", static_cast<int>(o.maxConnections)));
   o.logLevel = c.string("account.log_level", o.logLevel);
+  static const char* const kLevels[] = {"trace", "debug", "info", "warning", "error", "critical", "off"};
+  if (std::find(std::begin(kLevels), std::end(kLevels), o.logLevel) == std::end(kLevels))
+    throw engine::ConfigError(c.sourceName() + ": setting 'account.log_level' must be one of trace, debug, info, "
+                              "warning, error, critical, off");
   o.keys = engine::Keys::fromConfig(c);
   return o;
 }
