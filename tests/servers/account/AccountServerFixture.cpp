@@ -56,10 +56,6 @@ AccountServerFixture::AccountServerFixture(const AccountServerFixture& first, co
       codec_(first.codec_) {
   settings_.push_back("node_id = \"" + nodeId + "\"");
   std::string text = testsupport::readFile(first.env_.configFile);
-  env_.gamePort = testsupport::freeTcpPort();
-  env_.versionPort = testsupport::freeTcpPort();
-  text = std::regex_replace(text, std::regex("game_port = \\d+"), "game_port = " + std::to_string(env_.gamePort));
-  text = std::regex_replace(text, std::regex("version_port = \\d+"), "version_port = " + std::to_string(env_.versionPort));
   env_.configFile = dir_->path() / "brakora.toml";
   // Drop the first server's extra lines; writeConfig puts this one's in.
   for (const auto& line : first.settings_) {
@@ -68,6 +64,16 @@ AccountServerFixture::AccountServerFixture(const AccountServerFixture& first, co
   }
   testsupport::writeFile(env_.configFile, text);
   writeConfig();
+  newPorts();
+}
+
+void AccountServerFixture::newPorts() {
+  std::string text = testsupport::readFile(env_.configFile);
+  env_.gamePort = testsupport::freeTcpPort();
+  env_.versionPort = testsupport::freeTcpPort();
+  text = std::regex_replace(text, std::regex("game_port = \\d+"), "game_port = " + std::to_string(env_.gamePort));
+  text = std::regex_replace(text, std::regex("version_port = \\d+"), "version_port = " + std::to_string(env_.versionPort));
+  testsupport::writeFile(env_.configFile, text);
 }
 
 std::unique_ptr<AccountServerFixture> AccountServerFixture::sibling(const std::string& nodeId) const {
@@ -89,12 +95,23 @@ void AccountServerFixture::writeConfig() {
 }
 
 void AccountServerFixture::start() {
-  const auto logFile = dir_->path() / ("account-" + std::to_string(++starts_) + ".log");
-  server_ = std::make_unique<testsupport::Process>(testsupport::binDir() / "brakora-account",
-                                                   std::vector<std::string>{"--config", env_.configFile.string()},
-                                                   logFile);
-  if (!server_->waitForLog("brakora-account listening", std::chrono::seconds(30)))
-    throw std::runtime_error("brakora-account did not start:\n" + server_->log());
+  // A free port can be taken by another test between the look and the server's bind: then the
+  // server says so and exits, and it starts again on other ports (not after a restart, whose
+  // clients must find it where it was).
+  for (int attempt = 0;; ++attempt) {
+    const auto logFile = dir_->path() / ("account-" + std::to_string(++starts_) + ".log");
+    server_ = std::make_unique<testsupport::Process>(testsupport::binDir() / "brakora-account",
+                                                     std::vector<std::string>{"--config", env_.configFile.string()},
+                                                     logFile);
+    if (server_->waitForLog("brakora-account listening", std::chrono::seconds(30))) {
+      started_ = true;
+      return;
+    }
+    const bool portTaken = server_->log().find("Address already in use") != std::string::npos;
+    if (!portTaken || attempt == 3 || started_)
+      throw std::runtime_error("brakora-account did not start:\n" + server_->log());
+    newPorts();
+  }
 }
 
 bool AccountServerFixture::waitForLog(const std::string& text, std::chrono::milliseconds timeout) {

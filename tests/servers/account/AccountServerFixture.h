@@ -53,6 +53,7 @@ class AccountServerFixture {
  private:
   AccountServerFixture(const AccountServerFixture& first, const std::string& nodeId);
   void writeConfig();
+  void newPorts();  ///< other free game and version ports, in the configuration too
 
   std::unique_ptr<testsupport::TempDir> dir_;
   std::shared_ptr<testsupport::PostgresServer> postgres_;  ///< shared with siblings
@@ -62,6 +63,7 @@ class AccountServerFixture {
   account::FrameCodec codec_;
   std::unique_ptr<testsupport::Process> server_;
   int starts_ = 0;
+  bool started_ = false;  ///< once: later starts are restarts on the same ports
 };
 
 }  // namespace accounttest
