@@ -80,7 +80,8 @@ engine::Button* bound(engine::Button* b, F f) {
   return b;
 }
 
-Layout bottomButton(float x, Vec2 size = {300, 70}) { return B::at({0.5f, 0}, {x, 40 + size.y / 2}, size); }
+// A button standing on the card's bottom edge, 36 units up.
+Layout bottomButton(float x, Vec2 size = {300, 70}) { return B::at({0.5f, 0}, {x, 36}, size); }
 Layout closeButton() { return Layout{{1, 1}, {1, 1}, {1, 1}, {-14, -14}, {56, 56}}; }
 
 // The three-dot page indicator with dot `page` (0..2) lit.
@@ -158,7 +159,7 @@ GameObject* MainScene::buildMenuRoot(engine::Device& device) {
                              B::kTextMuted);
   engine::Text* placeholder = nullptr;
   script->usernameInputFeild =
-      B::inputField(card, "usernameInputFeild", B::at({0.5f, 1}, {0, -172}, {500, 70}), s.inputUsernameHere, 12, &placeholder);
+      B::inputField(card, "usernameInputFeild", B::at({0.5f, 1}, {0, -140}, {500, 70}), s.inputUsernameHere, 12, &placeholder);
   script->usernameInputFeildTip = placeholder;
   script->usernameTip = B::text(card, "usernameTip", s.usernameTipBottom, B::top(-222, 34), 21, false,
                                 engine::TextAnchor::MiddleCenter, B::kTextMuted);
@@ -195,7 +196,7 @@ GameObject* MainScene::buildTownRoot(engine::Device& device) {
 
 GameObject* MainScene::buildPopUps(engine::Device& device) {
   const zelvan_strings& s = zelvan_strings::of(device);
-  GameObject* canvas = canvasRoot(device, "PopUpCanvas", 10);
+  GameObject* canvas = canvasRoot(device, "PopUpCanvas", 20);
   auto* m = canvas->addComponent<popUpManager>();
   const engine::Ref<popUpManager> ref(m);
   auto call = [ref](void (popUpManager::*handler)()) {
@@ -297,7 +298,7 @@ GameObject* MainScene::buildPopUps(engine::Device& device) {
   {  // The tutorial: three pages side by side in a horizontal scroll view.
     PopUp p = popUp(canvas, "tutorialView", {1080, 620});
     m->tutorialViewCanvasGroup = p.group;
-    GameObject* view = B::node(p.card, "tutorialScrollRect", B::at({0.5f, 1}, {0, -270}, {1000, 460}));
+    GameObject* view = B::node(p.card, "tutorialScrollRect", B::at({0.5f, 1}, {0, -40}, {1000, 460}));
     view->addComponent<engine::Image>()->color = Color{0, 0, 0, 0.25f};  // takes the drags
     GameObject* content = B::node(view, "Content", Layout{{0, 0}, {0, 1}, {0, 0.5f}, {0, 0}, {3000, 0}});
     auto* scroll = view->addComponent<engine::ScrollRect>();
@@ -340,7 +341,7 @@ GameObject* MainScene::buildPopUps(engine::Device& device) {
 
 GameObject* MainScene::buildLoadingScreen(engine::Device& device) {
   const zelvan_strings& s = zelvan_strings::of(device);
-  GameObject* canvas = canvasRoot(device, "LoadingCanvas", 20);
+  GameObject* canvas = canvasRoot(device, "LoadingCanvas", 10);
   auto* loading = canvas->addComponent<LoadingUIManager>();
   GameObject* full = B::node(canvas, "LoadingFullScreenCanvas", B::fill());
   loading->LoadingFullScreenCanvas = B::hiddenGroup(full);

@@ -8,9 +8,10 @@
 //                               username screen
 //   CrossRoadsSceneHolder       holds the town root CrossRoads (inactive at start): TownCanvas
 //                               with the toast panel
-//   PopUpCanvas                 popUpManager and every pop-up, above the roots
 //   LoadingCanvas               LoadingUIManager: the full-screen loading screen and the town's
-//                               small indicator, above the pop-ups
+//                               small indicator, above the roots
+//   PopUpCanvas                 popUpManager and every pop-up, above the loading screen (a
+//                               notice such as the outdated version shows over it)
 //   Managers                    ToastNotificationManager
 //   AccountLink                 UserInformationManager and SavePlayerData, made last: the
 //                               account life cycle starts when they wake

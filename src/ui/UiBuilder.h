@@ -51,6 +51,8 @@ class UiBuilder {
   static Layout fill();                                          ///< the whole parent
   static Layout centered(engine::Vec2 position, engine::Vec2 size);
   static Layout top(float y, float height, float sideMargin = 40);  ///< a band below the top edge (y < 0 goes down)
+  // Pinned to one point of the parent, which is also its own pivot (a top anchor hangs it
+  // below `position`, a bottom anchor stands it on it).
   static Layout at(engine::Vec2 anchor, engine::Vec2 position, engine::Vec2 size);
 
   // An empty element.
