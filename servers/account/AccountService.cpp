@@ -79,7 +79,7 @@ std::optional<std::string> AccountService::getPlayerDataQuickly(SessionState& se
 std::optional<std::string> AccountService::refuseStore(const SessionState& session,
                                                        const account::UserInformationSentSerializable& record) {
   if (!session.inPlay.empty() && record.userName == session.inPlay) return std::nullopt;
-  log_->warn("session {}: store for '{}' refused: this connection {}", session.id, record.userName,
+  log_->warn("session {}: store for '{}' refused: this connection {}", session.id, loggable(record.userName),
              session.inPlay.empty() ? "fetched no player" : "plays '" + session.inPlay + "'");
   return std::string(reply::kRefused);
 }

@@ -150,6 +150,21 @@ PostgresServer::~PostgresServer() {
   }
 }
 
+void PostgresServer::stop() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGINT);
+  if (waitExit(pid_, std::chrono::seconds(30)) == -2) {
+    ::kill(pid_, SIGKILL);
+    waitExit(pid_, std::chrono::seconds(10));
+  }
+  pid_ = -1;
+}
+
+void PostgresServer::startAgain() {
+  if (pid_ > 0) return;
+  if (!tryStart(port_)) throw std::runtime_error("PostgreSQL did not start again:\n" + log());
+}
+
 std::string PostgresServer::url(const std::string& database) const {
   return "postgresql://brakora@127.0.0.1:" + std::to_string(port_) + "/" + database;
 }

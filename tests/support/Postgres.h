@@ -26,6 +26,11 @@ class PostgresServer {
   std::string url(const std::string& database = "postgres") const;
   std::string log() const;
 
+  // Stops the server (a fast shutdown: committed data stays) and starts it again on the same
+  // port, for tests of what happens while the database is away.
+  void stop();
+  void startAgain();
+
   // The folder of initdb and postgres: BRAKORA_PG_BIN, or the newest /usr/lib/postgresql/*/bin.
   static std::filesystem::path binaries();
 

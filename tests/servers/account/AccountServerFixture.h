@@ -49,6 +49,7 @@ class AccountServerFixture {
   const account::FrameCodec& codec() const { return codec_; }
   const testsupport::LocalEnv& env() const { return env_; }
   const std::string& db() const { return db_; }
+  testsupport::PostgresServer* postgres() const { return postgres_.get(); }
 
  private:
   AccountServerFixture(const AccountServerFixture& first, const std::string& nodeId);

@@ -32,7 +32,7 @@ GameClient::GameClient(uint16_t port, const account::FrameCodec& codec) : codec_
 GameClient::~GameClient() { close(); }
 
 GameClient::GameClient(GameClient&& o) noexcept
-    : fd_(o.fd_), codec_(o.codec_), reader_(std::move(o.reader_)), loose_(std::move(o.loose_)) {
+    : fd_(o.fd_), codec_(o.codec_), loose_(std::move(o.loose_)) {
   o.fd_ = -1;
 }
 
@@ -65,13 +65,11 @@ bool GameClient::fill(std::chrono::milliseconds timeout) {
 std::string GameClient::readReply(std::chrono::milliseconds timeout) {
   const auto until = std::chrono::steady_clock::now() + timeout;
   for (;;) {
-    if (!loose_.empty()) {
-      reader_.append(loose_);
-      loose_.clear();
-    }
-    if (auto f = reader_.next()) {
-      if (f->kind != account::Frame::Kind::Message) throw std::runtime_error("a heartbeat frame where a reply belongs");
-      return codec_->decode(f->body);
+    // Only this frame is taken: what follows it (a heartbeat's byte) stays for its reader.
+    if (const auto end = loose_.find(account::FrameReader::kEndMarker); end != std::string::npos) {
+      const std::string body = loose_.substr(0, end);
+      loose_.erase(0, end + account::FrameReader::kEndMarker.size());
+      return codec_->decode(body);
     }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
     if (left.count() <= 0 || !fill(left)) throw std::runtime_error("no reply in time");

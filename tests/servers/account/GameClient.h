@@ -52,8 +52,7 @@ class GameClient {
   bool fill(std::chrono::milliseconds timeout);
   int fd_ = -1;
   const account::FrameCodec* codec_;
-  account::FrameReader reader_;
-  std::string loose_;  ///< bytes read but not yet taken as frames (heartbeat replies)
+  std::string loose_;  ///< bytes read and not taken yet
 };
 
 }  // namespace accounttest
