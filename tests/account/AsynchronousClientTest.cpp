@@ -135,7 +135,9 @@ TEST_F(AsynchronousClientTest, AConnectThatCannotSucceedIsReportedOnceAsAFailure
     std::this_thread::sleep_for(200ms);
     ASSERT_EQ(reports.connects.size(), 1u);
     EXPECT_FALSE(reports.connects[0].first);
-    if (!c.message.empty()) EXPECT_EQ(reports.connects[0].second, c.message);
+    if (!c.message.empty()) {
+      EXPECT_EQ(reports.connects[0].second, c.message);
+    }
     EXPECT_FALSE(cl->isConnected(false, true));
   }
 }

@@ -250,9 +250,13 @@ TEST_F(SavePlayerDataTest, TheIdentityRoadFollowsTheValidationAnswer) {
                                          popUps(*d).noConectivityPopUpVisible; },
                             {d.get()}));
     EXPECT_EQ(authenticated(*d), c.authenticatedAs);
-    if (c.authenticatedAs) EXPECT_EQ(driver(*d).userInformation->userName, "Fara1");
+    if (c.authenticatedAs) {
+      EXPECT_EQ(driver(*d).userInformation->userName, "Fara1");
+    }
     EXPECT_EQ(usernameScreen(*d).usernameScreenShown(), c.screenWithAlias);
-    if (c.screenWithAlias) EXPECT_EQ(usernameScreen(*d).usernameInputFeild->text(), "FaraAlias");
+    if (c.screenWithAlias) {
+      EXPECT_EQ(usernameScreen(*d).usernameInputFeild->text(), "FaraAlias");
+    }
     EXPECT_EQ(popUps(*d).noConectivityPopUpVisible, c.noConnectivity);
 
     // What the endpoint got: the form field "rec" with the identity and a signature it can check.

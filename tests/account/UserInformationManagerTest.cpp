@@ -264,7 +264,9 @@ TEST_F(UserInformationManagerTest, TheStartUpTimerReportsWhenTheLoginNeverComple
     EXPECT_EQ(text(popUps(*d).noConnectivityText), ui::zelvan_strings::of(*d).noConnectivityPopUpDescriptionString);
     EXPECT_EQ(status(*d), AuthStatus::NotAuthenticated);
     EXPECT_FALSE(loadingShown(*d));
-    if (c.logLine) EXPECT_TRUE(log.contains(c.logLine));
+    if (c.logLine) {
+      EXPECT_TRUE(log.contains(c.logLine));
+    }
   }
 }
 
