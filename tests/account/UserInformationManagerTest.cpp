@@ -12,7 +12,10 @@
 #include "engine/gui/Text.h"
 #include "engine/input/Input.h"
 #include "platform/browser/SystemBrowser.h"
+#include "ui/CrossRoadsSceneHolder.h"
 #include "ui/GameHooks.h"
+#include "ui/LandingSceneHolder.h"
+#include "ui/MainScene.h"
 #include "ui/popUpManager.h"
 #include "ui/zelvan_strings.h"
 
@@ -233,6 +236,21 @@ TEST_F(UserInformationManagerTest, AServerStoppedInPlayShowsTheDisconnectedNotic
   ASSERT_TRUE(tap(*d, kRetryNoConnectivity));
   ASSERT_TRUE(world.until([&] { return authenticated(*d); }, {d.get()})) << toString(status(*d));
   EXPECT_FALSE(popUps(*d).noConectivityPopUpVisible);
+}
+
+TEST_F(UserInformationManagerTest, ALostConnectionInTheTownTakesThePlayerBackToTheMenu) {
+  auto d = authenticatedDevice("Tala");
+  engine::LogCapture log(d->log());
+  ui::MainScene::menuRoot(*d)->setActive(false);
+  ui::MainScene::townRoot(*d)->setActive(true);
+  world.run(6, {d.get()});  // heartbeats go out from the town too
+  ASSERT_TRUE(authenticated(*d));
+  ASSERT_EQ(world.server.stop(), 0);
+  ASSERT_TRUE(world.until([&] { return popUps(*d).noConectivityPopUpVisible; }, {d.get()}));
+  EXPECT_TRUE(ui::LandingSceneHolder::active(*d));
+  EXPECT_FALSE(ui::CrossRoadsSceneHolder::active(*d));
+  EXPECT_EQ(text(popUps(*d).noConnectivityText), ui::zelvan_strings::of(*d).disconnectedFromServerPopUpDescriptionText);
+  EXPECT_TRUE(log.contains("the settings window that does this is not built yet")) << "said, not pretended";
 }
 
 TEST_F(UserInformationManagerTest, TheStartUpTimerReportsWhenTheLoginNeverCompletes) {
