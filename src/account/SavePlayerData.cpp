@@ -5,6 +5,7 @@
 #include "account/ServerRequestMessageGameCenter.h"
 #include "account/ServerResponseMessageGameCenter.h"
 #include "account/UserInformationManager.h"
+#include "account/WebRequestTimeOut.h"
 #include "account/magicMashroom.h"
 #include "engine/base/Config.h"
 #include "engine/core/Device.h"
@@ -285,14 +286,9 @@ void SavePlayerData::validateGameCenterPlayer(const std::string& playerDataToSen
   startRoutine(sendRequest(playerDataToSendString));
 }
 
-engine::Routine SavePlayerData::requestTimeOut(std::shared_ptr<void> www) {
-  co_await engine::Wait::seconds(kValidationTimeoutSeconds);
-  try {
-    std::static_pointer_cast<engine::WebRequest>(www)->abort();
-  } catch (const std::exception& e) {
-    log().error("Aborting the identity validation failed: {}", e.what());
-  }
-  cannotConnect("the identity validation endpoint did not answer within 10 s");
+engine::Routine SavePlayerData::requestTimeOut(std::shared_ptr<engine::WebRequest> www) {
+  return WebRequestTimeOut::after(std::move(www), kValidationTimeoutSeconds, log(),
+                                  [this] { cannotConnect("the identity validation endpoint did not answer in time"); });
 }
 
 engine::Routine SavePlayerData::sendRequest(std::string playerDataToSendString) {

@@ -20,7 +20,8 @@
 
 namespace engine {
 class Device;
-}
+class WebRequest;
+}  // namespace engine
 
 namespace account {
 
@@ -66,7 +67,7 @@ class SavePlayerData : public engine::Component {
   void OnPlayerSignatureRetrieveResult(const platform::gameservices::IdentitySignature& result);
   void validateGameCenterPlayer(const std::string& playerDataToSendString);
   engine::Routine sendRequest(std::string playerDataToSendString);
-  engine::Routine requestTimeOut(std::shared_ptr<void> www);
+  engine::Routine requestTimeOut(std::shared_ptr<engine::WebRequest> www);
 
   struct Shared {
     bool playerAskedToSignOutOfGooglePlay = false;

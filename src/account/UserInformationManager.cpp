@@ -4,6 +4,7 @@
 
 #include "account/SavePlayerData.h"
 #include "account/UsernameGuiScript.h"
+#include "account/WebRequestTimeOut.h"
 #include "account/magicMashroom.h"
 #include "account/protocol/ProtocolError.h"
 #include "account/protocol/UserInformationSerializable.h"
@@ -220,17 +221,6 @@ void UserInformationManager::checkGameVersion() {
   versionRoutine_ = startDriverRoutine(versionRequest(""));
 }
 
-engine::Routine UserInformationManager::versionTimeOut(std::shared_ptr<void> request) {
-  co_await engine::Wait::seconds(kVersionTimeoutSeconds);
-  try {
-    std::static_pointer_cast<engine::WebRequest>(request)->abort();
-  } catch (const std::exception& e) {
-    log().error("Aborting the version request failed: {}", e.what());
-  }
-  log().warn("The version server did not answer within {} s", kVersionTimeoutSeconds);
-  Enqueue([this] { cannotConnectToServer(); });
-}
-
 engine::Routine UserInformationManager::versionRequest(std::string payload) {
   const std::string url = device().config().string("client.version_url");
   if (url.empty()) {
@@ -239,7 +229,9 @@ engine::Routine UserInformationManager::versionRequest(std::string payload) {
     co_return;
   }
   std::shared_ptr<engine::WebRequest> request = engine::WebClient::of(device()).post(url, {{"rec", payload}});
-  startDriverRoutine(versionTimeOut(request));
+  startDriverRoutine(WebRequestTimeOut::after(request, kVersionTimeoutSeconds, log(), [this] {
+    Enqueue([this] { cannotConnectToServer(); });
+  }));
   co_await request;
   // The answer is here: the time-out (and anything else still waiting) ends.
   stopDriverRoutines(versionRoutine_);

@@ -158,7 +158,6 @@ class UserInformationManager : public engine::Component {
  private:
   void setConnectionState(ConnectionState state);
   engine::Routine versionRequest(std::string payload);
-  engine::Routine versionTimeOut(std::shared_ptr<void> request);
   engine::RoutineHandle startDriverRoutine(engine::Routine routine);
   void stopDriverRoutines(engine::RoutineHandle except = {});
   AsynchronousClient::Listener listenerFor(uint64_t generation);
