@@ -7,8 +7,8 @@
 #include <CLI/CLI.hpp>
 #include <spdlog/spdlog.h>
 
+#include "app/ClientBot.h"
 #include "app/DemoScene.h"
-#include "driving/Car_Move.h"
 #include "driving/DriveBot.h"
 #include "driving/DrivingComponents.h"
 #include "driving/DrivingGround.h"
@@ -22,6 +22,7 @@
 #include "engine/web/WebClient.h"
 #include "platform/realtime/NetworkView.h"
 #include "shop/TarvexProducts.h"
+#include "ui/MainScene.h"
 #include "ui/StringsDump.h"
 #include "ui/zelvan_strings_loader.h"
 
@@ -41,7 +42,8 @@ std::optional<int> parseCommandLine(int argc, char** argv, ClientOptions& o) {
   cli.add_flag("--headless", o.headless, "no window, no display, no audio device");
   auto* secondsOpt = cli.add_option("--seconds", seconds, "run this many seconds, then exit");
   cli.add_option("--lang", o.lang, "the device's system language (Arabic, English, French...)");
-  cli.add_option("--bot", o.bot, "play a built-in script");
+  cli.add_option("--bot", o.bot, "play a built-in script (claim:NAME, drive)");
+  cli.add_option("--scene", o.scene, "the scene to run: Main, DrivingGround (a flat ground with the starter car), or demo for the engine's demo world")->capture_default_str();
   cli.add_option("--screenshot", o.screenshot, "write the last rendered frame to this PNG file");
   cli.add_option("--dump-strings", o.dumpStrings, "write the strings table as JSON after loading");
   cli.add_option("--log-file", o.logFile, "also write the log to this file");
@@ -110,6 +112,22 @@ Client::Client(ClientOptions options) : options_(std::move(options)) {
   strings->dontDestroyOnLoad();
   strings->addComponent<ui::zelvan_strings_loader>();
   if (!options_.dumpStrings.empty()) ui::writeStringsDump(*device_, options_.dumpStrings);
+
+  ui::MainScene::registerScene(*device_);
+  // Until the town exists, the drive bot has a flat ground with the starter car to drive on.
+  device_->scenes().registerScene("DrivingGround", [](engine::Device& device) {
+    driving::buildDrivingGround(device, {.scenery = !device.headless()});
+    auto* registry = shop::TarvexProducts::instance(device);
+    auto starter = registry ? registry->firstStarterInSlot("carList_1") : nullptr;
+    driving::placeCar(device, starter ? std::string(starter->className()) : "toyotaHilux1990_2", {0, 0.05f, 0});
+  });
+  if (!options_.bot.empty()) {
+    engine::GameObject* bot = device_->world().createObject("Bot");
+    bot->dontDestroyOnLoad();
+    // drive: gets into the player's own car once it is spawned and drifts until the run ends.
+    if (options_.bot == "drive") bot->addComponent<driving::DriveBot>();
+    else bot->addComponent<ClientBot>()->script = ClientBot::parse(options_.bot);
+  }
 }
 
 Client::~Client() {
@@ -125,20 +143,8 @@ int Client::run() {
   double next = start;
   dev.log().info("Brakora started on {} (language {})", dev.headless() ? "a headless device" : "a window",
                  dev.systemLanguage());
-  // Until the game has its scenes: the drive bot drives the starter car on the flat driving
-  // ground, anything else shows the demo scene.
-  if (dev.scenes().activeScene().empty()) {
-    if (options_.bot == "drive") {
-      driving::buildDrivingGround(dev, {.scenery = !dev.headless()});
-      auto* registry = shop::TarvexProducts::instance(dev);
-      auto starter = registry ? registry->firstStarterInSlot("carList_1") : nullptr;
-      driving::placeCar(dev, starter ? std::string(starter->className()) : "toyotaHilux1990_2", {0, 0.05f, 0});
-      dev.world().createObject("DriveBot")->addComponent<driving::DriveBot>();
-    } else {
-      if (!options_.bot.empty()) dev.log().warn("No bot named '{}' (there is: drive)", options_.bot);
-      buildDemoScene(dev);
-    }
-  }
+  if (options_.scene == "demo") buildDemoScene(dev);
+  else dev.scenes().loadScene(options_.scene);
   while (!stopSignal && !dev.quitRequested()) {
     if (options_.seconds && dev.clock().now() - start >= *options_.seconds) break;
     dev.frame();

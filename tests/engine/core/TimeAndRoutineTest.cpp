@@ -48,7 +48,9 @@ TEST_F(TimeTest, PhysicsStepsPerFrameFollowTheAccumulator) {
     for (float f : row.frames) fresh.device->step(f);
     EXPECT_EQ(c->steps, row.expectedSteps) << "frames: " << row.frames.size() << " x " << row.frames[0];
     EXPECT_EQ(c->frames, static_cast<int>(row.frames.size()));
-    if (c->steps) EXPECT_FLOAT_EQ(c->stepLength, 0.02f) << "inside a step the frame length is the step length";
+    if (c->steps) {
+      EXPECT_FLOAT_EQ(c->stepLength, 0.02f) << "inside a step the frame length is the step length";
+    }
   }
 }
 

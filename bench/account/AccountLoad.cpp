@@ -1,0 +1,226 @@
+// bench_account_load [--connections N] [--seconds S] [--idle M] [--db sqlite|postgresql|both]
+//                    [--set 'KEY = VALUE']...
+//
+// Starts brakora-account (the release build beside this program) on loopback, claims one player
+// per connection, and lets N connections each fetch and store their record in a loop, as the game
+// syncs, for S seconds; every request counts. Prints requests per second and the latency
+// percentiles. Then opens M connections that fetch their player and go quiet, and prints the
+// server's resident memory per idle connection. Traffic stays on 127.0.0.1 and ends on its own.
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/connect.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read_until.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/streambuf.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
+
+#include "account/protocol/FrameCodec.h"
+#include "account/protocol/ServerRequestMessage.h"
+#include "account/protocol/UserInformationSentSerializable.h"
+#include "engine/base/Config.h"
+#include "support/Postgres.h"
+#include "support/Process.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
+
+std::filesystem::path programDir() {
+  if (const char* d = std::getenv("BRAKORA_BIN_DIR"); d && *d) return d;
+  // build/<kind>/bench/account/bench_account_load -> build/<kind>/bin
+  return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path().parent_path() / "bin";
+}
+
+long residentKiB(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  return 0;
+}
+
+// One blocking request on a fresh or open socket (set-up and the idle connections).
+std::string requestOn(tcp::socket& s, const account::FrameCodec& codec, uint8_t reqID, const std::string& msg) {
+  asio::write(s, asio::buffer(codec.encode(account::ServerRequestMessage{reqID, msg}.toJson())));
+  asio::streambuf in;
+  const size_t n = asio::read_until(s, in, "<EOF>");
+  std::string frame(asio::buffers_begin(in.data()), asio::buffers_begin(in.data()) + static_cast<long>(n) - 5);
+  return codec.decode(frame);
+}
+
+struct Stats {
+  std::mutex mutex;
+  std::vector<uint32_t> micros[2];  ///< latency of every counted get and set (us)
+  std::atomic<long> errors{0};
+};
+
+asio::awaitable<void> player(tcp::endpoint at, const account::FrameCodec& codec, std::string name, Clock::time_point countFrom,
+                             Clock::time_point until, Stats& stats) {
+  std::vector<uint32_t> mine[2];
+  try {
+    tcp::socket s(co_await asio::this_coro::executor);
+    co_await s.async_connect(at, asio::use_awaitable);
+    s.set_option(tcp::no_delay(true));
+    const std::string get = codec.encode(account::ServerRequestMessage{1, name}.toJson());
+    account::UserInformationSentSerializable record;
+    record.userName = name;
+    record.equipedProducts = "3-6-2-1,3-1-2-1,2-1-1-1";
+    record.boughtProducts = record.equipedProducts;
+    asio::streambuf in;
+    auto ask = [&](const std::string& frame) -> asio::awaitable<std::string> {
+      co_await asio::async_write(s, asio::buffer(frame), asio::use_awaitable);
+      const size_t n = co_await asio::async_read_until(s, in, "<EOF>", asio::use_awaitable);
+      std::string body(asio::buffers_begin(in.data()), asio::buffers_begin(in.data()) + static_cast<long>(n) - 5);
+      in.consume(n);
+      co_return codec.decode(body);
+    };
+    for (int32_t round = 0; Clock::now() < until; ++round) {
+      for (int step = 0; step < 2; ++step) {
+        std::string frame;
+        if (step == 0) {
+          frame = get;
+        } else {
+          record.coin = round;
+          record.driftMax = round * 3;
+          frame = codec.encode(account::ServerRequestMessage{0, record.toJson()}.toJson());
+        }
+        const auto t0 = Clock::now();
+        const std::string reply = co_await ask(frame);
+        const auto t1 = Clock::now();
+        if ((step == 0 && reply.size() < 2) || (step == 1 && reply != "1")) ++stats.errors;
+        if (t0 >= countFrom && t1 <= until)
+          mine[step].push_back(static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::microseconds>(t1 - t0).count()));
+      }
+    }
+  } catch (const std::exception&) {
+    ++stats.errors;
+  }
+  std::lock_guard lock(stats.mutex);
+  for (int k = 0; k < 2; ++k) stats.micros[k].insert(stats.micros[k].end(), mine[k].begin(), mine[k].end());
+}
+
+struct Options {
+  int connections = 200;
+  double seconds = 5;
+  int idle = 2000;
+  std::string db = "both";
+  std::vector<std::string> settings;  ///< extra [account] lines, such as "io_threads = 4"
+  int clientThreads = 4;
+};
+
+void runOne(const std::string& kind, const Options& o) {
+  testsupport::TempDir dir("brakora-load");
+  std::unique_ptr<testsupport::PostgresServer> pg;
+  std::string db = "sqlite:" + (dir / "brakora.db").string();
+  if (kind == "postgresql") {
+    pg = std::make_unique<testsupport::PostgresServer>();
+    db = pg->url();
+  }
+  auto env = testsupport::makeLocalEnv(dir.path(), db);
+  if (!o.settings.empty()) {
+    std::string text = testsupport::readFile(env.configFile);
+    std::string lines;
+    for (const auto& s : o.settings) lines += s + "\n";
+    text.insert(text.find("[account]\n") + 10, lines);
+    testsupport::writeFile(env.configFile, text);
+  }
+  const auto keys = engine::Keys::fromConfig(env.config);
+  const account::FrameCodec codec(platform::AesCbc(keys.aesKey, keys.aesIv));
+  testsupport::Process server(programDir() / "brakora-account", {"--config", env.configFile.string()}, dir / "account.log");
+  if (!server.waitForLog("brakora-account listening", std::chrono::seconds(30))) {
+    std::cerr << "brakora-account did not start:\n" << server.log();
+    return;
+  }
+  const tcp::endpoint at(asio::ip::make_address("127.0.0.1"), env.gamePort);
+
+  asio::io_context setupIo;
+  {
+    tcp::socket s(setupIo);
+    s.connect(at);
+    for (int i = 0; i < o.connections + o.idle; ++i) requestOn(s, codec, 2, "Load" + std::to_string(i));
+  }
+
+  // The load: N connections, get and set in a loop; the first second warms up and is not counted.
+  Stats stats;
+  asio::io_context io;
+  const auto countFrom = Clock::now() + std::chrono::seconds(1);
+  const auto until = countFrom + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(o.seconds));
+  for (int i = 0; i < o.connections; ++i)
+    asio::co_spawn(io, player(at, codec, "Load" + std::to_string(i), countFrom, until, stats), asio::detached);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < o.clientThreads; ++t) threads.emplace_back([&] { io.run(); });
+  for (auto& t : threads) t.join();
+
+  std::vector<uint32_t> all = stats.micros[0];
+  all.insert(all.end(), stats.micros[1].begin(), stats.micros[1].end());
+  for (auto* m : {&all, &stats.micros[0], &stats.micros[1]}) std::sort(m->begin(), m->end());
+  auto pct = [](const std::vector<uint32_t>& m, double p) {
+    return m.empty() ? 0.0 : m[std::min(m.size() - 1, static_cast<size_t>(p * m.size()))] / 1000.0;
+  };
+  std::printf("%-10s %d connections, %.1f s: %.0f requests/s (get + set), p50 %.2f ms, p99 %.2f ms, max %.2f ms; "
+              "get p50 %.2f p99 %.2f, set p50 %.2f p99 %.2f; errors %ld\n",
+              kind.c_str(), o.connections, o.seconds, all.size() / o.seconds, pct(all, 0.50), pct(all, 0.99),
+              pct(all, 1.0), pct(stats.micros[0], 0.5), pct(stats.micros[0], 0.99), pct(stats.micros[1], 0.5),
+              pct(stats.micros[1], 0.99), stats.errors.load());
+
+  // Memory: M more connections that fetch their player (now in play) and then stay quiet.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const long before = residentKiB(server.pid());
+  std::vector<tcp::socket> idle;
+  idle.reserve(static_cast<size_t>(o.idle));
+  for (int i = 0; i < o.idle; ++i) {
+    idle.emplace_back(setupIo);
+    idle.back().connect(at);
+    if (requestOn(idle.back(), codec, 1, "Load" + std::to_string(o.connections + i)).size() < 2) ++stats.errors;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const long after = residentKiB(server.pid());
+  std::printf("%-10s %d idle connections: %.1f KiB each (server resident %.1f -> %.1f MiB)\n", kind.c_str(), o.idle,
+              o.idle ? double(after - before) / o.idle : 0.0, before / 1024.0, after / 1024.0);
+  std::fflush(stdout);
+  idle.clear();
+  server.stop();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"brakora-account load generator"};
+  Options o;
+  app.add_option("--connections", o.connections, "connections doing get and set in a loop")->capture_default_str();
+  app.add_option("--seconds", o.seconds, "how long the load runs (after 1 s of warm-up)")->capture_default_str();
+  app.add_option("--idle", o.idle, "idle connections for the memory figure")->capture_default_str();
+  app.add_option("--db", o.db, "sqlite, postgresql or both")->capture_default_str();
+  app.add_option("--client-threads", o.clientThreads, "threads of the load generator")->capture_default_str();
+  app.add_option("--set", o.settings, "an extra [account] setting for the server, such as 'io_threads = 4'");
+  CLI11_PARSE(app, argc, argv);
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) == 0) {
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+  }
+  for (const std::string kind : {"sqlite", "postgresql"})
+    if (o.db == "both" || o.db == kind) runOne(kind, o);
+  return 0;
+}

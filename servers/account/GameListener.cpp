@@ -1,0 +1,81 @@
+#include "servers/account/GameListener.h"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+namespace accountserver {
+
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+
+GameListener::GameListener(std::vector<asio::io_context*> contexts, const tcp::endpoint& at, GameContext context,
+                           size_t maxConnections)
+    : contexts_(std::move(contexts)), acceptor_(*contexts_.front()), context_(std::move(context)),
+      maxConnections_(maxConnections) {
+  acceptor_.open(at.protocol());
+  acceptor_.set_option(tcp::acceptor::reuse_address(true));
+  acceptor_.bind(at);
+  acceptor_.listen(asio::socket_base::max_listen_connections);
+  port_ = acceptor_.local_endpoint().port();
+}
+
+void GameListener::start() { asio::co_spawn(acceptor_.get_executor(), acceptLoop(), asio::detached); }
+
+void GameListener::stop() {
+  asio::post(acceptor_.get_executor(), [this] {
+    boost::system::error_code ec;
+    acceptor_.close(ec);
+  });
+  std::vector<std::shared_ptr<GameSession>> live;
+  {
+    std::lock_guard lock(mutex_);
+    for (auto& [id, weak] : sessions_)
+      if (auto s = weak.lock()) live.push_back(std::move(s));
+  }
+  for (auto& s : live) s->close("server stopping");
+}
+
+size_t GameListener::connections() const {
+  std::lock_guard lock(mutex_);
+  return sessions_.size();
+}
+
+asio::awaitable<void> GameListener::acceptLoop() {
+  size_t next = 0;
+  for (;;) {
+    tcp::socket socket(*contexts_[next++ % contexts_.size()]);
+    boost::system::error_code failed;
+    co_await acceptor_.async_accept(socket, asio::redirect_error(asio::use_awaitable, failed));
+    if (failed) {
+      if (failed == asio::error::operation_aborted || !acceptor_.is_open()) co_return;
+      // Out of descriptors and the like: say so and try again shortly instead of spinning.
+      context_.log->error("accept failed: {}", failed.message());
+      asio::steady_timer pause(acceptor_.get_executor(), std::chrono::milliseconds(100));
+      co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, failed));
+      continue;
+    }
+    const int64_t id = nextId_++;
+    std::shared_ptr<GameSession> session;
+    {
+      std::lock_guard lock(mutex_);
+      if (sessions_.size() >= maxConnections_) {
+        context_.log->warn("connection refused: {} connections open already", sessions_.size());
+        boost::system::error_code ec;
+        socket.close(ec);
+        continue;
+      }
+      session = std::make_shared<GameSession>(std::move(socket), context_, id, [this](int64_t ended) {
+        std::lock_guard lock(mutex_);
+        sessions_.erase(ended);
+      });
+      sessions_.emplace(id, session);
+    }
+    session->start();
+  }
+}
+
+}  // namespace accountserver

@@ -1,0 +1,45 @@
+#pragma once
+// The game socket's listener: accepts connections, hands each to one of the I/O threads in turn
+// and keeps the list of live sessions (to close them all when the server stops, and to refuse
+// connections over the limit).
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+
+#include "servers/account/GameSession.h"
+
+namespace accountserver {
+
+class GameListener {
+ public:
+  // Binds at once (throws boost::system::system_error when the port is taken).
+  GameListener(std::vector<boost::asio::io_context*> contexts, const boost::asio::ip::tcp::endpoint& at,
+               GameContext context, size_t maxConnections);
+
+  void start();
+  // Stops accepting and closes every connection; they end on their own threads.
+  void stop();
+  size_t connections() const;
+  uint16_t port() const { return port_; }
+
+ private:
+  boost::asio::awaitable<void> acceptLoop();
+
+  std::vector<boost::asio::io_context*> contexts_;
+  boost::asio::ip::tcp::acceptor acceptor_;
+  GameContext context_;
+  size_t maxConnections_;
+  uint16_t port_ = 0;
+  std::atomic<int64_t> nextId_{1};
+  mutable std::mutex mutex_;
+  std::unordered_map<int64_t, std::weak_ptr<GameSession>> sessions_;
+};
+
+}  // namespace accountserver

@@ -1,0 +1,176 @@
+#include "servers/account/HttpsEndpoint.h"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+
+namespace accountserver {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+
+namespace {
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::optional<std::string> urlDecode(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '+') {
+      out.push_back(' ');
+    } else if (s[i] == '%') {
+      if (i + 2 >= s.size()) return std::nullopt;
+      const int hi = hexValue(s[i + 1]), lo = hexValue(s[i + 2]);
+      if (hi < 0 || lo < 0) return std::nullopt;
+      out.push_back(static_cast<char>(hi * 16 + lo));
+      i += 2;
+    } else {
+      out.push_back(s[i]);
+    }
+  }
+  return out;
+}
+
+http::response<http::string_body> makeResponse(const HttpsReply& reply, unsigned version, bool keepAlive) {
+  http::response<http::string_body> res{static_cast<http::status>(reply.status), version};
+  res.set(http::field::server, "brakora-account");
+  res.set(http::field::content_type, reply.contentType);
+  if (!reply.allow.empty()) res.set(http::field::allow, reply.allow);
+  res.body() = reply.body;
+  res.keep_alive(keepAlive);
+  res.prepare_payload();
+  return res;
+}
+}  // namespace
+
+std::optional<std::map<std::string, std::string>> parseForm(std::string_view body) {
+  std::map<std::string, std::string> fields;
+  size_t start = 0;
+  while (start <= body.size()) {
+    const size_t amp = body.find('&', start);
+    const std::string_view pair = body.substr(start, amp == std::string_view::npos ? std::string_view::npos : amp - start);
+    if (!pair.empty()) {
+      const size_t eq = pair.find('=');
+      auto key = urlDecode(pair.substr(0, eq));
+      auto value = urlDecode(eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1));
+      if (!key || !value || key->empty()) return std::nullopt;
+      fields[*key] = *value;
+    }
+    if (amp == std::string_view::npos) break;
+    start = amp + 1;
+  }
+  return fields;
+}
+
+HttpsEndpoint::HttpsEndpoint(asio::io_context& io, asio::ssl::context& tls, const tcp::endpoint& at,
+                             std::map<std::string, Handler> routes, std::shared_ptr<spdlog::logger> log,
+                             std::chrono::milliseconds timeout)
+    : acceptor_(io), tls_(tls), routes_(std::move(routes)), log_(std::move(log)), timeout_(timeout) {
+  acceptor_.open(at.protocol());
+  acceptor_.set_option(tcp::acceptor::reuse_address(true));
+  acceptor_.bind(at);
+  acceptor_.listen();
+  port_ = acceptor_.local_endpoint().port();
+}
+
+void HttpsEndpoint::start() { asio::co_spawn(acceptor_.get_executor(), acceptLoop(), asio::detached); }
+
+void HttpsEndpoint::stop() {
+  asio::post(acceptor_.get_executor(), [this] {
+    boost::system::error_code ec;
+    acceptor_.close(ec);
+  });
+}
+
+asio::awaitable<void> HttpsEndpoint::acceptLoop() {
+  for (;;) {
+    boost::system::error_code ec;
+    tcp::socket socket = co_await acceptor_.async_accept(asio::redirect_error(asio::use_awaitable, ec));
+    if (ec) {
+      if (!acceptor_.is_open()) co_return;
+      log_->error("https accept failed: {}", ec.message());
+      continue;
+    }
+    asio::co_spawn(acceptor_.get_executor(), serve(std::move(socket)), asio::detached);
+  }
+}
+
+asio::awaitable<HttpsReply> HttpsEndpoint::route(const HttpsRequest& request) {
+  auto it = routes_.find(request.path);
+  if (it == routes_.end()) co_return HttpsReply{404, "text/plain", "not found\n"};
+  try {
+    co_return co_await it->second(request);
+  } catch (const std::exception& e) {
+    log_->error("https {} {} failed: {}", request.method, request.path, e.what());
+  }
+  co_return HttpsReply{500, "text/plain", "server error\n"};
+}
+
+asio::awaitable<void> HttpsEndpoint::serve(tcp::socket socket) {
+  boost::system::error_code ec;
+  const auto remote = socket.remote_endpoint(ec);
+  const std::string peer = ec ? "unknown peer" : remote.address().to_string() + ":" + std::to_string(remote.port());
+  beast::ssl_stream<beast::tcp_stream> stream(std::move(socket), tls_);
+  auto& lowest = beast::get_lowest_layer(stream);
+  lowest.expires_after(timeout_);
+  co_await stream.async_handshake(asio::ssl::stream_base::server, asio::redirect_error(asio::use_awaitable, ec));
+  if (ec) {
+    log_->info("https {}: handshake failed: {}", peer, ec.message());
+    co_return;
+  }
+  beast::flat_buffer buffer;
+  for (;;) {
+    http::request_parser<http::string_body> parser;
+    parser.header_limit(8 * 1024);
+    parser.body_limit(kMaxBody);
+    lowest.expires_after(timeout_);
+    co_await http::async_read(stream, buffer, parser, asio::redirect_error(asio::use_awaitable, ec));
+    if (ec == http::error::end_of_stream || ec == asio::ssl::error::stream_truncated) break;
+    if (ec) {
+      if (ec.category() != http::make_error_code(http::error::end_of_stream).category()) {
+        log_->info("https {}: {}", peer, ec.message());
+        co_return;
+      }
+      const bool tooLarge = ec == http::error::body_limit || ec == http::error::header_limit;
+      log_->warn("https {}: bad request: {}", peer, ec.message());
+      auto res = makeResponse(HttpsReply{tooLarge ? 413u : 400u, "text/plain", tooLarge ? "too large\n" : "bad request\n"},
+                              11, false);
+      lowest.expires_after(timeout_);
+      co_await http::async_write(stream, res, asio::redirect_error(asio::use_awaitable, ec));
+      break;
+    }
+    const auto& req = parser.get();
+    HttpsRequest request;
+    request.method = std::string(req.method_string());
+    const std::string_view target(req.target().data(), req.target().size());
+    request.path = std::string(target.substr(0, target.find('?')));
+    request.contentType = std::string(req[http::field::content_type]);
+    request.body = req.body();
+    request.peer = peer;
+    const bool keepAlive = req.keep_alive();
+    const unsigned version = req.version();
+    log_->debug("https {} {} from {}", request.method, request.path, peer);
+    HttpsReply reply = co_await route(request);
+    auto res = makeResponse(reply, version, keepAlive);
+    lowest.expires_after(timeout_);
+    co_await http::async_write(stream, res, asio::redirect_error(asio::use_awaitable, ec));
+    if (ec || !keepAlive) break;
+  }
+  if (ec && ec != http::error::end_of_stream) co_return;
+  lowest.expires_after(timeout_);
+  co_await stream.async_shutdown(asio::redirect_error(asio::use_awaitable, ec));
+}
+
+}  // namespace accountserver

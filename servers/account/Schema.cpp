@@ -1,0 +1,95 @@
+#include "servers/account/Schema.h"
+
+#include "servers/account/Storage.h"
+
+namespace accountserver {
+
+namespace {
+// Version 1: accounts and switches. name_key is the lower-cased name, so that names differing
+// only in letter case cannot both be claimed.
+constexpr Migration kMigrations[] = {
+    {1,
+     R"(CREATE TABLE players (
+          username TEXT PRIMARY KEY,
+          name_key TEXT NOT NULL UNIQUE,
+          coin INTEGER NOT NULL DEFAULT 0,
+          ruby INTEGER NOT NULL DEFAULT 0,
+          rep INTEGER NOT NULL DEFAULT 0,
+          drift_max INTEGER NOT NULL DEFAULT 0,
+          daily_reps_give_away INTEGER NOT NULL DEFAULT 0,
+          last_time_kicked REAL NOT NULL DEFAULT 0,
+          banned INTEGER NOT NULL DEFAULT 0,
+          equiped_products TEXT NOT NULL DEFAULT '',
+          bought_products TEXT NOT NULL DEFAULT '',
+          created_at REAL NOT NULL,
+          updated_at REAL NOT NULL);
+        CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT NOT NULL);)",
+     R"(CREATE TABLE players (
+          username TEXT PRIMARY KEY,
+          name_key TEXT NOT NULL UNIQUE,
+          coin INTEGER NOT NULL DEFAULT 0,
+          ruby INTEGER NOT NULL DEFAULT 0,
+          rep INTEGER NOT NULL DEFAULT 0,
+          drift_max INTEGER NOT NULL DEFAULT 0,
+          daily_reps_give_away INTEGER NOT NULL DEFAULT 0,
+          last_time_kicked DOUBLE PRECISION NOT NULL DEFAULT 0,
+          banned BOOLEAN NOT NULL DEFAULT FALSE,
+          equiped_products TEXT NOT NULL DEFAULT '',
+          bought_products TEXT NOT NULL DEFAULT '',
+          created_at DOUBLE PRECISION NOT NULL,
+          updated_at DOUBLE PRECISION NOT NULL);
+        CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT NOT NULL);)"},
+    // Version 2: several nodes on one database. A revision per record, so that a store based on
+    // an older fetch is refused, and the in-play table with the nodes' leases.
+    {2,
+     R"(ALTER TABLE players ADD COLUMN revision INTEGER NOT NULL DEFAULT 0;
+        CREATE TABLE nodes (node_id TEXT PRIMARY KEY, lease_until REAL NOT NULL);
+        CREATE TABLE presence (
+          username TEXT PRIMARY KEY,
+          node_id TEXT NOT NULL,
+          session_id INTEGER NOT NULL,
+          since REAL NOT NULL);
+        CREATE INDEX presence_node ON presence (node_id);)",
+     R"(ALTER TABLE players ADD COLUMN revision BIGINT NOT NULL DEFAULT 0;
+        CREATE TABLE nodes (node_id TEXT PRIMARY KEY, lease_until DOUBLE PRECISION NOT NULL);
+        CREATE TABLE presence (
+          username TEXT PRIMARY KEY,
+          node_id TEXT NOT NULL,
+          session_id BIGINT NOT NULL,
+          since DOUBLE PRECISION NOT NULL);
+        CREATE INDEX presence_node ON presence (node_id);)"},
+};
+}  // namespace
+
+std::span<const Migration> migrations() { return kMigrations; }
+int latestSchemaVersion() { return kMigrations[std::size(kMigrations) - 1].version; }
+
+int migrateSchema(int current, int target, const char* Migration::*dialect, const ExecSql& exec,
+                  const std::string& database) {
+  if (current > latestSchemaVersion())
+    throw StorageError(database + ": database schema version " + std::to_string(current) +
+                       " is newer than this server knows (" + std::to_string(latestSchemaVersion()) + ")");
+  for (const auto& m : migrations()) {
+    if (m.version <= current || m.version > target) continue;
+    exec(m.*dialect);
+    current = m.version;
+  }
+  exec(("UPDATE schema_version SET version = " + std::to_string(current)).c_str());
+  return current;
+}
+
+void inTransaction(const ExecSql& exec, const char* begin, const std::function<void()>& body) {
+  exec(begin);
+  try {
+    body();
+    exec("COMMIT");
+  } catch (...) {
+    try {
+      exec("ROLLBACK");
+    } catch (...) {
+    }
+    throw;
+  }
+}
+
+}  // namespace accountserver

@@ -1,0 +1,13 @@
+#include "account/protocol/UserInformationSentSerializable.h"
+
+#include "account/protocol/JsonFields.h"
+
+namespace account {
+
+std::string UserInformationSentSerializable::toJson() const { return json::writeRecord(*this); }
+
+UserInformationSentSerializable UserInformationSentSerializable::fromJson(std::string_view text) {
+  return json::readRecord<UserInformationSentSerializable>(text, "UserInformationSentSerializable");
+}
+
+}  // namespace account

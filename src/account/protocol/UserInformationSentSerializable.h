@@ -1,0 +1,43 @@
+#pragma once
+// The player record as the client sends it to be stored, fields in this order. It carries no
+// `timeStamp` and no `dailyRepsGiveAway`; `isUserBanned` is always sent false and the server
+// never takes it.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace account {
+
+struct UserInformationSentSerializable {
+  std::string userName;
+  int32_t coin = 0;
+  int32_t ruby = 0;
+  double lastTimeKicked = 0;  ///< server time of the player's last paid kick (s since 1970)
+  bool isUserBanned = false;
+  int32_t rep = 0;
+  int32_t driftMax = 0;
+  std::string equipedProducts;
+  std::string boughtProducts;
+
+  // The fields in the order they travel (see JsonFields.h).
+  template <class Self, class F>
+  static void fields(Self& self, F&& f) {
+    f("userName", self.userName);
+    f("coin", self.coin);
+    f("ruby", self.ruby);
+    f("lastTimeKicked", self.lastTimeKicked);
+    f("isUserBanned", self.isUserBanned);
+    f("rep", self.rep);
+    f("driftMax", self.driftMax);
+    f("equipedProducts", self.equipedProducts);
+    f("boughtProducts", self.boughtProducts);
+  }
+
+  std::string toJson() const;
+  // Throws ProtocolError for a text that is not this record; absent fields keep their defaults.
+  static UserInformationSentSerializable fromJson(std::string_view text);
+
+  bool operator==(const UserInformationSentSerializable&) const = default;
+};
+
+}  // namespace account

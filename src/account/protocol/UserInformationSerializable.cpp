@@ -1,0 +1,13 @@
+#include "account/protocol/UserInformationSerializable.h"
+
+#include "account/protocol/JsonFields.h"
+
+namespace account {
+
+std::string UserInformationSerializable::toJson() const { return json::writeRecord(*this); }
+
+UserInformationSerializable UserInformationSerializable::fromJson(std::string_view text) {
+  return json::readRecord<UserInformationSerializable>(text, "UserInformationSerializable");
+}
+
+}  // namespace account

@@ -1,0 +1,190 @@
+// The storage behind brakora-account, called directly: schema migration, the revision check of
+// stores, names unique across letter case, group commits that lose nothing, and presence across
+// nodes with leases. Once on SQLite and once on PostgreSQL.
+#include "servers/account/Storage.h"
+
+#include <gtest/gtest.h>
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <thread>
+
+#include "AccountServerFixture.h"
+#include "servers/account/Schema.h"
+#include "support/Postgres.h"
+#include "support/TestSupport.h"
+
+namespace accounttest {
+namespace {
+
+using accountserver::ClaimResult;
+using accountserver::openStorage;
+using accountserver::StorageError;
+using accountserver::StorageOptions;
+using accountserver::StoreResult;
+
+class StorageTest : public ::testing::TestWithParam<Backend> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == Backend::Postgres) {
+      postgres_ = std::make_unique<testsupport::PostgresServer>();
+      url_ = postgres_->url();
+    } else {
+      url_ = "sqlite:" + (dir_ / "players.db").string();
+    }
+  }
+
+  std::unique_ptr<accountserver::Storage> open(int schemaVersion = 0, int connections = 8) {
+    StorageOptions o;
+    o.schemaVersion = schemaVersion;
+    o.connections = connections;
+    return openStorage(url_, o);
+  }
+
+  // Plain SQL on the database, bypassing the storage.
+  void execRaw(const std::string& sql) {
+    if (postgres_) {
+      PGconn* c = PQconnectdb(url_.c_str());
+      PGresult* r = PQexec(c, sql.c_str());
+      const auto status = PQresultStatus(r);
+      PQclear(r);
+      PQfinish(c);
+      ASSERT_TRUE(status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) << sql;
+    } else {
+      sqlite3* db = nullptr;
+      ASSERT_EQ(sqlite3_open((dir_ / "players.db").c_str(), &db), SQLITE_OK);
+      ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+      sqlite3_close(db);
+    }
+  }
+
+  static account::UserInformationSentSerializable record(const std::string& name, int32_t coin) {
+    account::UserInformationSentSerializable r;
+    r.userName = name;
+    r.coin = coin;
+    r.ruby = coin / 2;
+    r.lastTimeKicked = coin + 0.5;
+    r.equipedProducts = "3-6-2-1";
+    return r;
+  }
+
+  testsupport::TempDir dir_{"brakora-storage"};
+  std::unique_ptr<testsupport::PostgresServer> postgres_;
+  std::string url_;
+};
+
+TEST_P(StorageTest, AnOlderSchemaIsMigratedWithItsDataAndANewerOneRefused) {
+  {
+    auto v1 = open(1);
+    EXPECT_EQ(v1->schemaVersion(), 1);
+    ASSERT_EQ(v1->claimUsername("Early1"), ClaimResult::Claimed);
+    v1->setSetting("maintenance", "true");
+  }
+  auto latest = open();
+  EXPECT_EQ(latest->schemaVersion(), accountserver::latestSchemaVersion());
+  const auto early = latest->loadPlayer("Early1");
+  ASSERT_TRUE(early);
+  EXPECT_EQ(early->revision, 0);
+  EXPECT_EQ(latest->settings().at("maintenance"), "true");
+  EXPECT_EQ(open()->schemaVersion(), accountserver::latestSchemaVersion()) << "opening again changes nothing";
+
+  latest.reset();
+  execRaw("UPDATE schema_version SET version = 99");
+  try {
+    open();
+    ADD_FAILURE() << "a newer schema was opened";
+  } catch (const StorageError& e) {
+    EXPECT_NE(std::string(e.what()).find("newer than this server"), std::string::npos) << e.what();
+  }
+}
+
+TEST_P(StorageTest, AStoreCountsOnlyAgainstTheRevisionItWasBasedOn) {
+  auto s = open();
+  ASSERT_EQ(s->claimUsername("Rev1"), ClaimResult::Claimed);
+  const auto r0 = s->loadPlayer("Rev1")->revision;
+  const auto first = s->storePlayer(record("Rev1", 10), r0);
+  ASSERT_EQ(first.result, StoreResult::Stored);
+  EXPECT_EQ(first.revision, r0 + 1);
+  // Someone else wrote in between (a credit of rubies, say): the old base is refused.
+  EXPECT_EQ(s->storePlayer(record("Rev1", 11), r0).result, StoreResult::Stale);
+  EXPECT_EQ(s->loadPlayer("Rev1")->coin, 10);
+  EXPECT_EQ(s->storePlayer(record("Rev1", 12), first.revision).result, StoreResult::Stored);
+  EXPECT_EQ(s->storePlayer(record("Nobody1", 1), 0).result, StoreResult::NotFound);
+  ASSERT_TRUE(s->setBanned("Rev1", true));
+  EXPECT_EQ(s->storePlayer(record("Rev1", 13), first.revision + 1).result, StoreResult::Banned);
+  const auto banned = s->loadPlayer("Rev1");
+  EXPECT_TRUE(banned->banned);
+  EXPECT_EQ(banned->coin, 12);
+  EXPECT_EQ(banned->lastTimeKicked, 12.5);
+  EXPECT_FALSE(s->setBanned("Nobody1", true));
+}
+
+TEST_P(StorageTest, ManyClaimsOfOneNameInAnyCaseHaveOneWinner) {
+  auto s = open();
+  const std::string names[] = {"Racer9", "racer9", "RACER9", "rAcEr9"};
+  std::atomic<int> claimed{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 16; ++i)
+    threads.emplace_back([&, i] {
+      if (s->claimUsername(names[i % 4]) == ClaimResult::Claimed) ++claimed;
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(claimed, 1);
+}
+
+TEST_P(StorageTest, WritesFromManyThreadsAreAllKept) {
+  auto s = open(0, 4);
+  constexpr int kPlayers = 24, kStores = 40;
+  for (int p = 0; p < kPlayers; ++p) ASSERT_EQ(s->claimUsername("Many" + std::to_string(p)), ClaimResult::Claimed);
+  std::vector<std::thread> threads;
+  std::atomic<int> failures{0};
+  for (int p = 0; p < kPlayers; ++p)
+    threads.emplace_back([&, p] {
+      const std::string name = "Many" + std::to_string(p);
+      int64_t revision = s->loadPlayer(name)->revision;
+      for (int i = 1; i <= kStores; ++i) {
+        const auto out = s->storePlayer(record(name, p * 1000 + i), revision);
+        if (out.result != StoreResult::Stored) ++failures;
+        revision = out.revision;
+      }
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(failures, 0);
+  auto reopened = open();
+  for (int p = 0; p < kPlayers; ++p) {
+    const auto r = reopened->loadPlayer("Many" + std::to_string(p));
+    EXPECT_EQ(r->coin, p * 1000 + kStores);
+    EXPECT_EQ(r->revision, kStores);
+  }
+}
+
+TEST_P(StorageTest, APlayerIsInPlayOnOneNodeUntilItLeavesOrItsNodeLapses) {
+  auto s = open();
+  s->registerNode("node-a", 60);
+  s->registerNode("node-b", 1.5);
+  EXPECT_TRUE(s->enterPlay("Hold1", "node-a", 1));
+  EXPECT_TRUE(s->enterPlay("Hold1", "node-a", 1)) << "holding it again is fine";
+  EXPECT_FALSE(s->enterPlay("Hold1", "node-b", 7));
+  s->leavePlay("Hold1", "node-a", 2);  // not the holder: nothing happens
+  EXPECT_FALSE(s->enterPlay("Hold1", "node-b", 7));
+  s->leavePlay("Hold1", "node-a", 1);
+  EXPECT_TRUE(s->enterPlay("Hold1", "node-b", 7));
+  EXPECT_FALSE(s->enterPlay("Hold1", "node-a", 1));
+
+  // node-b stops renewing: once its lease has run out its players are free.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1700));
+  EXPECT_TRUE(s->enterPlay("Hold1", "node-a", 3));
+  EXPECT_TRUE(s->enterPlay("Hold2", "node-a", 4));
+  // A node that starts again clears what it held before.
+  s->registerNode("node-a", 60);
+  s->registerNode("node-b", 60);
+  EXPECT_TRUE(s->enterPlay("Hold1", "node-b", 8));
+  EXPECT_TRUE(s->enterPlay("Hold2", "node-b", 9));
+}
+
+INSTANTIATE_TEST_SUITE_P(Storage, StorageTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
+                         [](const auto& info) { return backendName(info.param); });
+
+}  // namespace
+}  // namespace accounttest
