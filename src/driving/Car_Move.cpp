@@ -179,8 +179,8 @@ void Car_Move::resolveEquippedCar() {
     return std::dynamic_pointer_cast<shop::allCars_1>(p);
   };
   if (isOwner()) {
-    for (const std::string& id : GameLinks::of(device()).equippedProducts)
-      if (auto car = asCar(registry->pList.find(id))) {
+    for (const auto& product : playerRecord(device()).equipedProducts)
+      if (auto car = asCar(product)) {
         equippedCar = car;
         return;
       }

@@ -29,6 +29,8 @@ engine::Vec2 centreOf(const engine::Component* element) {
 }
 }  // namespace
 
+Car_Move* DriveBot::car() const { return car_.get(); }
+
 Car_Move* DriveBot::findOwnCar() const {
   for (Car_Move* car : world().findObjectsOfType<Car_Move>())
     if (car->isOwner() && car->isReady) return car;
@@ -75,7 +77,7 @@ void DriveBot::enter(Phase p) {
 void DriveBot::update() {
   phaseTime_ += device().time().deltaTime();
   if (phase_ == Phase::WaitingForCar) {
-    if (!GameLinks::of(device()).playerSpwaned) return;
+    if (!playerSpwaned(device())) return;
     Car_Move* car = findOwnCar();
     if (!car) return;
     car_ = engine::Ref<Car_Move>(car);

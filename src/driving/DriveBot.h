@@ -35,7 +35,7 @@ class DriveBot : public engine::Component {
 
   Phase phase() const { return phase_; }
   float phaseSeconds() const { return phaseTime_; }  ///< s since the phase began
-  Car_Move* car() const { return car_.get(); }
+  Car_Move* car() const;
   int drifts() const { return drifts_; }  ///< throws made
 
   void update() override;

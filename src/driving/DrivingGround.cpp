@@ -26,6 +26,7 @@
 #include "platform/realtime/RealtimeClient.h"
 #include "shop/PopUpBuy.h"
 #include "shop/TarvexProducts.h"
+#include "ui/GameHooks.h"
 
 namespace driving {
 
@@ -148,17 +149,19 @@ DrivingGround buildDrivingGround(engine::Device& device, const DrivingGroundOpti
   } else {
     g.driftManager = g.mainCamera->addComponent<PlayerDriftManager>();
   }
-  GameLinks::of(device).playerSpwaned = true;
+  // The ground stands in for a spawned player (the room manager tells it in the town).
+  ui::GameHooks& hooks = ui::GameHooks::of(device);
+  if (!hooks.playerSpwaned) hooks.playerSpwaned = [] { return true; };
   return g;
 }
 
 engine::GameObject* placeCar(engine::Device& device, const std::string& carClass, const engine::Vec3& position,
                              const engine::Quat& rotation) {
-  GameLinks& links = GameLinks::of(device);
-  if (links.equippedProducts.empty())
+  account::UserInformation& record = playerRecord(device);
+  if (record.equipedProducts.empty())
     if (auto* registry = shop::TarvexProducts::instance(device))
       for (const auto& p : registry->list)
-        if (p->className() == carClass) links.equippedProducts.push_back(p->productID);
+        if (p->className() == carClass) record.equipedProducts.push_back(p);
   realtime::RealtimeClient* client = realtime::RealtimeClient::find(device);
   if (client && client->inRoom()) return client->instantiate(carClass, position, rotation);
   return device.scenes().instantiate(carClass, position, rotation);

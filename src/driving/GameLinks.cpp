@@ -2,8 +2,11 @@
 
 #include <spdlog/spdlog.h>
 
+#include "account/UserInformationManager.h"
 #include "engine/core/Component.h"
 #include "engine/core/Device.h"
+#include "ui/CrossRoadsSceneHolder.h"
+#include "ui/GameHooks.h"
 
 namespace driving {
 
@@ -11,28 +14,32 @@ LocalAvatar* GameLinks::avatar() const { return dynamic_cast<LocalAvatar*>(local
 
 GameLinks& GameLinks::of(engine::Device& device) { return device.global<GameLinks>(); }
 
-void earnCoin(engine::Device& device) {
-  GameLinks& links = GameLinks::of(device);
-  if (links.onCoinEarned) {
-    links.onCoinEarned();
-    return;
-  }
-  if (links.coin == 0)
-    device.log().info("Drift coins are kept on this device: no player record is linked to receive them");
-  ++links.coin;
-  ++links.coinSession;
-  device.log().debug("Drift coin earned ({} on this device)", links.coin);
+account::UserInformation& playerRecord(engine::Device& device) {
+  if (auto* driver = account::UserInformationManager::instance(device))
+    if (driver->userInformation) return *driver->userInformation;
+  return GameLinks::of(device).ownRecord;
 }
 
+void earnCoin(engine::Device& device) { playerRecord(device).addCoin(1); }
+
 void syncWhileInGameplay(engine::Device& device, bool forceSync) {
-  GameLinks& links = GameLinks::of(device);
-  if (links.onSyncRequested) {
-    links.onSyncRequested(forceSync);
+  if (auto* driver = account::UserInformationManager::instance(device)) {
+    driver->syncWhileInGameplay(forceSync);
     return;
   }
-  ++links.syncRequests;
-  device.log().info("Gameplay sync asked for (force {}), but no account driver is linked: nothing was sent",
+  ++GameLinks::of(device).unservedSyncRequests;
+  device.log().info("Gameplay sync asked for (force {}), but there is no account driver: nothing was sent",
                     forceSync);
+}
+
+bool playerSpwaned(engine::Device& device) { return ui::GameHooks::ask(ui::GameHooks::of(device).playerSpwaned); }
+
+bool iSThereAWindowOnAfullScreenMode(engine::Device& device) {
+  return ui::GameHooks::ask(ui::GameHooks::of(device).iSThereAWindowOnAfullScreenMode);
+}
+
+bool townRootActive(engine::Device& device) {
+  return !ui::CrossRoadsSceneHolder::GameObjectInstance(device) || ui::CrossRoadsSceneHolder::active(device);
 }
 
 }  // namespace driving

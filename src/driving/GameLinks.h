@@ -1,19 +1,16 @@
 #pragma once
-// What the driving code needs from parts of the game that live elsewhere, gathered in one place
-// so the car runs in a test scene today and the owners connect their side here:
-//   - the player record and the account driver: coins earned while sliding, the best drift,
-//     the equipped products, the gameplay sync request;
-//   - the room manager's process-wide flags (the local player is spawned, a full-screen window
-//     is open) and whether the town root is active;
+// What the driving code needs from other parts of the game, in one place:
+//   - the player record and the account driver (account::UserInformationManager): coins earned
+//     while sliding, the best drift, the equipped products, the gameplay sync. A device without
+//     an account driver (the flat driving ground, tests) keeps a record of its own here, and a
+//     sync asked for there is logged and counted, never pretended;
+//   - the room manager's process-wide flags (the local player is spawned, a full-screen window is
+//     open), read through ui::GameHooks, and whether the town root is active;
 //   - the handling settings of the settings window;
 //   - the local avatar (its state and movement flags), which the driving controls read and set.
-// Each is one device-wide value with a plain default. Nothing here pretends to reach a server:
-// until an account driver is attached, coins and sync requests stay on the device and are logged.
 #include <cstdint>
-#include <functional>
-#include <string>
-#include <vector>
 
+#include "account/UserInformation.h"
 #include "engine/core/Object.h"
 
 namespace engine {
@@ -35,37 +32,32 @@ class LocalAvatar {
 };
 
 struct GameLinks {
-  // ---- the player record (account) ----
-  // Until the account driver is linked these stand in for the record's fields.
-  int32_t coin = 0;             ///< coins earned by drifting on this device
-  int32_t coinSession = 0;      ///< the unsynced part of them
-  int32_t driftMax = 0;         ///< best drift the record holds
-  int32_t driftMaxSession = 0;  ///< unsynced raise of the best drift
-  std::vector<std::string> equippedProducts;  ///< product ids, in the record's order
-  int syncRequests = 0;         ///< gameplay syncs asked for and not served
-  // The account side: when set, these replace the stand-ins above.
-  std::function<void()> onCoinEarned;              ///< coin += 1 and coinSession += 1 on the record
-  std::function<void(bool force)> onSyncRequested;  ///< UserInformationManager.syncWhileInGameplay
+  // The record of a device without an account driver.
+  account::UserInformation ownRecord;
+  int unservedSyncRequests = 0;  ///< gameplay syncs asked for with no account driver to send them
 
-  // ---- the room manager and the scene roots ----
-  bool playerSpwaned = false;                    ///< the local player is in the room
-  bool iSThereAWindowOnAfullScreenMode = false;  ///< settings, a buy pop-up...
-  bool townRootActive = true;                    ///< the town root is the active root
-
-  // ---- the handling settings (the settings window's sliders, 0.25 to 1) ----
+  // The handling settings (the settings window's sliders, 0.25 to 1).
   float SideWayFriction_front = 0.5f;  ///< sideways stiffness of the front pair while drifting
   float SideWayFriction_rear = 0.5f;   ///< and of the rear pair
 
-  // ---- the local avatar ----
-  engine::Ref<engine::Component> localAvatar;  ///< a component that is also a LocalAvatar
+  // The local avatar: a component that is also a LocalAvatar.
+  engine::Ref<engine::Component> localAvatar;
   LocalAvatar* avatar() const;
 
   static GameLinks& of(engine::Device& device);
 };
 
-// One coin into the player record (coin and coinSession each by 1).
+// The local player's record: the account driver's, or the device's own without one.
+account::UserInformation& playerRecord(engine::Device& device);
+// One coin into the record (coin and coinSession each by 1).
 void earnCoin(engine::Device& device);
 // Asks the account driver for a gameplay sync (syncWhileInGameplay).
 void syncWhileInGameplay(engine::Device& device, bool forceSync);
+
+// The room manager's flags (false while there is no room manager to say otherwise).
+bool playerSpwaned(engine::Device& device);
+bool iSThereAWindowOnAfullScreenMode(engine::Device& device);
+// The town root is the active root; a scene without one (the flat ground) counts as the town.
+bool townRootActive(engine::Device& device);
 
 }  // namespace driving

@@ -13,7 +13,6 @@
 #include "engine/physics/Rigidbody.h"
 #include "shop/PopUpBuy.h"
 #include "shop/TarvexProductClasses.h"
-#include "shop/TarvexProducts.h"
 
 namespace driving {
 
@@ -42,12 +41,11 @@ void GasTank::start() {
   Car_Move* car = carMoveComponent.get();
   if (!car || !car->isOwner()) return;
   // The stored level belongs to the equipped car's model: its class name + "GS".
-  if (auto* registry = shop::TarvexProducts::instance(device()))
-    for (const std::string& id : GameLinks::of(device()).equippedProducts)
-      if (auto p = registry->pList.find(id); p && p->parentClassName() == shop::allCars_1::classInfo().name) {
-        currentlyEquipedCar = std::string(p->className()) + "GS";
-        break;
-      }
+  for (const auto& p : playerRecord(device()).equipedProducts)
+    if (p && p->parentClassName() == shop::allCars_1::classInfo().name) {
+      currentlyEquipedCar = std::string(p->className()) + "GS";
+      break;
+    }
   getPetrolLevelFromPlayerPrefs();
   checkIfPlayerHasNoPetrol();
 }
@@ -112,7 +110,7 @@ void GasTank::fixedUpdate() {
   Car_Move* car = carMoveComponent.get();
   if (!car) return;
   const float step = device().time().deltaTime();
-  if (car->isOwner() && GameLinks::of(device()).playerSpwaned) {
+  if (car->isOwner() && playerSpwaned(device())) {
     if (gasTank > 0 && car->GAS_STATE != Car_Move::IDLE_GAS_STATE) {
       gasTank -= step;
       saveTime -= step;

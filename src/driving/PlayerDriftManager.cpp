@@ -68,17 +68,17 @@ void PlayerDriftManager::fixedUpdate() {
 }
 
 void PlayerDriftManager::manageNetworkUpdates() {
-  GameLinks& links = GameLinks::of(device());
   realtime::RealtimeClient* client = realtime::RealtimeClient::find(device());
-  if (!links.townRootActive || !client || !client->connected()) return;
+  if (!townRootActive(device()) || !client || !client->connected()) return;
   const int32_t best = static_cast<int32_t>(distance);
   const realtime::Properties& mine = client->localPlayer().properties;
   auto it = mine.find("drift");
   // Only raised, and only once the key was published at the room join.
   if (it != mine.end() && it->second.type() == realtime::Value::Type::Int && it->second.asInt() < best)
     client->setLocalPlayerProperties({{"drift", realtime::Value(best)}});
-  if (distance > static_cast<float>(links.driftMax) + static_cast<float>(links.driftMaxSession))
-    links.driftMaxSession = static_cast<int32_t>(distance - static_cast<float>(links.driftMax));
+  account::UserInformation& record = playerRecord(device());
+  if (distance > static_cast<float>(record.driftMax) + static_cast<float>(record.driftMaxSession))
+    record.driftMaxSession = static_cast<int32_t>(distance - static_cast<float>(record.driftMax));
   syncWhileInGameplay(device(), false);
 }
 

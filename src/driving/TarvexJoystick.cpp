@@ -77,12 +77,11 @@ void TarvexJoystick::zeroInputs() {
 }
 
 void TarvexJoystick::update() {
-  const GameLinks& links = GameLinks::of(device());
-  if (!links.playerSpwaned || links.iSThereAWindowOnAfullScreenMode) {
+  if (!playerSpwaned(device()) || iSThereAWindowOnAfullScreenMode(device())) {
     zeroInputs();
     return;
   }
-  LocalAvatar* avatar = links.avatar();
+  LocalAvatar* avatar = GameLinks::of(device()).avatar();
   if (avatar && avatar->avatarState() != LocalAvatar::OnFoot) {
     zeroInputs();
     avatar->setMovement(true, false, false);

@@ -281,8 +281,7 @@ void guiTouchesManager::keyboardSteering() {
 }
 
 void guiTouchesManager::update() {
-  const GameLinks& links = GameLinks::of(device());
-  if (!links.playerSpwaned || links.iSThereAWindowOnAfullScreenMode) {
+  if (!playerSpwaned(device()) || iSThereAWindowOnAfullScreenMode(device())) {
     releasePedals();
     if (isCarGameObjectSet && carMove) carMove->GAS_STATE = Car_Move::IDLE_GAS_STATE;
     return;
@@ -311,8 +310,7 @@ void guiTouchesManager::update() {
 }
 
 void guiTouchesManager::fixedUpdate() {
-  const GameLinks& links = GameLinks::of(device());
-  const bool show = links.playerSpwaned && !links.iSThereAWindowOnAfullScreenMode && drivingAttachedCar() &&
+  const bool show = playerSpwaned(device()) && !iSThereAWindowOnAfullScreenMode(device()) && drivingAttachedCar() &&
                     carMove->currentSpeed > 0;
   sortOutSpeedDigits(show ? std::to_string(carMove->currentSpeed) : std::string());
 }

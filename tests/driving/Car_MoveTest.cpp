@@ -125,18 +125,18 @@ TEST_F(Car_MoveTest, CoinsPayOnePerWholeCoinAndDropTheExcess) {
   holdStill(100, 1.0f);
   car->coinMultiplier = 6;
   scoreSteps(8);  // 0.96 coin
-  EXPECT_EQ(links().coin, 0);
+  EXPECT_EQ(record().coin, 0);
   scoreSteps(1);  // 1.08: one coin, the 0.08 is dropped
-  EXPECT_EQ(links().coin, 1);
-  EXPECT_EQ(links().coinSession, 1);
+  EXPECT_EQ(record().coin, 1);
+  EXPECT_EQ(record().coinSession, 1);
   EXPECT_EQ(car->coinsHolder, 0);
   scoreSteps(9);
-  EXPECT_EQ(links().coin, 2);
+  EXPECT_EQ(record().coin, 2);
   car->coinMultiplier = 1;
   scoreSteps(49);
-  EXPECT_EQ(links().coin, 2);
+  EXPECT_EQ(record().coin, 2);
   scoreSteps(2);  // a second, give or take the rounding of 50 steps of 0.02 s
-  EXPECT_EQ(links().coin, 3) << "at the first multiplier, one coin a second";
+  EXPECT_EQ(record().coin, 3) << "at the first multiplier, one coin a second";
 }
 
 TEST_F(Car_MoveTest, TheDriveTableSetsTorquesLightsAndKeepsTheRearBrakeWhenIdle) {

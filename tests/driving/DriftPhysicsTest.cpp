@@ -60,7 +60,7 @@ TEST_P(DriftPhysicsTest, AFlickAndABrakeTapThrowTheCarIntoASlideThatSteeringAndG
   EXPECT_LT(std::abs(car->RL_wheel_hit.sidewaysSlip), 0.4f);
   EXPECT_GT(car->currentSpeed, 80);
   EXPECT_GT(ground.driftManager->distance, 10) << "the chain's score stays as the run's best";
-  EXPECT_GT(links().coin, 0);
+  EXPECT_GT(record().coin, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothWays, DriftPhysicsTest, ::testing::Values(1.0f, -1.0f),

@@ -35,6 +35,7 @@ class DrivingFixture : public ::testing::Test, public testsupport::DeviceFixture
   }
 
   driving::GameLinks& links() { return driving::GameLinks::of(*device); }
+  account::UserInformation& record() { return driving::playerRecord(*device); }
   // Physics steps of the default length (0.02 s), one frame each.
   void steps(int n) {
     for (int i = 0; i < n; ++i) device->step(device->time().fixedDeltaTime());

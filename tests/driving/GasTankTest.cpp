@@ -168,7 +168,7 @@ TEST_F(GasTankTest, TheGetMoreGasButtonOffersTheExpressFillOnlyInReserveAndPaysN
   EXPECT_EQ(popUp()->currentRequstedAction, shop::requstedAction::ExpressFill);
   steps(1);
   EXPECT_LE(tank->gasTank, 84) << "no payment, no fuel";
-  EXPECT_EQ(links().coin, 0);
+  EXPECT_EQ(record().coin, 0);
 }
 
 }  // namespace

@@ -97,8 +97,9 @@ TEST_F(RemoteCarTest, TheRemoteCopyFollowsTheDriversPoseAndSmokesFromTheStreamed
       << " m from the car";
 
   // The chain's best reaches the room and the record within the 15 s publish.
-  driving::GameLinks& links = driving::GameLinks::of(*ann->device);
-  EXPECT_GT(links.coin, 0);
+  account::UserInformation& record = driving::playerRecord(*ann->device);
+  EXPECT_GT(record.coin, 0);
+  EXPECT_EQ(record.coinSession, record.coin);
   auto* manager = driving::PlayerDriftManager::find(*ann->device);
   ASSERT_GT(manager->distance, 1);
   ASSERT_TRUE(h.until(
@@ -110,8 +111,9 @@ TEST_F(RemoteCarTest, TheRemoteCopyFollowsTheDriversPoseAndSmokesFromTheStreamed
       },
       60))
       << "bob sees ann's best drift";
-  EXPECT_GT(links.driftMaxSession, 0);
-  EXPECT_GT(links.syncRequests, 0) << "a gameplay sync was asked for";
+  EXPECT_GT(record.driftMaxSession, 0);
+  EXPECT_GT(driving::GameLinks::of(*ann->device).unservedSyncRequests, 0)
+      << "a gameplay sync was asked for (this device has no account driver to send it)";
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "engine/gui/RectTransform.h"
 #include "engine/gui/Text.h"
 #include "engine/input/Input.h"
+#include "ui/GameHooks.h"
 
 namespace drivingtest {
 namespace {
@@ -82,7 +83,7 @@ TEST_F(guiTouchesManagerTest, ThePedalsChooseThePedalState) {
   // Not spawned, or a full-screen window: the car idles and the pedals let go.
   input().touchDown(1, gas);
   steps(2);
-  links().iSThereAWindowOnAfullScreenMode = true;
+  ui::GameHooks::of(*device).iSThereAWindowOnAfullScreenMode = [] { return true; };
   steps(1);
   EXPECT_EQ(car->GAS_STATE, Car_Move::IDLE_GAS_STATE);
   EXPECT_FALSE(controls().isGasPadelPressed);
