@@ -6,10 +6,13 @@
 namespace engine {
 
 class Device;
+class World;
 
 class AudioListener : public Component {
   ENGINE_COMPONENT(AudioListener)
  public:
+  // The first enabled listener on an active object, or null.
+  static AudioListener* active(World& world);
   // The device's listener state (of the device whose frame runs; see also the Device overloads).
   static bool pause();
   static void setPause(bool paused);

@@ -13,13 +13,11 @@
 
 namespace engine {
 
-namespace {
-AudioListener* activeListener(World& world) {
+AudioListener* AudioListener::active(World& world) {
   for (AudioListener* l : world.findObjectsOfType<AudioListener>())
     if (l->enabled()) return l;
   return nullptr;
 }
-}  // namespace
 
 // Only play() brings the device's audio up; the other calls do nothing on a device without it
 // (such as one that is shutting down).
@@ -45,7 +43,9 @@ void AudioSource::setTime(float seconds) {
   if (auto* a = device().subsystem<AudioSystem>()) a->setTime(*this, seconds);
 }
 
-float AudioSource::outputGain() const {
+float AudioSource::outputGain() const { return outputGain(spatialBlend > 0 ? AudioListener::active(world()) : nullptr); }
+
+float AudioSource::outputGain(const AudioListener* l) const {
   if (mute) return 0;
   const AudioSystem* audio = device().subsystem<AudioSystem>();
   if (audio && audio->listenerPaused()) return 0;
@@ -54,7 +54,7 @@ float AudioSource::outputGain() const {
     if (const AudioMixer* m = audio->mixer(outputMixer)) g *= m->gain();
   if (spatialBlend > 0) {
     float fade = 1;
-    if (AudioListener* l = activeListener(world())) {
+    if (l) {
       const float d = glm::distance(l->transform().position(), transform().position());
       fade = d >= maxDistance ? 0 : minDistance / std::max(minDistance, d);
     }
@@ -63,10 +63,10 @@ float AudioSource::outputGain() const {
   return g;
 }
 
-float AudioSource::pan() const {
-  if (spatialBlend <= 0) return 0;
-  AudioListener* l = activeListener(world());
-  if (!l) return 0;
+float AudioSource::pan() const { return pan(spatialBlend > 0 ? AudioListener::active(world()) : nullptr); }
+
+float AudioSource::pan(const AudioListener* l) const {
+  if (spatialBlend <= 0 || !l) return 0;
   const Vec3 to = transform().position() - l->transform().position();
   const float d = glm::length(to);
   if (d < 1e-4f) return 0;

@@ -37,8 +37,11 @@ class AudioSource : public Component {
   // The gain the sound leaves with now: volume × mixer group × listener (0 while it is paused)
   // × distance fade; 0 when muted.
   float outputGain() const;
+  // The same with the listener already found (the mixer finds it once per frame for all sources).
+  float outputGain(const class AudioListener* listener) const;
   // Left/right balance −1..1 from the listener's point of view (0 for a source that is not spatial).
   float pan() const;
+  float pan(const class AudioListener* listener) const;
 
   void awake() override;
   void onDisable() override;

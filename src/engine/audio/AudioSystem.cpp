@@ -7,6 +7,7 @@
 #include <spdlog/spdlog.h>
 
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioSource.h"
 
 namespace engine {
@@ -203,8 +204,9 @@ void AudioSystem::syncVoices() {
     bool loop;
   };
   std::vector<Settings> now;
+  const AudioListener* listener = AudioListener::active(device_.world());
   for (AudioSource* s : device_.world().findObjectsOfType<AudioSource>(true))
-    now.push_back({s->instanceId(), s->outputGain(), s->pan(), s->pitch, s->loop});
+    now.push_back({s->instanceId(), s->outputGain(listener), s->pan(listener), s->pitch, s->loop});
   std::lock_guard lock(mutex_);
   for (auto& v : voices_)
     for (const Settings& s : now)
