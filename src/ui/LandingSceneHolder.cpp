@@ -1,0 +1,18 @@
+#include "ui/LandingSceneHolder.h"
+
+#include "engine/core/Device.h"
+#include "engine/core/GameObject.h"
+
+namespace ui {
+
+void LandingSceneHolder::awake() {
+  if (!engine::Instance<LandingSceneHolder>::claim(this)) return;
+  if (!gameObject().parent()) gameObject().dontDestroyOnLoad();
+}
+
+engine::GameObject* LandingSceneHolder::GameObjectInstance(engine::Device& device) {
+  LandingSceneHolder* holder = engine::Instance<LandingSceneHolder>::get(device);
+  return holder ? &holder->gameObject() : nullptr;
+}
+
+}  // namespace ui
