@@ -1,0 +1,85 @@
+#pragma once
+// Phones that play in the town against an in-process room server: each has the product
+// registry, the physics, a headless GUI, a player record (TestAccount), the menu root and the
+// town (the CrossRoads template), and placeholder car templates (a chassis tagged "iamacar" with
+// the seats template) under the catalog's car class names.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/base/Log.h"
+#include "platform/realtime/RoomsHarness.h"
+#include "rooms/AccountLink.h"
+
+namespace engine {
+class GameObject;
+}
+namespace rooms {
+class zelvanNetworkManager;
+}
+
+namespace townsupport {
+
+// A player record that counts what the town asks of the account link.
+class TestAccount : public rooms::AccountLink {
+ public:
+  int32_t mode = 2;
+  std::string name;
+  std::vector<ProductPtr> equipped, bought;
+  int32_t maxRoom = 20;
+  bool isAuthorised = true;
+  int syncs = 0;
+  int connectionLostNotices = 0;
+
+  int32_t gameMode() const override { return mode; }
+  void setGameMode(int32_t m) override { mode = m; }
+  std::string userName() const override { return name; }
+  std::vector<ProductPtr>* equipedProducts() override { return &equipped; }
+  std::vector<ProductPtr>* boughtProducts() override { return &bought; }
+  int32_t maxNumOfPlayerInRoom() const override { return maxRoom; }
+  bool authorised() const override { return isAuthorised; }
+  void syncWhileInGameplay(bool) override { ++syncs; }
+  void connectionToServerWasLost() override { ++connectionLostNotices; }
+};
+
+struct TownPhone {
+  realtimetest::Phone* phone = nullptr;
+  std::shared_ptr<TestAccount> account;
+  engine::GameObject* landing = nullptr;  ///< the menu root
+  engine::GameObject* town = nullptr;     ///< the town root (inactive until entered)
+  std::shared_ptr<spdlog::logger> logger;  ///< kept while the log is watched (the phone may go first)
+  std::unique_ptr<engine::LogCapture> log;
+
+  engine::Device& device() const { return *phone->device; }
+  realtime::RealtimeClient& rt() const { return phone->rt(); }
+  rooms::zelvanNetworkManager& manager() const;
+  bool spawned() const;
+  // Root objects of the world with this name (network objects are roots).
+  std::vector<engine::GameObject*> roots(const std::string& name) const;
+};
+
+// The car templates the tests make: the starter car and one more.
+inline constexpr const char* kStarterCar = "toyotaHilux1990_2";
+inline constexpr const char* kOtherCar = "MiaMelodic2017_17";
+
+class TownHarness : public realtimetest::RoomsHarness {
+ public:
+  // A phone whose record has these products equipped (ids of the catalog).
+  TownPhone& addTownPhone(const std::string& name, const std::vector<std::string>& equippedIds);
+  // As the landing menu's room buttons do: the matchmaking mode, then the town root on.
+  void enterTown(TownPhone& p, int32_t gameMode);
+  // Rounds until the phone's avatar is set up (false after wallSeconds of real time).
+  bool untilSpawned(const std::vector<TownPhone*>& phones, double wallSeconds = 60);
+
+  std::vector<std::unique_ptr<TownPhone>>& townPhones() { return townPhones_; }
+
+ private:
+  std::vector<std::unique_ptr<TownPhone>> townPhones_;
+};
+
+// Placeholder car templates (the chassis with the real seats template) for a device.
+void registerTestCars(engine::Device& device);
+// The component types the town's content uses.
+void registerTownComponents();
+
+}  // namespace townsupport
