@@ -1,5 +1,7 @@
 #include "TownHarness.h"
 
+#include <chrono>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/audio/AudioSystem.h"
@@ -38,7 +40,9 @@ void registerTestCars(engine::Device& device) {
     "components": [ { "type": "NetworkView" },
                     { "type": "Rigidbody", "mass": 1200, "isKinematic": true },
                     { "type": "BoxCollider", "center": [0, 0.7, 0], "size": [1.8, 1.4, 4.4] } ],
-    "children": [ { "template": "CarSeats" } ] })"));
+    "children": [ { "name": "Body", "position": [0, 0.7, 0], "scale": [1.8, 1.2, 4.4],
+                    "components": [ { "type": "MeshRenderer", "mesh": "box", "color": [0.8, 0.12, 0.1] } ] },
+                  { "template": "CarSeats" } ] })"));
   for (const char* car : {kStarterCar, kOtherCar})
     scenes.registerTemplate(car, nlohmann::json{{"template", "CarChassis"}, {"name", car}});
 }
@@ -57,12 +61,47 @@ std::vector<engine::GameObject*> TownPhone::roots(const std::string& name) const
 }
 
 TownPhone& TownHarness::addTownPhone(const std::string& name, const std::vector<std::string>& equippedIds) {
-  registerTownComponents();
   auto p = std::make_unique<TownPhone>();
   p->phone = &addPhone(name);
-  engine::Device& device = *p->phone->device;
-  p->logger = device.logger();
-  p->log = std::make_unique<engine::LogCapture>(*p->logger);
+  p->dev = p->phone->device.get();
+  p->client = p->phone->client;
+  p->name = name;
+  setUpTown(*p, equippedIds);
+  townPhones_.push_back(std::move(p));
+  return *townPhones_.back();
+}
+
+TownPhone& TownHarness::addWindowedPhone(const std::string& name, const std::vector<std::string>& equippedIds,
+                                         int width, int height) {
+  engine::DeviceOptions o;
+  o.name = name;
+  o.dataDir = windowedDir_ / name;
+  o.manualClock = true;
+  o.headless = false;
+  o.ioThreads = 1;
+  o.screen.width = width;
+  o.screen.height = height;
+  windowed_.push_back(std::make_unique<engine::Device>(std::move(o)));
+  engine::Device& device = *windowed_.back();
+  engine::RenderSystem::of(device).setCaptureFrames(true);
+  realtime::ClientSettings settings;
+  settings.port = port();
+  settings.connectTimeoutMs = settings.timeoutMs = 2000;
+  auto p = std::make_unique<TownPhone>();
+  p->dev = &device;
+  p->client = &realtime::RealtimeClient::install(device, settings);
+  p->client->setNickname(name);
+  p->name = name;
+  setUpTown(*p, equippedIds);
+  townPhones_.push_back(std::move(p));
+  return *townPhones_.back();
+}
+
+void TownHarness::setUpTown(TownPhone& p, const std::vector<std::string>& equippedIds) {
+  registerTownComponents();
+  engine::Device& device = *p.dev;
+  p.logger = device.logger();
+  p.log = std::make_unique<engine::LogCapture>(*p.logger);
   engine::Physics::of(device);
   engine::GuiSystem::of(device);
   ui::zelvan_strings_loader::load(device);
@@ -70,17 +109,36 @@ TownPhone& TownHarness::addTownPhone(const std::string& name, const std::vector<
 
   device.world().createObject("TarvexProducts")->addComponent<shop::TarvexProducts>();
   auto* registry = shop::TarvexProducts::instance(device);
-  p->account = std::make_shared<TestAccount>();
-  p->account->name = name;
+  p.account = std::make_shared<TestAccount>();
+  p.account->name = p.name;
   for (const auto& id : equippedIds)
-    if (auto product = registry->pList.find(id)) p->account->equipped.push_back(product), p->account->bought.push_back(product);
-  rooms::AccountLink::install(device, p->account);
+    if (auto product = registry->pList.find(id)) p.account->equipped.push_back(product), p.account->bought.push_back(product);
+  rooms::AccountLink::install(device, p.account);
 
-  p->landing = device.scenes().build(nlohmann::json{{"name", "Landing"}, {"components", {{{"type", "LandingSceneHolder"}}}}});
+  p.landing = device.scenes().build(nlohmann::json{{"name", "Landing"}, {"components", {{{"type", "LandingSceneHolder"}}}}});
   engine::GameObject* holder = device.scenes().build(nlohmann::json{{"template", "CrossRoads"}});
-  p->town = holder->find("CrossRoadsSceneObjects");
-  townPhones_.push_back(std::move(p));
-  return *townPhones_.back();
+  p.town = holder->find("CrossRoadsSceneObjects");
+}
+
+void TownHarness::removeTownPhone(TownPhone& p) {
+  if (p.phone) {
+    removePhone(*p.phone);
+    p.phone = nullptr;
+  }
+}
+
+void TownHarness::step() {
+  RoomsHarness::step();
+  for (auto& d : windowed_) d->step(0.05f);
+}
+
+bool TownHarness::until(const std::function<bool()>& done, double wallSeconds) {
+  const auto start = std::chrono::steady_clock::now();
+  while (true) {
+    step();
+    if (done()) return true;
+    if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > wallSeconds) return false;
+  }
 }
 
 void TownHarness::enterTown(TownPhone& p, int32_t gameMode) {

@@ -3,6 +3,7 @@
 // registry, the physics, a headless GUI, a player record (TestAccount), the menu root and the
 // town (the CrossRoads template), and placeholder car templates (a chassis tagged "iamacar" with
 // the seats template) under the catalog's car class names.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,15 +44,18 @@ class TestAccount : public rooms::AccountLink {
 };
 
 struct TownPhone {
-  realtimetest::Phone* phone = nullptr;
+  realtimetest::Phone* phone = nullptr;  ///< a phone of the harness (null for a windowed device)
+  engine::Device* dev = nullptr;
+  realtime::RealtimeClient* client = nullptr;
+  std::string name;
   std::shared_ptr<TestAccount> account;
   engine::GameObject* landing = nullptr;  ///< the menu root
   engine::GameObject* town = nullptr;     ///< the town root (inactive until entered)
   std::shared_ptr<spdlog::logger> logger;  ///< kept while the log is watched (the phone may go first)
   std::unique_ptr<engine::LogCapture> log;
 
-  engine::Device& device() const { return *phone->device; }
-  realtime::RealtimeClient& rt() const { return phone->rt(); }
+  engine::Device& device() const { return *dev; }
+  realtime::RealtimeClient& rt() const { return *client; }
   rooms::zelvanNetworkManager& manager() const;
   bool spawned() const;
   // Root objects of the world with this name (network objects are roots).
@@ -66,6 +70,16 @@ class TownHarness : public realtimetest::RoomsHarness {
  public:
   // A phone whose record has these products equipped (ids of the catalog).
   TownPhone& addTownPhone(const std::string& name, const std::vector<std::string>& equippedIds);
+  // The same with a window (the display must be in use); the harness steps it with its phones.
+  TownPhone& addWindowedPhone(const std::string& name, const std::vector<std::string>& equippedIds, int width,
+                              int height);
+  void removeTownPhone(TownPhone& p);
+  // The harness's rounds, with the windowed devices stepped too.
+  void step();
+  void stepFor(int rounds) {
+    for (int i = 0; i < rounds; ++i) step();
+  }
+  bool until(const std::function<bool()>& done, double wallSeconds = 5);
   // As the landing menu's room buttons do: the matchmaking mode, then the town root on.
   void enterTown(TownPhone& p, int32_t gameMode);
   // Rounds until the phone's avatar is set up (false after wallSeconds of real time).
@@ -74,6 +88,9 @@ class TownHarness : public realtimetest::RoomsHarness {
   std::vector<std::unique_ptr<TownPhone>>& townPhones() { return townPhones_; }
 
  private:
+  void setUpTown(TownPhone& p, const std::vector<std::string>& equippedIds);
+  testsupport::TempDir windowedDir_{"brakora-town"};
+  std::vector<std::unique_ptr<engine::Device>> windowed_;
   std::vector<std::unique_ptr<TownPhone>> townPhones_;
 };
 

@@ -68,9 +68,9 @@ TEST_F(zelvanNetworkManagerTest, TwoPlayersJoiningTheNearestRoomMeetAndSeeEachOt
 
   // Each phone holds both cars and both avatars.
   for (TownPhone* p : {&alice, &bob}) {
-    EXPECT_EQ(p->roots(townsupport::kOtherCar).size(), 1u) << p->phone->name;
-    EXPECT_EQ(p->roots(townsupport::kStarterCar).size(), 1u) << p->phone->name;
-    EXPECT_EQ(p->roots("AlKingCharacter").size(), 2u) << p->phone->name;
+    EXPECT_EQ(p->roots(townsupport::kOtherCar).size(), 1u) << p->name;
+    EXPECT_EQ(p->roots(townsupport::kStarterCar).size(), 1u) << p->name;
+    EXPECT_EQ(p->roots("AlKingCharacter").size(), 2u) << p->name;
   }
 
   // What each published.
@@ -96,9 +96,9 @@ TEST_F(zelvanNetworkManagerTest, TwoPlayersJoiningTheNearestRoomMeetAndSeeEachOt
   for (TownPhone* p : {&bob, &alice}) {
     engine::GameObject* a = avatarOf(*p, actorOf(alice));
     ASSERT_NE(a, nullptr);
-    EXPECT_TRUE(worn(a, "tshirt_2")) << p->phone->name;
-    EXPECT_TRUE(worn(a, "jeans_1")) << p->phone->name;
-    EXPECT_FALSE(worn(a, "thob_1")) << p->phone->name;
+    EXPECT_TRUE(worn(a, "tshirt_2")) << p->name;
+    EXPECT_TRUE(worn(a, "jeans_1")) << p->name;
+    EXPECT_FALSE(worn(a, "thob_1")) << p->name;
   }
 
   // The first car took the first spot of the join lot, the second the next one in the row; the
@@ -122,7 +122,7 @@ TEST_F(zelvanNetworkManagerTest, TwoPlayersJoiningTheNearestRoomMeetAndSeeEachOt
   EXPECT_TRUE(bob.log->contains("Chat notice: bob joined the room"));
   EXPECT_FALSE(bob.log->contains("Chat notice: alice joined the room")) << "alice was there before bob came";
 
-  h.removePhone(*bob.phone);
+  h.removeTownPhone(bob);
   ASSERT_TRUE(h.until([&] { return alice.log->contains("Chat notice: bob left the room"); }));
   EXPECT_EQ(alice.roots(townsupport::kStarterCar).size(), 0u) << "bob's objects left with bob";
 }
