@@ -132,7 +132,7 @@ void zelvanNetworkManager::awake() {
   mainCameraAudioListener = getComponent<engine::AudioListener>();
   mainCameraNetworkView = getComponent<realtime::NetworkView>();
   if (!carStorePath.empty())
-    if (engine::GameObject* root = gameObject().root()) carStoreGameObject = root->find(carStorePath);
+    if (engine::GameObject* town = gameObject().parent()) carStoreGameObject = town->find(carStorePath);
 }
 
 void zelvanNetworkManager::start() {

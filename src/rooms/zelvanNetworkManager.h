@@ -131,7 +131,7 @@ class zelvanNetworkManager : public engine::Component, public realtime::Realtime
   engine::Ref<engine::AudioListener> mainCameraAudioListener;
   engine::Ref<engine::AudioSource> clickingSound;
   engine::Ref<engine::GameObject> carStoreGameObject;
-  std::string carStorePath;  ///< scene: the car store object, from the town root
+  std::string carStorePath;  ///< scene: the car store object, as a path from the town root (the camera's parent)
 
   // The GUI look of the browser (sizes set at start from the screen).
   std::shared_ptr<engine::GuiSkin> skin;

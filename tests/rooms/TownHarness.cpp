@@ -116,8 +116,12 @@ void TownHarness::setUpTown(TownPhone& p, const std::vector<std::string>& equipp
   rooms::AccountLink::install(device, p.account);
 
   p.landing = device.scenes().build(nlohmann::json{{"name", "Landing"}, {"components", {{{"type", "LandingSceneHolder"}}}}});
-  engine::GameObject* holder = device.scenes().build(nlohmann::json{{"template", "CrossRoads"}});
-  p.town = holder->find("CrossRoadsSceneObjects");
+  // As the main scene holds the town: the holder, and the town root below it.
+  engine::GameObject* holder = device.world().createObject("CrossRoadsSceneHolder");
+  holder->setActive(false);
+  p.town = device.scenes().build(nlohmann::json{{"template", "CrossRoadsSceneObjects"}}, holder);
+  holder->addComponent<ui::CrossRoadsSceneHolder>()->gameObjectLinked = p.town;
+  holder->setActive(true);
 }
 
 void TownHarness::removeTownPhone(TownPhone& p) {

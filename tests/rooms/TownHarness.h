@@ -1,7 +1,7 @@
 #pragma once
 // Phones that play in the town against an in-process room server: each has the product
 // registry, the physics, a headless GUI, a player record (TestAccount), the menu root and the
-// town (the CrossRoads template), and placeholder car templates (a chassis tagged "iamacar" with
+// town (the CrossRoadsSceneObjects template below its holder), and placeholder car templates (a chassis tagged "iamacar" with
 // the seats template) under the catalog's car class names.
 #include <functional>
 #include <memory>
