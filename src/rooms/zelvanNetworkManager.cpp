@@ -398,14 +398,14 @@ void zelvanNetworkManager::resetPlayMode() {
   if (engine::GameObject* town = ui::CrossRoadsSceneHolder::GameObjectInstance(device())) town->setActive(false);
 }
 
-void zelvanNetworkManager::leaveRoomForLandingScene(bool triggeredByPlayer) {
-  auto& s = shared(device());
+void zelvanNetworkManager::leaveRoomForLandingScene(engine::Device& device, bool triggeredByPlayer) {
+  auto& s = shared(device);
   if (triggeredByPlayer) s.playerRequestedToGoToLandingScene = true;
-  auto& c = client();
+  auto& c = realtime::RealtimeClient::of(device);
   if (c.inRoom()) c.leaveRoom();
   c.disconnect();
   s.playerSpwaned = false;
-  if (engine::GameObject* landing = ui::LandingSceneHolder::GameObjectInstance(device())) landing->setActive(true);
+  if (engine::GameObject* landing = ui::LandingSceneHolder::GameObjectInstance(device)) landing->setActive(true);
 }
 
 void zelvanNetworkManager::moveToLandingScene(bool triggeredByPlayer) {
@@ -414,7 +414,7 @@ void zelvanNetworkManager::moveToLandingScene(bool triggeredByPlayer) {
     s.moveToLandingScene(triggeredByPlayer);
   } else {
     device().settings().save();
-    leaveRoomForLandingScene(triggeredByPlayer);
+    leaveRoomForLandingScene(device(), triggeredByPlayer);
   }
 }
 

@@ -143,7 +143,7 @@ class zelvanNetworkManager : public engine::Component, public realtime::Realtime
   // The room's part of going back to the menu: marks a request by the player, leaves the room,
   // disconnects, clears playerSpwaned and shows the menu root. The disconnection's report then
   // runs resetPlayMode.
-  void leaveRoomForLandingScene(bool triggeredByPlayer);
+  static void leaveRoomForLandingScene(engine::Device& device, bool triggeredByPlayer);
   void setPlayerProp();
   // The first free spot of the search grid from (xStartingPoint, zStartingPoint): rows along +x
   // in steps of 10 up to xCoordLimit, then the next row 8 lower in z, down to zCoordLimit. A

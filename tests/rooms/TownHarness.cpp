@@ -17,6 +17,7 @@
 #include "shop/TarvexProducts.h"
 #include "ui/CrossRoadsSceneHolder.h"
 #include "ui/LandingSceneHolder.h"
+#include "ui/UiTownComponents.h"
 #include "ui/zelvan_strings_loader.h"
 
 namespace townsupport {
@@ -28,6 +29,7 @@ void registerTownComponents() {
   engine::Physics::registerComponentTypes();
   realtime::registerRealtimeComponents();
   rooms::registerRoomComponents();
+  ui::registerUiTownComponents();
   engine::ComponentTypes::add<ui::LandingSceneHolder>();
   engine::ComponentTypes::add<ui::CrossRoadsSceneHolder>();
   engine::ComponentTypes::add<shop::TarvexProducts>();

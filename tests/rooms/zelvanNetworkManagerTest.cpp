@@ -15,6 +15,7 @@
 #include "platform/realtime/RealtimeClient.h"
 #include "rooms/zelvanNetworkManager.h"
 #include "shop/TarvexProducts.h"
+#include "ui/PlayerSettingsManager.h"
 #include "ui/zelvan_strings.h"
 #include "ui/zelvan_strings_loader.h"
 
@@ -359,8 +360,8 @@ TEST_F(zelvanNetworkManagerTest, LosingTheServiceGoesBackToTheMenuWithTheNoticeA
   for (TownPhone* p : {&alice, &bob}) h.enterTown(*p, 2);
   ASSERT_TRUE(h.untilSpawned({&alice, &bob}));
 
-  // Bob asks to go back: no lost-connection notice.
-  bob.manager().leaveRoomForLandingScene(true);
+  // Bob asks to go back (the settings window's main-menu button): no lost-connection notice.
+  ui::PlayerSettingsManager::instance(bob.device())->moveToLandingScene(true);
   ASSERT_TRUE(h.until([&] { return !bob.town->activeSelf(); }));
   EXPECT_TRUE(bob.landing->activeSelf());
   EXPECT_EQ(bob.account->connectionLostNotices, 0);
@@ -384,10 +385,12 @@ TEST_F(zelvanNetworkManagerTest, LosingTheInternetInARoomLeavesItAsAFailure) {
   TownPhone& alice = h.addTownPhone("alice", {"2-1-1-17"});
   h.enterTown(alice, 2);
   ASSERT_TRUE(h.untilSpawned({&alice}));
+  ui::PlayerSettingsManager::shared(alice.device()).isSettingOn = true;  // the settings window is open
   alice.device().setInternetReachable(false);
   ASSERT_TRUE(h.until([&] { return !alice.town->activeSelf(); }));
   EXPECT_TRUE(alice.landing->activeSelf());
   EXPECT_EQ(alice.account->connectionLostNotices, 1);
+  EXPECT_FALSE(ui::PlayerSettingsManager::shared(alice.device()).isSettingOn);
 }
 
 TEST_F(zelvanNetworkManagerTest, ResumingOutsideARoomGoesBackToTheMenu) {

@@ -1,0 +1,50 @@
+#include "ui/PlayerSettingsManager.h"
+
+#include "engine/audio/AudioListener.h"
+#include "engine/core/Device.h"
+#include "rooms/zelvanNetworkManager.h"
+
+namespace ui {
+
+PlayerSettingsManager::Shared& PlayerSettingsManager::shared(engine::Device& device) { return device.global<Shared>(); }
+
+PlayerSettingsManager* PlayerSettingsManager::instance(engine::Device& device) {
+  return engine::Instance<PlayerSettingsManager>::get(device);
+}
+
+void PlayerSettingsManager::awake() {
+  if (!engine::Instance<PlayerSettingsManager>::claim(this)) return;
+  auto& town = rooms::zelvanNetworkManager::shared(device());
+  const engine::Ref<PlayerSettingsManager> self(this);
+  town.moveToLandingScene = [self](bool byPlayer) {
+    if (PlayerSettingsManager* m = self.get()) m->moveToLandingScene(byPlayer);
+  };
+  // The room's reset closes the window with every other one.
+  engine::Device* device = &this->device();
+  closeListener_ = town.closeWindows.addListener([device] { shared(*device).isSettingOn = false; });
+}
+
+void PlayerSettingsManager::start() {
+  auto& s = shared(device());
+  s.SideWayFriction_front = s.SideWayFriction_rear = 0.5f;
+  const bool muted = engine::AudioListener::pause(device()) && engine::AudioListener::volume(device()) == 0;
+  SOUND_STATE = muted ? SOUND_MUTE_STATE : SOUND_ON_STATE;
+}
+
+void PlayerSettingsManager::onDestroy() {
+  if (engine::Instance<PlayerSettingsManager>::get(device()) != this) return;
+  auto& town = rooms::zelvanNetworkManager::shared(device());
+  town.moveToLandingScene = nullptr;
+  town.closeWindows.removeListener(closeListener_);
+}
+
+void PlayerSettingsManager::moveToLandingScene(bool goToMainSceneTriggeredByPlayer) {
+  // The toggle shows the sound on; the listener keeps its pause and volume as they are.
+  SOUND_STATE = SOUND_ON_STATE;
+  device().settings().save();
+  // The shop's open flag is cleared here as well once the town has its shop.
+  rooms::zelvanNetworkManager::leaveRoomForLandingScene(device(), goToMainSceneTriggeredByPlayer);
+  shared(device()).isSettingOn = false;
+}
+
+}  // namespace ui
