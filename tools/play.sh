@@ -25,6 +25,12 @@ if [ -x "$BIN/brakora-rooms" ]; then
   echo "[play] brakora-rooms started (log: var/log/rooms.log)" >&2
 fi
 
+# Give the account server a moment to listen, so the first start-up does not race it.
+port=$(sed -n 's/^game_port = \([0-9]*\)/\1/p' "$CONFIG" | head -n 1)
+if [ -x "$BIN/brakora-account" ] && [ -n "$port" ]; then
+  for _ in $(seq 50); do (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break; sleep 0.1; done
+fi
+
 args=(--config "$CONFIG" --data-dir var/devices/default)
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "[play] no display: running headless" >&2

@@ -7,6 +7,7 @@
 #include <CLI/CLI.hpp>
 #include <spdlog/spdlog.h>
 
+#include "app/ClientBot.h"
 #include "app/DemoScene.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/base/Log.h"
@@ -17,6 +18,7 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/web/WebClient.h"
 #include "platform/realtime/NetworkView.h"
+#include "ui/MainScene.h"
 #include "ui/StringsDump.h"
 #include "ui/zelvan_strings_loader.h"
 
@@ -36,7 +38,8 @@ std::optional<int> parseCommandLine(int argc, char** argv, ClientOptions& o) {
   cli.add_flag("--headless", o.headless, "no window, no display, no audio device");
   auto* secondsOpt = cli.add_option("--seconds", seconds, "run this many seconds, then exit");
   cli.add_option("--lang", o.lang, "the device's system language (Arabic, English, French...)");
-  cli.add_option("--bot", o.bot, "play a built-in script");
+  cli.add_option("--bot", o.bot, "play a built-in script (claim:NAME)");
+  cli.add_option("--scene", o.scene, "the scene to run: Main, or demo for the engine's demo world")->capture_default_str();
   cli.add_option("--screenshot", o.screenshot, "write the last rendered frame to this PNG file");
   cli.add_option("--dump-strings", o.dumpStrings, "write the strings table as JSON after loading");
   cli.add_option("--log-file", o.logFile, "also write the log to this file");
@@ -104,6 +107,13 @@ Client::Client(ClientOptions options) : options_(std::move(options)) {
   strings->dontDestroyOnLoad();
   strings->addComponent<ui::zelvan_strings_loader>();
   if (!options_.dumpStrings.empty()) ui::writeStringsDump(*device_, options_.dumpStrings);
+
+  ui::MainScene::registerScene(*device_);
+  if (!options_.bot.empty()) {
+    engine::GameObject* bot = device_->world().createObject("Bot");
+    bot->dontDestroyOnLoad();
+    bot->addComponent<ClientBot>()->script = ClientBot::parse(options_.bot);
+  }
 }
 
 Client::~Client() {
@@ -119,7 +129,8 @@ int Client::run() {
   double next = start;
   dev.log().info("Brakora started on {} (language {})", dev.headless() ? "a headless device" : "a window",
                  dev.systemLanguage());
-  if (dev.scenes().activeScene().empty()) buildDemoScene(dev);  // until the game has a scene
+  if (options_.scene == "demo") buildDemoScene(dev);
+  else dev.scenes().loadScene(options_.scene);
   while (!stopSignal && !dev.quitRequested()) {
     if (options_.seconds && dev.clock().now() - start >= *options_.seconds) break;
     dev.frame();

@@ -18,6 +18,7 @@ struct ClientOptions {
   std::optional<double> seconds;      ///< run this long, then exit 0
   std::string lang;                   ///< the device's system language; empty: from the locale
   std::string bot;
+  std::string scene = "Main";         ///< the scene to run; "demo" shows the engine's demo world
   std::filesystem::path screenshot;
   std::filesystem::path dumpStrings;
   std::filesystem::path logFile;

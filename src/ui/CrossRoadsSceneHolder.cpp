@@ -1,17 +1,13 @@
 #include "ui/CrossRoadsSceneHolder.h"
 
-#include <nlohmann/json.hpp>
-
 #include "engine/core/Device.h"
 #include "engine/core/GameObject.h"
 
 namespace ui {
 
-void CrossRoadsSceneHolder::configure(const nlohmann::json& s) { linkedPath_ = s.value("gameObjectLinked", linkedPath_); }
-
 void CrossRoadsSceneHolder::awake() {
-  if (!gameObjectLinked && !linkedPath_.empty()) gameObjectLinked = gameObject().find(linkedPath_);
-  device().global<Shared>().gameObjectInstance = gameObjectLinked;
+  auto& shared = device().global<Shared>();
+  shared.gameObjectInstance = gameObjectLinked;
   if (engine::GameObject* town = gameObjectLinked.get()) town->setActive(false);
   if (!gameObject().parent()) gameObject().dontDestroyOnLoad();
 }
@@ -19,6 +15,11 @@ void CrossRoadsSceneHolder::awake() {
 engine::GameObject* CrossRoadsSceneHolder::GameObjectInstance(engine::Device& device) {
   auto* shared = device.findGlobal<Shared>();
   return shared ? shared->gameObjectInstance.get() : nullptr;
+}
+
+bool CrossRoadsSceneHolder::active(engine::Device& device) {
+  engine::GameObject* root = GameObjectInstance(device);
+  return root && root->activeInHierarchy();
 }
 
 }  // namespace ui

@@ -1,9 +1,7 @@
 #pragma once
-// The town root of the main scene. The holder remembers the town root it is linked to (a child
-// of the holder's object), switches it off when it wakes, so the game starts in the menu, and
-// survives scene loads with it.
-#include <string>
-
+// The town root of the main scene. The holder remembers the town root it is linked to, switches
+// it off when it wakes (the game starts in the menu) and survives scene loads with it: the town
+// root is a child of the holder's object.
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 
@@ -17,21 +15,18 @@ namespace ui {
 class CrossRoadsSceneHolder : public engine::Component {
   ENGINE_COMPONENT(CrossRoadsSceneHolder)
  public:
-  engine::Ref<engine::GameObject> gameObjectLinked;  ///< the town root
+  engine::Ref<engine::GameObject> gameObjectLinked;  ///< the town root, set by the scene
 
-  // Settings: "gameObjectLinked": path of the town root below the holder's object.
-  void configure(const nlohmann::json& settings) override;
   void awake() override;
 
   // The town root, or null before the main scene is built.
   static engine::GameObject* GameObjectInstance(engine::Device& device);
+  // The town root exists and is active.
+  static bool active(engine::Device& device);
 
   struct Shared {
     engine::Ref<engine::GameObject> gameObjectInstance;
   };
-
- private:
-  std::string linkedPath_;
 };
 
 }  // namespace ui

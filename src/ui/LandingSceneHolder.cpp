@@ -15,4 +15,9 @@ engine::GameObject* LandingSceneHolder::GameObjectInstance(engine::Device& devic
   return holder ? &holder->gameObject() : nullptr;
 }
 
+bool LandingSceneHolder::active(engine::Device& device) {
+  engine::GameObject* root = GameObjectInstance(device);
+  return root && root->activeInHierarchy();
+}
+
 }  // namespace ui

@@ -17,6 +17,8 @@ class LandingSceneHolder : public engine::Component {
 
   // The menu root, or null before the main scene is built.
   static engine::GameObject* GameObjectInstance(engine::Device& device);
+  // The menu root exists and is active.
+  static bool active(engine::Device& device);
 };
 
 }  // namespace ui

@@ -1,4 +1,4 @@
-// The client program on a virtual display: with nothing else to show it draws the demo scene,
+// The client program on a virtual display: with --scene demo it draws the engine's demo world,
 // and --screenshot writes the last frame it drew.
 #include <gtest/gtest.h>
 
@@ -29,7 +29,8 @@ TEST(ClientScreenshot, TheDemoSceneShowsALitWorldAndAPanelWithTwoLines) {
   const auto shot = dir / "out.png";
   // The GL driver's own allocations at exit are not ours to report.
   testsupport::Process client(testsupport::binDir() / "brakora",
-                              {"--data-dir", (dir / "device").string(), "--seconds", "1.5", "--screenshot", shot.string()},
+                              {"--scene", "demo", "--data-dir", (dir / "device").string(), "--seconds", "1.5", "--screenshot",
+                               shot.string()},
                               dir / "client.log", {"DISPLAY=" + display.name(), "ASAN_OPTIONS=detect_leaks=0"});
   ASSERT_EQ(client.wait(), 0) << client.log();
   EXPECT_NE(client.log().find("Screenshot written"), std::string::npos);

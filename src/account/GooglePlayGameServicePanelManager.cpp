@@ -1,0 +1,38 @@
+#include "account/GooglePlayGameServicePanelManager.h"
+
+#include "account/SavePlayerData.h"
+#include "engine/core/Device.h"
+#include "engine/core/GameObject.h"
+#include "engine/gui/Button.h"
+#include "engine/gui/Text.h"
+#include "ui/popUpManager.h"
+#include "ui/zelvan_strings.h"
+
+namespace account {
+
+void GooglePlayGameServicePanelManager::awake() {
+  if (engine::GameObject* panel = googlePlayGameServicePanel.get()) panel->setActive(true);
+  if (engine::Button* b = googleLoginButton.get()) b->onClick.addListener([this] { googleLoginButtonGuiEvent(); });
+}
+
+void GooglePlayGameServicePanelManager::fixedUpdate() {
+  engine::GameObject* panel = googlePlayGameServicePanel.get();
+  if (!panel || !panel->activeInHierarchy()) return;
+  SavePlayerData* link = SavePlayerData::instance(device());
+  const bool signedIn = link && link->AuthenticatedGoogle();
+  const ui::zelvan_strings& s = ui::zelvan_strings::of(device());
+  if (engine::Text* caption = googleLoginButtonText.get()) caption->text = signedIn ? s.logout : s.login;
+  if (engine::Button* b = googleLoginButton.get()) b->interactable = true;
+}
+
+void GooglePlayGameServicePanelManager::googleLoginButtonGuiEvent() {
+  SavePlayerData* link = SavePlayerData::instance(device());
+  if (!link) return;
+  if (link->AuthenticatedGoogle()) {
+    if (ui::popUpManager* p = ui::popUpManager::instance(device())) p->enableGoogleSignOutPopUp();
+  } else {
+    link->authenticateUserButton();
+  }
+}
+
+}  // namespace account

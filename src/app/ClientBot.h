@@ -1,0 +1,33 @@
+#pragma once
+// The built-in bot scripts of `brakora --bot SCRIPT`. A bot plays through the paths a player's
+// fingers take: it finds controls by their label or path in the GUI, taps them through Input and
+// types into input fields with the keyboard.
+//
+//   claim:NAME   on the username screen, types NAME and presses enter (the first-run tutorial
+//                is skipped with its button first)
+#include <string>
+
+#include "engine/core/Component.h"
+
+namespace app {
+
+class ClientBot : public engine::Component {
+  ENGINE_COMPONENT(ClientBot)
+ public:
+  struct Script {
+    std::string action;    ///< "claim"
+    std::string argument;  ///< the name
+  };
+  // Throws std::invalid_argument for a script that is not one of ours.
+  static Script parse(const std::string& text);
+
+  Script script;
+  void update() override;
+
+ private:
+  enum class Stage { WaitScreen, TapField, Clear, Type, Typed, Done };
+  Stage stage_ = Stage::WaitScreen;
+  int wait_ = 0;  ///< frames to let a tap land before the next step
+};
+
+}  // namespace app

@@ -1,0 +1,244 @@
+#include "platform/gameservices/DesktopGameServices.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <chrono>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include <boost/asio/post.hpp>
+#include <nlohmann/json.hpp>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <openssl/rand.h>
+#include <spdlog/spdlog.h>
+
+#include "engine/base/Config.h"
+#include "engine/core/Device.h"
+
+namespace platform::gameservices {
+
+const char* toString(SavedGameRequestStatus status) {
+  switch (status) {
+    case SavedGameRequestStatus::Success: return "Success";
+    case SavedGameRequestStatus::BadInputError: return "BadInputError";
+    case SavedGameRequestStatus::InternalError: return "InternalError";
+    case SavedGameRequestStatus::AuthenticationError: return "AuthenticationError";
+  }
+  return "?";
+}
+
+Road roadOf(const engine::Config& config) {
+  const std::string road = config.string("client.gameservices_road", "android");
+  if (road == "android") return Road::Android;
+  if (road == "ios") return Road::iOS;
+  throw engine::ConfigError("client.gameservices_road is \"" + road + "\"; say \"android\" or \"ios\"");
+}
+
+namespace {
+
+bool readWhole(const std::filesystem::path& file, std::string& out) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream s;
+  s << in.rdbuf();
+  out = s.str();
+  return !in.bad();
+}
+
+// Writes a temporary file beside `file`, flushes it to disk and renames it over `file`.
+bool writeWhole(const std::filesystem::path& file, const std::string& bytes) {
+  std::error_code ec;
+  std::filesystem::create_directories(file.parent_path(), ec);
+  std::random_device rd;
+  const auto tmp = file.string() + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(rd());
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  size_t done = 0;
+  bool ok = true;
+  while (ok && done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) ok = false;
+    else done += static_cast<size_t>(n);
+  }
+  ok = ok && ::fsync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  if (ok) ok = std::rename(tmp.c_str(), file.c_str()) == 0;
+  if (!ok) std::filesystem::remove(tmp, ec);
+  return ok;
+}
+
+}  // namespace
+
+DesktopGameServices::Options DesktopGameServices::Options::fromConfig(const engine::Config& config) {
+  Options o;
+  o.dir = config.path("client.gameservices_dir", "var/gameservices");
+  o.account = config.string("client.gameservices_account");
+  o.displayName = config.string("client.gameservices_display_name");
+  if (config.has("keys.identity_signing_key")) o.identityKey = config.hexBytes("keys.identity_signing_key", 32);
+  o.bundleId = config.string("client.bundle_id", o.bundleId);
+  return o;
+}
+
+DesktopGameServices::DesktopGameServices(boost::asio::io_context& io, Options options,
+                                         std::shared_ptr<spdlog::logger> log)
+    : io_(io), options_(std::move(options)), log_(std::move(log)) {}
+
+DesktopGameServices& DesktopGameServices::of(engine::Device& device) {
+  struct Holder {
+    std::unique_ptr<DesktopGameServices> services;
+  };
+  auto& holder = device.global<Holder>();
+  if (!holder.services)
+    holder.services = std::make_unique<DesktopGameServices>(device.io(), Options::fromConfig(device.config()),
+                                                            device.logger());
+  return *holder.services;
+}
+
+bool DesktopGameServices::validAccountName(const std::string& name) {
+  if (name.empty() || name.size() > 64 || name[0] == '.') return false;
+  for (unsigned char c : name)
+    if (!std::isalnum(c) && c != '.' && c != '_' && c != '-') return false;
+  return true;
+}
+
+bool DesktopGameServices::validSavedGameName(const std::string& name) {
+  if (name.empty() || name.size() > 64) return false;
+  for (unsigned char c : name)
+    if (!std::isalnum(c)) return false;
+  return true;
+}
+
+std::string DesktopGameServices::userDisplayName() const {
+  if (!signedIn_) return {};
+  return options_.displayName.empty() ? options_.account : options_.displayName;
+}
+
+std::string DesktopGameServices::playerId() const { return signedIn_ ? "desktop:" + options_.account : std::string(); }
+
+std::string DesktopGameServices::signIn() {
+  if (options_.account.empty()) return "no platform account is set for this desktop (client.gameservices_account)";
+  if (!validAccountName(options_.account))
+    return "'" + options_.account + "' is not a platform account name (letters, digits, '.', '_' and '-')";
+  std::lock_guard lock(files_);
+  const auto profile = accountDir() / "profile.json";
+  nlohmann::json p = {{"displayName", options_.displayName.empty() ? options_.account : options_.displayName}};
+  std::string old;
+  if (!readWhole(profile, old) || old != p.dump()) {
+    if (!writeWhole(profile, p.dump())) return "the platform account folder " + accountDir().string() + " cannot be written";
+  }
+  signedIn_ = true;
+  return {};
+}
+
+void DesktopGameServices::authenticate(SignInCallback callback) {
+  boost::asio::post(io_, [this, callback = std::move(callback)] {
+    const std::string why = signIn();
+    if (!why.empty()) {
+      log_->info("Platform sign-in declined: {}", why);
+      callback(false, why);
+      return;
+    }
+    log_->info("Platform sign-in as {}", options_.account);
+    callback(true, "signed in as " + options_.account);
+  });
+}
+
+void DesktopGameServices::signOut() {
+  if (signedIn_.exchange(false)) log_->info("Platform sign-out of {}", options_.account);
+}
+
+void DesktopGameServices::openWithAutomaticConflictResolution(const std::string& name, OpenCallback callback) {
+  boost::asio::post(io_, [this, name, callback = std::move(callback)] {
+    if (!signedIn_) return callback(SavedGameRequestStatus::AuthenticationError, {});
+    if (!validSavedGameName(name)) return callback(SavedGameRequestStatus::BadInputError, {});
+    std::lock_guard lock(files_);
+    const auto data = accountDir() / (name + ".save");
+    const auto meta = accountDir() / (name + ".description");
+    SavedGameHandle game{options_.account, name, {}};
+    std::error_code ec;
+    if (!std::filesystem::exists(data, ec) && !writeWhole(data, ""))
+      return callback(SavedGameRequestStatus::InternalError, {});
+    readWhole(meta, game.description);
+    callback(SavedGameRequestStatus::Success, game);
+  });
+}
+
+void DesktopGameServices::readBinaryData(const SavedGameHandle& game, ReadCallback callback) {
+  boost::asio::post(io_, [this, game, callback = std::move(callback)] {
+    if (!signedIn_ || game.account != options_.account) return callback(SavedGameRequestStatus::AuthenticationError, {});
+    if (!validSavedGameName(game.name)) return callback(SavedGameRequestStatus::BadInputError, {});
+    std::lock_guard lock(files_);
+    std::string bytes;
+    if (!readWhole(accountDir() / (game.name + ".save"), bytes)) return callback(SavedGameRequestStatus::InternalError, {});
+    callback(SavedGameRequestStatus::Success, std::move(bytes));
+  });
+}
+
+void DesktopGameServices::commitUpdate(const SavedGameHandle& game, const std::string& description,
+                                       const std::string& bytes, CommitCallback callback) {
+  boost::asio::post(io_, [this, game, description, bytes, callback = std::move(callback)] {
+    if (!signedIn_ || game.account != options_.account) return callback(SavedGameRequestStatus::AuthenticationError, {});
+    if (!validSavedGameName(game.name)) return callback(SavedGameRequestStatus::BadInputError, {});
+    std::lock_guard lock(files_);
+    if (!writeWhole(accountDir() / (game.name + ".save"), bytes) ||
+        !writeWhole(accountDir() / (game.name + ".description"), description))
+      return callback(SavedGameRequestStatus::InternalError, {});
+    SavedGameHandle written = game;
+    written.description = description;
+    callback(SavedGameRequestStatus::Success, written);
+  });
+}
+
+void DesktopGameServices::initialize(AuthFinished onFinished) {
+  boost::asio::post(io_, [this, onFinished = std::move(onFinished)] {
+    initialized_ = true;
+    const std::string why = signIn();
+    if (!why.empty()) log_->info("Platform identity sign-in declined: {}", why);
+    onFinished(why.empty(), why);
+  });
+}
+
+std::string DesktopGameServices::identitySignature(const std::vector<uint8_t>& key, const std::string& playerId,
+                                                   const std::string& bundleId, int64_t timestamp,
+                                                   const std::string& salt) {
+  std::string message = playerId + bundleId;
+  for (int shift = 56; shift >= 0; shift -= 8) message.push_back(static_cast<char>((timestamp >> shift) & 0xff));
+  message += salt;
+  unsigned char out[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(message.data()),
+       message.size(), out, &length);
+  return std::string(reinterpret_cast<const char*>(out), length);
+}
+
+void DesktopGameServices::generateIdentityVerificationSignature(std::function<void(IdentitySignature)> callback) {
+  boost::asio::post(io_, [this, callback = std::move(callback)] {
+    IdentitySignature s;
+    if (!signedIn_) {
+      s.error = "the player is not signed in";
+      return callback(s);
+    }
+    if (options_.identityKey.size() != 32) {
+      s.error = "no identity signing key is configured (keys.identity_signing_key)";
+      return callback(s);
+    }
+    s.salt.resize(32);
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(s.salt.data()), 32) != 1) {
+      s.error = "no random bytes for the salt";
+      return callback(s);
+    }
+    s.timestamp = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::system_clock::now().time_since_epoch())
+                      .count();
+    s.publicKeyUrl = kPublicKeyUrl;
+    s.signature = identitySignature(options_.identityKey, playerId(), options_.bundleId, s.timestamp, s.salt);
+    s.success = true;
+    callback(s);
+  });
+}
+
+}  // namespace platform::gameservices

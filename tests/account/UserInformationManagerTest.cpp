@@ -1,0 +1,318 @@
+// The account life cycle on headless devices against the real brakora-account on loopback: the
+// username screen and a claim, taken names, the same user on two devices, maintenance, the
+// outdated-version notice, a ban, a server stopped in the middle of play, the start-up timer, and
+// the merge of the in-play sync.
+#include <gtest/gtest.h>
+
+#include "LinkWorld.h"
+#include "account/UsernameGuiScript.h"
+#include "engine/base/Log.h"
+#include "engine/gui/CanvasGroup.h"
+#include "engine/gui/InputField.h"
+#include "engine/gui/Text.h"
+#include "engine/input/Input.h"
+#include "platform/browser/SystemBrowser.h"
+#include "ui/CrossRoadsSceneHolder.h"
+#include "ui/GameHooks.h"
+#include "ui/LandingSceneHolder.h"
+#include "ui/MainScene.h"
+#include "ui/popUpManager.h"
+#include "ui/zelvan_strings.h"
+
+using namespace accounttest;
+using account::AuthStatus;
+using account::ConnectionState;
+using account::Request;
+
+namespace {
+
+constexpr const char* kRetryNoConnectivity = "PopUpCanvas/noConectivityPopUp/Card/tryAgainButton";
+constexpr const char* kRetrySameUser = "PopUpCanvas/sameUserActivePopUp/Card/tryAgainButton";
+constexpr const char* kRetryMaintenance = "PopUpCanvas/maintenancePopUp/Card/tryAgainButton";
+
+bool shown(const engine::Ref<engine::CanvasGroup>& g) { return g && g->alpha >= 1 && g->interactable; }
+
+std::string text(const engine::Ref<engine::Text>& t) { return t ? t->text : std::string(); }
+
+class UserInformationManagerTest : public ::testing::Test {
+ protected:
+  LinkWorld world;
+
+  // Claims a name on the server directly, as another device did before.
+  void claimOnServer(const std::string& name) { ASSERT_EQ(world.server.connect().claim(name), "1"); }
+
+  // Types a name on the open username screen and presses enter, as a player does.
+  void claimOnScreen(engine::Device& d, const std::string& name) {
+    ASSERT_TRUE(world.until([&] { return usernameScreen(d).usernameScreenShown(); }, {&d}));
+    engine::InputField* field = usernameScreen(d).usernameInputFeild.get();
+    ASSERT_TRUE(world.until([&] { return usernameScreen(d).usernameScreenShown() && !loadingCovers(d); }, {&d}));
+    ASSERT_TRUE(world.until([&] { return tap(d, "usernameInputFeild"); }, {&d}));
+    ASSERT_TRUE(world.until([&] { return field->isFocused(); }, {&d}));
+    engine::Input::of(d).typeText(name);
+    ASSERT_TRUE(world.until([&] { return field->text() == name; }, {&d}));
+    ASSERT_TRUE(tap(d, ui::zelvan_strings::of(d).enter));
+  }
+
+  std::unique_ptr<engine::Device> authenticatedDevice(const std::string& name, DeviceSetup setup = {}) {
+    claimOnServer(name);
+    setup.storedUsername = name;
+    auto d = world.device(setup);
+    EXPECT_TRUE(world.until([&] { return authenticated(*d); }, {d.get()})) << toString(status(*d));
+    return d;
+  }
+
+  int serverCoins(const std::string& name) {
+    std::string out;
+    EXPECT_EQ(world.server.admin({"player", name}, &out), 0) << out;
+    const auto at = out.find("coin = ");
+    return at == std::string::npos ? -1 : std::stoi(out.substr(at + 7));
+  }
+};
+
+TEST_F(UserInformationManagerTest, AFirstStartOpensTheUsernameScreenAndAClaimEndsAuthenticated) {
+  DeviceSetup first;
+  first.skipTutorial = false;
+  auto d = world.device(first);
+  auto log = std::make_unique<engine::LogCapture>(d->log());
+  ASSERT_TRUE(world.until([&] { return usernameScreen(*d).usernameScreenShown(); }, {d.get()}));
+  EXPECT_EQ(status(*d), AuthStatus::NotAuthenticated);
+  EXPECT_EQ(usernameScreen(*d).usernameInputFeild->text(), "");
+  EXPECT_FALSE(loadingShown(*d));
+  // The first run shows the tutorial once and remembers it.
+  EXPECT_TRUE(popUps(*d).tutorialViewVisible);
+  EXPECT_EQ(d->settings().getInt("skipTut"), 1);
+  ASSERT_TRUE(world.until([&] { return tap(*d, "PopUpCanvas/tutorialView/Card/skipOrFinishButton"); }, {d.get()}));
+  ASSERT_TRUE(world.until([&] { return !popUps(*d).tutorialViewVisible && popUps(*d).tutorialViewCanvasGroup->alpha == 0; },
+                          {d.get()}));
+
+  claimOnScreen(*d, "Rania7");
+  ASSERT_TRUE(world.until([&] { return authenticated(*d); }, {d.get()})) << toString(status(*d));
+  EXPECT_EQ(storedName(*d), "Rania7");
+  EXPECT_EQ(driver(*d).userInformation->userName, "Rania7");
+  EXPECT_FALSE(usernameScreen(*d).usernameScreenShown());
+  EXPECT_FALSE(loadingShown(*d));
+  EXPECT_TRUE(log->contains("authenticationStatus: Authenticated"));
+  EXPECT_EQ(log->count("authenticationStatus: Authenticating"), 2u) << "the claim restarts the whole life cycle";
+  log.reset();
+  // The record comes with its starter products and a car.
+  EXPECT_FALSE(driver(*d).userInformation->equipedProducts.empty());
+  EXPECT_TRUE(world.until([&] { return usernameScreen(*d).network_GUI_ROOT->activeSelf(); }, {d.get()}))
+      << "the room choices are offered once authorised";
+
+  // The next start of the same device logs straight in, without tutorial or username screen.
+  const auto dataDir = d->dataDir();
+  world.afterServerSawClose([&] { d.reset(); });
+  DeviceSetup again;
+  again.dataDir = dataDir;
+  again.skipTutorial = false;
+  auto next = world.device(again);
+  ASSERT_TRUE(world.until([&] { return authenticated(*next); }, {next.get()}));
+  EXPECT_FALSE(popUps(*next).tutorialViewVisible);
+  EXPECT_FALSE(usernameScreen(*next).usernameScreenShown());
+}
+
+TEST_F(UserInformationManagerTest, ATakenNameGetsANumberWhenItIsShortEnough) {
+  struct Case {
+    std::string name;
+    bool suggested;
+  };
+  for (const Case& c : {Case{"Samira", true}, Case{"Samira12345", false}}) {
+    SCOPED_TRACE(c.name);
+    claimOnServer(c.name);
+    auto d = world.device();
+    claimOnScreen(*d, c.name);
+    const std::string taken = ui::zelvan_strings::of(*d).usernameUnavailable;
+    ASSERT_TRUE(world.until([&] { return text(usernameScreen(*d).feedbackMessage) == taken; }, {d.get()}));
+    const std::string now = usernameScreen(*d).usernameInputFeild->text();
+    EXPECT_FALSE(usernameScreen(*d).usernameInputFeild->readOnly);
+    EXPECT_FALSE(loadingShown(*d));
+    EXPECT_EQ(status(*d), AuthStatus::NotAuthenticated);
+    if (c.suggested) {
+      ASSERT_EQ(now.rfind(c.name, 0), 0u) << now;
+      const int number = std::stoi(now.substr(c.name.size()));
+      EXPECT_GE(number, 1);
+      EXPECT_LE(number, 98);
+    } else {
+      EXPECT_EQ(now, c.name);
+    }
+  }
+}
+
+TEST_F(UserInformationManagerTest, ASecondDeviceWithTheSameNameWaitsOnceThenShowsTheSameUserNotice) {
+  auto first = authenticatedDevice("Karim");
+  DeviceSetup setup;
+  setup.name = "second";
+  setup.storedUsername = "Karim";
+  auto second = world.device(setup);
+  engine::LogCapture log(second->log());
+  // The server says the name is in play: the device waits for a stale connection of its own.
+  ASSERT_TRUE(world.until([&] { return log.contains("is in play on another connection"); }, {first.get(), second.get()}));
+  EXPECT_EQ(status(*second), AuthStatus::Authenticating);
+  EXPECT_TRUE(loadingShown(*second));
+  EXPECT_FALSE(popUps(*second).sameUserActivePopUpVisible);
+  LinkWorld::jump(*second, 29);
+  EXPECT_FALSE(popUps(*second).sameUserActivePopUpVisible) << "the wait is 30 s";
+  LinkWorld::jump(*second, 1.5);
+  ASSERT_TRUE(world.until([&] { return shown(popUps(*second).sameUserActivePopUpCanvasGroup); },
+                          {first.get(), second.get()}));
+  EXPECT_EQ(status(*second), AuthStatus::SameUserActive);
+  EXPECT_EQ(text(popUps(*second).sameUserActiveUsernameText), "Karim");
+  EXPECT_FALSE(loadingShown(*second));
+  EXPECT_TRUE(authenticated(*first)) << "the first device plays on";
+
+  // Once the first device has gone, the retry logs the second one in.
+  world.afterServerSawClose([&] { first.reset(); });
+  ASSERT_TRUE(tap(*second, kRetrySameUser));
+  ASSERT_TRUE(world.until([&] { return authenticated(*second); }, {second.get()})) << toString(status(*second));
+  EXPECT_FALSE(popUps(*second).sameUserActivePopUpVisible);
+}
+
+TEST_F(UserInformationManagerTest, AHeartbeatWhileTheRubyStoreShowsAsksForTheLongerWait) {
+  auto d = authenticatedDevice("Nour");
+  EXPECT_EQ(driver(*d).falsePositiveCheckTime, 30);
+  ui::GameHooks::of(*d).currentPurchaserVisibalityState = [] { return ui::PurchaserVisibality::visibal; };
+  world.run(5.5, {d.get()});
+  EXPECT_EQ(driver(*d).falsePositiveCheckTime, 60);
+  ui::GameHooks::of(*d).currentPurchaserVisibalityState = nullptr;
+  world.run(5.5, {d.get()});
+  EXPECT_EQ(driver(*d).falsePositiveCheckTime, 30);
+  EXPECT_TRUE(authenticated(*d));
+}
+
+TEST_F(UserInformationManagerTest, MaintenanceShowsItsNoticeAndStillConnects) {
+  claimOnServer("Layla");
+  ASSERT_EQ(world.server.admin({"maintenance", "on"}), 0);
+  DeviceSetup setup;
+  setup.storedUsername = "Layla";
+  auto d = world.device(setup);
+  ASSERT_TRUE(world.until([&] { return shown(popUps(*d).maintenanceePopUpCanvasGroup) && authenticated(*d); }, {d.get()}));
+  EXPECT_FALSE(text(popUps(*d).maintenanceDescriptionText).empty());
+  ASSERT_EQ(world.server.admin({"maintenance", "off"}), 0);
+  ASSERT_TRUE(tap(*d, kRetryMaintenance));
+  ASSERT_TRUE(world.until([&] { return !popUps(*d).maintenancePopUpVisible && authenticated(*d); }, {d.get()}));
+}
+
+TEST_F(UserInformationManagerTest, AnOutdatedClientGetsTheUpdateNoticeAndNeverConnects) {
+  claimOnServer("Omar");
+  ASSERT_EQ(world.server.admin({"min-version", "android", "4.2.0"}), 0);
+  DeviceSetup setup;
+  setup.storedUsername = "Omar";
+  auto d = world.device(setup);
+  ASSERT_TRUE(world.until([&] { return shown(popUps(*d).outdatedVersionPopUpCanvasGroup); }, {d.get()}));
+  world.run(0.5, {d.get()});
+  EXPECT_EQ(driver(*d).connectionState(), ConnectionState::notInitilized);
+  EXPECT_EQ(status(*d), AuthStatus::NotInitiziled);
+  EXPECT_TRUE(loadingShown(*d)) << "the loading screen stays under the notice";
+  ASSERT_TRUE(tap(*d, "PopUpCanvas/outdatedVersionPopUp/Card/getLatestButton"));
+  ASSERT_TRUE(world.until([&] { return !platform::SystemBrowser::of(*d).opened.empty(); }, {d.get()}));
+  EXPECT_EQ(platform::SystemBrowser::of(*d).opened.front(), "https://brakora.example/store");
+  EXPECT_TRUE(popUps(*d).outdatedVersionPopUpVisible) << "the notice stays";
+}
+
+TEST_F(UserInformationManagerTest, ABannedPlayerGetsTheBanNoticeAtOnceAndNoRecord) {
+  claimOnServer("Hadi");
+  ASSERT_EQ(world.server.admin({"ban", "Hadi"}), 0);
+  DeviceSetup setup;
+  setup.storedUsername = "Hadi";
+  auto d = world.device(setup);
+  ASSERT_TRUE(world.until([&] { return popUps(*d).bannedPopUpVisible; }, {d.get()}));
+  EXPECT_EQ(popUps(*d).bannedPopUpCanvasGroup->alpha, 1) << "shown at once";
+  EXPECT_FALSE(driver(*d).userInformation.has_value());
+  EXPECT_EQ(status(*d), AuthStatus::NotAuthenticated);
+  EXPECT_EQ(driver(*d).connectionState(), ConnectionState::disconnected);
+  EXPECT_TRUE(usernameScreen(*d).usernameScreenShown());
+  world.run(1, {d.get()});
+  EXPECT_EQ(popUps(*d).bannedPopUpCanvasGroup->alpha, 1) << "and never hidden";
+}
+
+TEST_F(UserInformationManagerTest, AServerStoppedInPlayShowsTheDisconnectedNoticeAndTheRetryBringsThePlayerBack) {
+  auto d = authenticatedDevice("Yara");
+  ASSERT_EQ(world.server.stop(), 0);
+  ASSERT_TRUE(world.until([&] { return shown(popUps(*d).noConectivityPopUpCanvasGroup); }, {d.get()}));
+  EXPECT_EQ(text(popUps(*d).noConnectivityText), ui::zelvan_strings::of(*d).disconnectedFromServerPopUpDescriptionText);
+  EXPECT_EQ(status(*d), AuthStatus::NotAuthenticated);
+  EXPECT_FALSE(usernameScreen(*d).network_GUI_ROOT->activeSelf()) << "no room choices while disconnected";
+  world.server.start();
+  ASSERT_TRUE(tap(*d, kRetryNoConnectivity));
+  ASSERT_TRUE(world.until([&] { return authenticated(*d); }, {d.get()})) << toString(status(*d));
+  EXPECT_FALSE(popUps(*d).noConectivityPopUpVisible);
+}
+
+TEST_F(UserInformationManagerTest, ALostConnectionInTheTownTakesThePlayerBackToTheMenu) {
+  auto d = authenticatedDevice("Tala");
+  engine::LogCapture log(d->log());
+  ui::MainScene::menuRoot(*d)->setActive(false);
+  ui::MainScene::townRoot(*d)->setActive(true);
+  world.run(6, {d.get()});  // heartbeats go out from the town too
+  ASSERT_TRUE(authenticated(*d));
+  ASSERT_EQ(world.server.stop(), 0);
+  ASSERT_TRUE(world.until([&] { return popUps(*d).noConectivityPopUpVisible; }, {d.get()}));
+  EXPECT_TRUE(ui::LandingSceneHolder::active(*d));
+  EXPECT_FALSE(ui::CrossRoadsSceneHolder::active(*d));
+  EXPECT_EQ(text(popUps(*d).noConnectivityText), ui::zelvan_strings::of(*d).disconnectedFromServerPopUpDescriptionText);
+  EXPECT_TRUE(log.contains("the settings window that does this is not built yet")) << "said, not pretended";
+}
+
+TEST_F(UserInformationManagerTest, TheStartUpTimerReportsWhenTheLoginNeverCompletes) {
+  claimOnServer("Dana");
+  struct Case {
+    const char* what;
+    std::string storedName;
+    std::optional<std::string> receipt;
+    const char* logLine;
+  };
+  const Case cases[] = {
+      {"a name the server does not know (answer 3)", "Nobody1", std::nullopt, "has no player named"},
+      {"an empty stored receipt", "Dana", std::string(), nullptr},
+      {"a receipt nobody can validate yet", "Dana", std::string("receipt-1"), "receipt validation is not built yet"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DeviceSetup setup;
+    setup.storedUsername = c.storedName;
+    setup.lifeCycleInit = std::chrono::milliseconds(4000);
+    auto d = world.device(setup);
+    if (c.receipt) d->settings().setString("receipt", *c.receipt);
+    engine::LogCapture log(d->log());
+    ASSERT_TRUE(world.until([&] { return driver(*d).connectionState() == ConnectionState::connected; }, {d.get()}));
+    world.run(1, {d.get()});
+    EXPECT_EQ(status(*d), AuthStatus::Authenticating);
+    EXPECT_TRUE(loadingShown(*d));
+    ASSERT_TRUE(world.until([&] { return popUps(*d).noConectivityPopUpVisible; }, {d.get()}, std::chrono::seconds(10)));
+    EXPECT_EQ(text(popUps(*d).noConnectivityText), ui::zelvan_strings::of(*d).noConnectivityPopUpDescriptionString);
+    EXPECT_EQ(status(*d), AuthStatus::NotAuthenticated);
+    EXPECT_FALSE(loadingShown(*d));
+    if (c.logLine) {
+      EXPECT_TRUE(log.contains(c.logLine));
+    }
+  }
+}
+
+TEST_F(UserInformationManagerTest, CoinsEarnedWhileTheConnectionIsDownAreMergedAtTheNextSync) {
+  auto d = authenticatedDevice("Fadi");
+  const int before = serverCoins("Fadi");
+  ASSERT_EQ(driver(*d).userInformation->coin, before);
+  ASSERT_EQ(world.server.stop(), 0);
+  ASSERT_TRUE(world.until([&] { return shown(popUps(*d).noConectivityPopUpCanvasGroup); }, {d.get()}));
+  driver(*d).userInformation->addCoin(50);  // a drift while the server is gone
+  world.server.start();
+  ASSERT_TRUE(tap(*d, kRetryNoConnectivity));
+  ASSERT_TRUE(world.until([&] { return authenticated(*d); }, {d.get()}));
+  driver(*d).syncWhileInGameplay(false);
+  ASSERT_TRUE(world.until([&] { return !driver(*d).syncPlayerDataSetMsg.empty(); }, {d.get()}));
+  EXPECT_EQ(serverCoins("Fadi"), before + 50);
+  EXPECT_EQ(driver(*d).userInformation->coin, before + 50);
+  EXPECT_EQ(driver(*d).userInformation->coinSession, 0);
+}
+
+TEST_F(UserInformationManagerTest, AMergeBelowZeroStoresZero) {
+  auto d = authenticatedDevice("Rami");
+  const int before = serverCoins("Rami");
+  driver(*d).userInformation->addCoin(-(before + 5));  // spent more than the server holds
+  driver(*d).syncWhileInGameplay(true);
+  ASSERT_TRUE(world.until([&] { return !driver(*d).syncPlayerDataSetMsg.empty(); }, {d.get()}));
+  EXPECT_EQ(serverCoins("Rami"), 0);
+  EXPECT_EQ(driver(*d).userInformation->coin, 0);
+}
+
+}  // namespace
