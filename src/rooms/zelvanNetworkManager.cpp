@@ -26,6 +26,7 @@
 #include "shop/TarvexProductClasses.h"
 #include "shop/TarvexProducts.h"
 #include "ui/CrossRoadsSceneHolder.h"
+#include "ui/GameHooks.h"
 #include "ui/LandingSceneHolder.h"
 #include "ui/zelvan_strings.h"
 #include "ui/zelvan_strings_loader.h"
@@ -92,6 +93,10 @@ engine::Bitmap barBitmap(engine::Color fill, engine::Color edge) {
 
 zelvanNetworkManager::Shared& zelvanNetworkManager::shared(engine::Device& device) { return device.global<Shared>(); }
 
+std::string& zelvanNetworkManager::defaultNumberOfPlayers(engine::Device& device) {
+  return ui::GameHooks::of(device).defaultNumberOfPlayers;
+}
+
 zelvanNetworkManager* zelvanNetworkManager::instance(engine::Device& device) {
   return engine::Instance<zelvanNetworkManager>::get(device);
 }
@@ -124,6 +129,13 @@ void zelvanNetworkManager::awake() {
   if (cameraPositions == std::array<Vec3, 6>{}) cameraPositions = kCameraPositions;
   if (cameraRotations == std::array<Vec3, 6>{}) cameraRotations = kCameraRotations;
   if (!engine::Instance<zelvanNetworkManager>::claim(this)) return;
+  // What the menu's loading indicator and the account link read of the town.
+  auto& hooks = ui::GameHooks::of(device());
+  engine::Device* d = &device();
+  hooks.playerSpwaned = [d] { return shared(*d).playerSpwaned; };
+  hooks.iSThereAWindowOnAfullScreenMode = [d] { return shared(*d).iSThereAWindowOnAfullScreenMode; };
+  hooks.inRoom = [d] { return realtime::RealtimeClient::of(*d).inRoom(); };
+  hooks.roomServiceConnectedAndReady = [d] { return realtime::RealtimeClient::of(*d).connectedAndReady(); };
   // The connection is kept for a minute while the application is in the background; the lobby
   // is joined by this manager, not by the service.
   client().setBackgroundTimeout(60);
@@ -409,9 +421,9 @@ void zelvanNetworkManager::leaveRoomForLandingScene(engine::Device& device, bool
 }
 
 void zelvanNetworkManager::moveToLandingScene(bool triggeredByPlayer) {
-  auto& s = shared(device());
-  if (s.moveToLandingScene) {
-    s.moveToLandingScene(triggeredByPlayer);
+  const auto& hooks = ui::GameHooks::of(device());
+  if (hooks.moveToLandingScene) {
+    hooks.moveToLandingScene(triggeredByPlayer);
   } else {
     device().settings().save();
     leaveRoomForLandingScene(device(), triggeredByPlayer);
@@ -620,10 +632,11 @@ std::string zelvanNetworkManager::cleanPlayersField(const std::string& field, in
 
 void zelvanNetworkManager::createRoomFromBrowser() {
   auto& s = shared(device());
-  if (s.defaultNumberOfPlayers.empty()) return;
+  const std::string& field = defaultNumberOfPlayers(device());
+  if (field.empty()) return;
   AccountLink* a = account();
   const int32_t limit = a ? a->maxNumOfPlayerInRoom() : 0;
-  const long wanted = s.defaultNumberOfPlayers.size() > 6 ? 1000000 : std::stol(s.defaultNumberOfPlayers);
+  const long wanted = field.size() > 6 ? 1000000 : std::stol(field);
   s.numOfPlayers = static_cast<uint8_t>(wanted);
   if (wanted < 3 || wanted > limit || wanted > 255) return;
   roomName = SwearWords::profanityFilter(roomName);
@@ -701,7 +714,6 @@ void zelvanNetworkManager::drawBrowser() {
 void zelvanNetworkManager::drawConnectedView() {
   using engine::GUI;
   auto& c = client();
-  auto& s = shared(device());
   const auto& strings = ui::zelvan_strings::of(device());
   AccountLink* a = account();
   const int32_t limit = a ? a->maxNumOfPlayerInRoom() : 0;
@@ -719,8 +731,8 @@ void zelvanNetworkManager::drawConnectedView() {
   GUI::label(playersLabelRect,
              "(" + std::to_string(limit) + strings.numOfPlayersInRoom + ") " + strings.numOfPlayersInRoomLabelText,
              &players);
-  s.defaultNumberOfPlayers = GUI::textField(playersFieldRect, s.defaultNumberOfPlayers, kPlayersFieldChars);
-  s.defaultNumberOfPlayers = cleanPlayersField(s.defaultNumberOfPlayers, limit);
+  std::string& field = defaultNumberOfPlayers(device());
+  field = cleanPlayersField(GUI::textField(playersFieldRect, field, kPlayersFieldChars), limit);
   if (GUI::button(createButtonRect, strings.createRoomLabelText)) createRoomFromBrowser();
 
   if (!c.roomList().empty()) {

@@ -10,7 +10,6 @@
 // nothing until playerSpwaned.
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -62,15 +61,14 @@ class zelvanNetworkManager : public engine::Component, public realtime::Realtime
     bool iSThereAWindowOnAfullScreenMode = false;    ///< a full-screen window covers the town
     bool playerRequestedToGoToLandingScene = false;  ///< the next disconnection was asked for
     bool playerPausedThegame = false;
-    std::string defaultNumberOfPlayers;  ///< the browser's players field (the account link sets it)
-    uint8_t numOfPlayers = 7;            ///< player limit of the room made from the browser
+    uint8_t numOfPlayers = 7;  ///< player limit of the room made from the browser
     // Every in-town window (player list, map, coins window, shop, buy pop-ups, settings) closes
     // itself here, without its click sound, when the room state is reset or the town is left.
     engine::Signal<> closeWindows;
-    // Back to the menu, leaving the room (the settings manager's; false: as a failure). Without
-    // one the manager leaves by itself.
-    std::function<void(bool goToMainSceneTriggeredByPlayer)> moveToLandingScene;
   };
+  // The browser's players field: ui::GameHooks::defaultNumberOfPlayers, which the account link
+  // sets from the version answer.
+  static std::string& defaultNumberOfPlayers(engine::Device& device);
   static Shared& shared(engine::Device& device);
   static zelvanNetworkManager* instance(engine::Device& device);
 
