@@ -3,6 +3,7 @@
 #include "engine/audio/AudioListener.h"
 #include "engine/core/Device.h"
 #include "rooms/zelvanNetworkManager.h"
+#include "ui/GameHooks.h"
 
 namespace ui {
 
@@ -16,7 +17,7 @@ void PlayerSettingsManager::awake() {
   if (!engine::Instance<PlayerSettingsManager>::claim(this)) return;
   auto& town = rooms::zelvanNetworkManager::shared(device());
   const engine::Ref<PlayerSettingsManager> self(this);
-  town.moveToLandingScene = [self](bool byPlayer) {
+  GameHooks::of(device()).moveToLandingScene = [self](bool byPlayer) {
     if (PlayerSettingsManager* m = self.get()) m->moveToLandingScene(byPlayer);
   };
   // The room's reset closes the window with every other one.
@@ -33,9 +34,8 @@ void PlayerSettingsManager::start() {
 
 void PlayerSettingsManager::onDestroy() {
   if (engine::Instance<PlayerSettingsManager>::get(device()) != this) return;
-  auto& town = rooms::zelvanNetworkManager::shared(device());
-  town.moveToLandingScene = nullptr;
-  town.closeWindows.removeListener(closeListener_);
+  GameHooks::of(device()).moveToLandingScene = nullptr;
+  rooms::zelvanNetworkManager::shared(device()).closeWindows.removeListener(closeListener_);
 }
 
 void PlayerSettingsManager::moveToLandingScene(bool goToMainSceneTriggeredByPlayer) {

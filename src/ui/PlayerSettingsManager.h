@@ -1,8 +1,8 @@
 #pragma once
 // The town's settings manager. Of its window (grip, camera, quality and sound pages) this holds
 // what the rest of the town reads now: whether the window is open, the sound state, the cars'
-// sideways grip, and the way back to the landing menu, moveToLandingScene, which the room manager
-// also takes (through its hook) when the device loses the internet.
+// sideways grip, and the way back to the landing menu, moveToLandingScene, which the account link
+// and the room manager also take (through GameHooks) when the town is lost.
 #include <cstdint>
 
 #include "engine/core/Component.h"
