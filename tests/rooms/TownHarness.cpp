@@ -4,7 +4,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/audio/AudioSystem.h"
 #include "engine/core/Device.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
@@ -12,24 +11,18 @@
 #include "engine/gui/GuiSystem.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/RenderSystem.h"
-#include "rooms/RoomComponents.h"
 #include "rooms/zelvanNetworkManager.h"
 #include "shop/TarvexProducts.h"
 #include "ui/CrossRoadsSceneHolder.h"
 #include "ui/LandingSceneHolder.h"
-#include "ui/UiTownComponents.h"
+#include "ui/TownScene.h"
 #include "ui/zelvan_strings_loader.h"
 
 namespace townsupport {
 
 void registerTownComponents() {
-  engine::registerRenderComponents();
-  engine::registerGuiComponents();
-  engine::registerAudioComponents();
-  engine::Physics::registerComponentTypes();
-  realtime::registerRealtimeComponents();
-  rooms::registerRoomComponents();
-  ui::registerUiTownComponents();
+  ui::TownScene::registerComponentTypes();
+  // The main scene makes these in code; the harness builds them from descriptions.
   engine::ComponentTypes::add<ui::LandingSceneHolder>();
   engine::ComponentTypes::add<ui::CrossRoadsSceneHolder>();
   engine::ComponentTypes::add<shop::TarvexProducts>();

@@ -85,7 +85,7 @@ TEST_F(TownScreenshotTest, TheRoomBrowserListsTheLobbysRooms) {
     ASSERT_TRUE(host.rt().createRoom(room, o, "4.2"));
     ASSERT_TRUE(h.until([&] { return host.rt().inRoom(); }));
   }
-  rooms::zelvanNetworkManager::shared(alice->device()).defaultNumberOfPlayers = "10";
+  rooms::zelvanNetworkManager::defaultNumberOfPlayers(alice->device()) = "10";
   h.enterTown(*alice, 1);
   ASSERT_TRUE(h.until([&] { return alice->manager().roomList.size() == 3; }, 20));
   h.stepFor(3);

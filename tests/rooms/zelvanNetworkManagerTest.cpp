@@ -304,8 +304,8 @@ TEST_F(RoomBrowserTest, TheSearchShowsMatchingRoomsWithoutRegardToCase) {
 
 TEST_F(RoomBrowserTest, ARoomMadeInTheBrowserHasAFilteredNameAndACleanedPlayerLimit) {
   TownPhone& alice = browserWithRooms();
-  auto& shared = zelvanNetworkManager::shared(alice.device());
-  shared.defaultNumberOfPlayers = "10";
+  std::string& players = zelvanNetworkManager::defaultNumberOfPlayers(alice.device());
+  players = "10";
   h.stepFor(2);
   auto f = fields(alice);
   ASSERT_EQ(f.size(), 3u);
@@ -315,7 +315,7 @@ TEST_F(RoomBrowserTest, ARoomMadeInTheBrowserHasAFilteredNameAndACleanedPlayerLi
   clearField(alice, 2);
   type(alice, "x1");
   h.stepFor(2);
-  EXPECT_EQ(shared.defaultNumberOfPlayers, "3");
+  EXPECT_EQ(players, "3");
 
   // The room name: a listed word is masked, every word gets a blank in front.
   tap(alice, f[1]);
