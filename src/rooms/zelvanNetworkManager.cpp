@@ -703,12 +703,13 @@ void zelvanNetworkManager::drawBrowser() {
   } else if (connectFailed) {
     engine::GUI::box(connectionFailedBoxRect, strings.connectionFailedLabelText);
   }
-  // The bar grows by a fifth at each change of state on the way into a room.
-  const std::string state = c.stateName();
-  if (showProgress && state != serviceStateSwitch) {
-    if (state != "JoinedLobby") progress += 0.2f;
-    serviceStateSwitch = state;
-  }
+  countProgress(c.stateName());
+}
+
+void zelvanNetworkManager::countProgress(const std::string& state) {
+  if (!showProgress || state == serviceStateSwitch) return;
+  if (state != "JoinedLobby") progress += 0.2f;
+  serviceStateSwitch = state;
 }
 
 void zelvanNetworkManager::drawConnectedView() {

@@ -165,6 +165,9 @@ class zelvanNetworkManager : public engine::Component, public realtime::Realtime
   // The players field after its cleaning: digits only; above the limit (and at most 99) the
   // limit; at most 2 becomes "3".
   static std::string cleanPlayersField(const std::string& field, int32_t maxNumOfPlayerInRoom);
+  // The progress bar's count: a fifth more at each change of the detailed connection state while
+  // it is shown, except a change into "JoinedLobby".
+  void countProgress(const std::string& stateName);
   // The browser's create button.
   void createRoomFromBrowser();
   // A row's join button.

@@ -405,6 +405,18 @@ TEST_F(zelvanNetworkManagerTest, ResumingOutsideARoomGoesBackToTheMenu) {
   EXPECT_TRUE(alice.landing->activeSelf());
 }
 
+TEST(zelvanNetworkManagerRules, TheProgressBarCountsStateChangesButNotIntoTheLobby) {
+  TownHarness h;
+  auto& m = h.addTownPhone("sam", {}).manager();
+  m.countProgress("Joining");
+  EXPECT_EQ(m.progress, 0) << "nothing counts while the bar is hidden";
+  m.showProgress = true;
+  for (const char* state : {"JoinedLobby", "Joining", "Joining", "Joined", "Leaving", "ConnectedToMaster", "JoiningLobby",
+                            "JoinedLobby"})
+    m.countProgress(state);
+  EXPECT_NEAR(m.progress, 1.0f, 1e-5) << "five counted changes fill it";
+}
+
 TEST(zelvanNetworkManagerRules, JoinAndLeaveNoticesFollowTheLanguagesWordOrder) {
   // Built on a phone whose language tag is set by the loader; the table's texts carry their own
   // blanks in Arabic.
