@@ -14,6 +14,7 @@
 #include "platform/realtime/NetworkView.h"
 #include "rooms/AccountDriverLink.h"
 #include "rooms/RoomComponents.h"
+#include "ui/KeepAliveObjectHolder.h"
 #include "ui/MainScene.h"
 #include "ui/NetworkGuiScript.h"
 #include "ui/UiBuilder.h"
@@ -89,6 +90,8 @@ void TownScene::build(engine::Device& device) {
   if (engine::GameObject* town = MainScene::townRoot(device))
     device.scenes().build(nlohmann::json{{"template", "CrossRoadsSceneObjects"}}, town);
   if (engine::GameObject* panel = MainScene::networkPanel(device)) buildLandingMenu(device, panel);
+  device.world().createObject("KeepAliveObjectHolder")->addComponent<KeepAliveObjectHolder>();
+  device.world().createObject("CarModObjectManager")->addComponent<CarModObjectManager>();
 }
 
 }  // namespace ui

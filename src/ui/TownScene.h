@@ -1,7 +1,8 @@
 #pragma once
 // The town's part of the main scene, made by MainScene::build before it switches its roots on:
 // the town (CrossRoadsSceneObjects) under the town root, the landing menu's room buttons, tutorial
-// button and page links in the menu's network panel, and the town's link to the account driver.
+// button and page links in the menu's network panel, the single-instance holders, and the town's
+// link to the account driver.
 namespace engine {
 class Device;
 }
