@@ -9,6 +9,9 @@
 
 #include "app/ClientBot.h"
 #include "app/DemoScene.h"
+#include "driving/DriveBot.h"
+#include "driving/DrivingComponents.h"
+#include "driving/DrivingGround.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/base/Log.h"
 #include "engine/core/Scene.h"
@@ -18,6 +21,7 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/web/WebClient.h"
 #include "platform/realtime/NetworkView.h"
+#include "shop/TarvexProducts.h"
 #include "ui/LoaderScene.h"
 #include "ui/MainScene.h"
 #include "ui/TownScene.h"
@@ -40,8 +44,8 @@ std::optional<int> parseCommandLine(int argc, char** argv, ClientOptions& o) {
   cli.add_flag("--headless", o.headless, "no window, no display, no audio device");
   auto* secondsOpt = cli.add_option("--seconds", seconds, "run this many seconds, then exit");
   cli.add_option("--lang", o.lang, "the device's system language (Arabic, English, French...)");
-  cli.add_option("--bot", o.bot, "play a built-in script (claim:NAME, nearest-room, choose-room:NAME)");
-  cli.add_option("--scene", o.scene, "the scene to run: Main, or demo for the engine's demo world")->capture_default_str();
+  cli.add_option("--bot", o.bot, "play a built-in script (claim:NAME, nearest-room, choose-room:NAME, drive)");
+  cli.add_option("--scene", o.scene, "the scene to run: Main, DrivingGround (a flat ground with the starter car), or demo for the engine's demo world")->capture_default_str();
   cli.add_option("--screenshot", o.screenshot, "write the last rendered frame to this PNG file");
   cli.add_option("--dump-strings", o.dumpStrings, "write the strings table as JSON after loading");
   cli.add_option("--log-file", o.logFile, "also write the log to this file");
@@ -96,6 +100,7 @@ Client::Client(ClientOptions options) : options_(std::move(options)) {
   engine::registerAudioComponents();
   engine::Physics::registerComponentTypes();
   realtime::registerRealtimeComponents();
+  driving::registerDrivingComponents();
   ui::TownScene::registerComponentTypes();
   // Input first (its events feed the frame), the GUI after the world's drawing (it draws on top).
   engine::Input::of(*device_);
@@ -112,10 +117,19 @@ Client::Client(ClientOptions options) : options_(std::move(options)) {
   if (!options_.dumpStrings.empty()) ui::writeStringsDump(*device_, options_.dumpStrings);
 
   ui::MainScene::registerScene(*device_);
+  // Until the town exists, the drive bot has a flat ground with the starter car to drive on.
+  device_->scenes().registerScene("DrivingGround", [](engine::Device& device) {
+    driving::buildDrivingGround(device, {.scenery = !device.headless()});
+    auto* registry = shop::TarvexProducts::instance(device);
+    auto starter = registry ? registry->firstStarterInSlot("carList_1") : nullptr;
+    driving::placeCar(device, starter ? std::string(starter->className()) : "toyotaHilux1990_2", {0, 0.05f, 0});
+  });
   if (!options_.bot.empty()) {
     engine::GameObject* bot = device_->world().createObject("Bot");
     bot->dontDestroyOnLoad();
-    bot->addComponent<ClientBot>()->script = ClientBot::parse(options_.bot);
+    // drive: gets into the player's own car once it is spawned and drifts until the run ends.
+    if (options_.bot == "drive") bot->addComponent<driving::DriveBot>();
+    else bot->addComponent<ClientBot>()->script = ClientBot::parse(options_.bot);
   }
 }
 

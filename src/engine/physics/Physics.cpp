@@ -14,6 +14,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/SphereCollider.h"
 #include "engine/physics/TerrainCollider.h"
+#include "engine/physics/WheelCollider.h"
 
 namespace engine {
 
@@ -113,6 +114,7 @@ void Physics::registerComponentTypes() {
   ComponentTypes::add<MeshCollider>();
   ComponentTypes::add<TerrainCollider>();
   ComponentTypes::add<CharacterController>();
+  ComponentTypes::add<WheelCollider>();
 }
 
 Vec3 Physics::gravity() const { return toVec(world_->world.getGravity()); }

@@ -461,12 +461,19 @@ void PhysicsWorld::rebuildBody(Rigidbody& b) {
 
   btTransform principal = btTransform::getIdentity();
   btVector3 inertia(1, 1, 1);
-  if (n > 0) {
-    btCompoundShape measure(false);
-    for (size_t i = 0; i < n; ++i) measure.addChildShape(bs.children[i]->slot_->relative, shapes[i].get());
-    measure.calculatePrincipalAxisTransform(masses.data(), principal, inertia);
+  // Colliders without a shape (wheels) weigh nothing and have no inertia of their own; Bullet's
+  // empty shape does not report one, so they stay out of the measure.
+  btCompoundShape measure(false);
+  std::vector<btScalar> measured;
+  for (size_t i = 0; i < n; ++i)
+    if (shapes[i]->getShapeType() != EMPTY_SHAPE_PROXYTYPE) {
+      measure.addChildShape(bs.children[i]->slot_->relative, shapes[i].get());
+      measured.push_back(masses[i]);
+    }
+  if (!measured.empty()) {
+    measure.calculatePrincipalAxisTransform(measured.data(), principal, inertia);
   } else {
-    // No collider: a solid ball of 0.5 m radius.
+    // No collider with a shape: a solid ball of 0.5 m radius.
     inertia = btVector3(1, 1, 1) * (0.1f * b.mass_);
   }
   if (b.customCenter_) principal.setOrigin(toBt(b.customCenterValue_));

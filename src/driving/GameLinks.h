@@ -1,0 +1,63 @@
+#pragma once
+// What the driving code needs from other parts of the game, in one place:
+//   - the player record and the account driver (account::UserInformationManager): coins earned
+//     while sliding, the best drift, the equipped products, the gameplay sync. A device without
+//     an account driver (the flat driving ground, tests) keeps a record of its own here, and a
+//     sync asked for there is logged and counted, never pretended;
+//   - the room manager's process-wide flags (the local player is spawned, a full-screen window is
+//     open), read through ui::GameHooks, and whether the town root is active;
+//   - the handling settings of the settings window;
+//   - the local avatar (its state and movement flags), which the driving controls read and set.
+#include <cstdint>
+
+#include "account/UserInformation.h"
+#include "engine/core/Object.h"
+
+namespace engine {
+class Component;
+class Device;
+}  // namespace engine
+
+namespace driving {
+
+// The local player's avatar as the driving controls see it (the avatar controller implements it).
+class LocalAvatar {
+ public:
+  enum State { OnFoot = 0, Driving = 1, Passenger = 2, Relaxing = 3, Transition = 4 };
+  virtual ~LocalAvatar() = default;
+  virtual int avatarState() const = 0;
+  // Clears the three movement flags and sets the one given.
+  virtual void setMovement(bool idle, bool walking, bool running) = 0;
+  virtual void setAnimatorSpeed(int speed) = 0;  ///< the animator's integer "speed"
+};
+
+struct GameLinks {
+  // The record of a device without an account driver.
+  account::UserInformation ownRecord;
+  int unservedSyncRequests = 0;  ///< gameplay syncs asked for with no account driver to send them
+
+  // The handling settings (the settings window's sliders, 0.25 to 1).
+  float SideWayFriction_front = 0.5f;  ///< sideways stiffness of the front pair while drifting
+  float SideWayFriction_rear = 0.5f;   ///< and of the rear pair
+
+  // The local avatar: a component that is also a LocalAvatar.
+  engine::Ref<engine::Component> localAvatar;
+  LocalAvatar* avatar() const;
+
+  static GameLinks& of(engine::Device& device);
+};
+
+// The local player's record: the account driver's, or the device's own without one.
+account::UserInformation& playerRecord(engine::Device& device);
+// One coin into the record (coin and coinSession each by 1).
+void earnCoin(engine::Device& device);
+// Asks the account driver for a gameplay sync (syncWhileInGameplay).
+void syncWhileInGameplay(engine::Device& device, bool forceSync);
+
+// The room manager's flags (false while there is no room manager to say otherwise).
+bool playerSpwaned(engine::Device& device);
+bool iSThereAWindowOnAfullScreenMode(engine::Device& device);
+// The town root is the active root; a scene without one (the flat ground) counts as the town.
+bool townRootActive(engine::Device& device);
+
+}  // namespace driving

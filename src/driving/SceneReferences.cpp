@@ -1,0 +1,37 @@
+#include "driving/SceneReferences.h"
+
+#include <spdlog/spdlog.h>
+
+#include "engine/core/World.h"
+#include "engine/gui/EventSystem.h"
+
+namespace driving {
+
+engine::GameObject* objectAt(const engine::Component& from, const std::string& path, const char* setting) {
+  engine::GameObject& self = from.gameObject();
+  if (path.empty()) return &self;
+  if (engine::GameObject* below = self.find(path)) return below;
+  const size_t slash = path.find('/');
+  const std::string first = path.substr(0, slash);
+  for (engine::GameObject* root : from.world().roots()) {
+    if (root->name() != first || root->destroyed()) continue;
+    if (slash == std::string::npos) return root;
+    if (engine::GameObject* go = root->find(path.substr(slash + 1))) return go;
+  }
+  from.log().error("{} on {}: '{}' ({}) names no object", from.typeName(), self.name(), path, setting);
+  return nullptr;
+}
+
+void reportMissingComponent(const engine::Component& from, const std::string& path, const char* setting) {
+  from.log().error("{} on {}: '{}' ({}) lacks the component it should name", from.typeName(), from.gameObject().name(),
+                   path, setting);
+}
+
+engine::EventTrigger* pointerEventsOf(engine::Component* element) {
+  if (!element) return nullptr;
+  engine::GameObject& go = element->gameObject();
+  if (auto* t = go.getComponent<engine::EventTrigger>()) return t;
+  return go.addComponent<engine::EventTrigger>();
+}
+
+}  // namespace driving
