@@ -18,6 +18,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Utf8.h"
+#include "driving/FillGasTank.h"
 #include "platform/realtime/NetworkView.h"
 #include "platform/realtime/RealtimeClient.h"
 #include "platform/text/ArabicShaper.h"
@@ -187,6 +188,7 @@ void zelvanNetworkManager::onDisable() {
   moveCameraToRandomViewpoint();
   shared(device()).closeWindows.invoke();
   shared(device()).playerSpwaned = false;
+  driving::FillGasTank::isInsideGasStation(device()) = false;
 }
 
 void zelvanNetworkManager::onDestroy() {
@@ -395,6 +397,7 @@ void zelvanNetworkManager::resetPlayMode() {
   if (auto* cam = mainCamera.get()) cam->setEnabled(true);
   setCarStoreActive(false);
   s.playerSpwaned = false;
+  driving::FillGasTank::isInsideGasStation(device()) = false;
   auto& c = client();
   if (c.inRoom()) c.leaveRoom();
   if (AccountLink* a = account()) {
@@ -518,6 +521,7 @@ void zelvanNetworkManager::spwanPlayer(const Vec3& carPosition, const Vec3& char
                                        const engine::Quat& playerRotation) {
   auto& s = shared(device());
   if (s.playerSpwaned) return;
+  driving::FillGasTank::isInsideGasStation(device()) = false;
   auto& c = client();
   engine::GameObject* car = nullptr;
   try {
@@ -573,6 +577,7 @@ engine::Routine zelvanNetworkManager::waitForPlayerSetup() {
 void zelvanNetworkManager::spwanPlayerOnly(const Vec3& charPosition, const engine::Quat& playerRotation) {
   auto& s = shared(device());
   if (s.playerSpwaned) return;
+  driving::FillGasTank::isInsideGasStation(device()) = false;
   auto& c = client();
   if (c.inRoom()) {
     try {

@@ -1,6 +1,7 @@
 #include "ui/PlayerSettingsManager.h"
 
 #include "engine/audio/AudioListener.h"
+#include "driving/GameLinks.h"
 #include "engine/core/Device.h"
 #include "rooms/zelvanNetworkManager.h"
 #include "ui/GameHooks.h"
@@ -26,8 +27,8 @@ void PlayerSettingsManager::awake() {
 }
 
 void PlayerSettingsManager::start() {
-  auto& s = shared(device());
-  s.SideWayFriction_front = s.SideWayFriction_rear = 0.5f;
+  auto& grip = driving::GameLinks::of(device());
+  grip.SideWayFriction_front = grip.SideWayFriction_rear = 0.5f;
   const bool muted = engine::AudioListener::pause(device()) && engine::AudioListener::volume(device()) == 0;
   SOUND_STATE = muted ? SOUND_MUTE_STATE : SOUND_ON_STATE;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The town's settings manager. Of its window (grip, camera, quality and sound pages) this holds
 // what the rest of the town reads now: whether the window is open, the sound state, the cars'
-// sideways grip, and the way back to the landing menu, moveToLandingScene, which the account link
+// sideways grip (at its defaults), and the way back to the landing menu, moveToLandingScene, which the account link
 // and the room manager also take (through GameHooks) when the town is lost.
 #include <cstdint>
 
@@ -16,11 +16,10 @@ class PlayerSettingsManager : public engine::Component {
   static constexpr int SOUND_ON_STATE = 0;
   static constexpr int SOUND_MUTE_STATE = 1;
 
-  // Process-wide settings, one set per device.
+  // Process-wide settings, one set per device. The cars' sideways grip the window sets is
+  // driving::GameLinks' SideWayFriction_front and SideWayFriction_rear.
   struct Shared {
-    bool isSettingOn = false;            ///< the settings window is open
-    float SideWayFriction_front = 0.5f;  ///< sideways grip stiffness of the front wheels, 0.25..1
-    float SideWayFriction_rear = 0.5f;
+    bool isSettingOn = false;  ///< the settings window is open
   };
   static Shared& shared(engine::Device& device);
   static PlayerSettingsManager* instance(engine::Device& device);

@@ -2,16 +2,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/audio/AudioSystem.h"
+#include "driving/DrivingGround.h"
 #include "engine/core/Device.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/gui/Button.h"
-#include "engine/gui/GuiSystem.h"
 #include "engine/gui/Text.h"
-#include "engine/physics/Physics.h"
-#include "engine/render/RenderSystem.h"
-#include "platform/realtime/NetworkView.h"
 #include "rooms/AccountDriverLink.h"
 #include "rooms/RoomComponents.h"
 #include "ui/KeepAliveObjectHolder.h"
@@ -74,11 +70,7 @@ void buildLandingMenu(engine::Device& device, engine::GameObject* panel) {
 }  // namespace
 
 void TownScene::registerComponentTypes() {
-  engine::registerRenderComponents();
-  engine::registerGuiComponents();
-  engine::registerAudioComponents();
-  engine::Physics::registerComponentTypes();
-  realtime::registerRealtimeComponents();
+  driving::registerDrivingContentTypes();  // the engine's types, the room service's and the cars'
   rooms::registerRoomComponents();
   registerUiTownComponents();
 }

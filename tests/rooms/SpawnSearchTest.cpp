@@ -18,7 +18,6 @@ class SpawnSearchTest : public ::testing::Test, public testsupport::DeviceFixtur
  protected:
   SpawnSearchTest() {
     townsupport::registerTownComponents();
-    townsupport::registerTestCars(*device);
     engine::Physics::of(*device);
     // The manager stays switched off: the search needs only the physics.
     auto* holder = world().createObject("Main Camera");

@@ -28,20 +28,6 @@ void registerTownComponents() {
   engine::ComponentTypes::add<shop::TarvexProducts>();
 }
 
-void registerTestCars(engine::Device& device) {
-  auto& scenes = device.scenes();
-  scenes.registerTemplate("CarChassis", nlohmann::json::parse(R"({
-    "name": "CarChassis", "tag": "iamacar",
-    "components": [ { "type": "NetworkView" },
-                    { "type": "Rigidbody", "mass": 1200, "isKinematic": true },
-                    { "type": "BoxCollider", "center": [0, 0.7, 0], "size": [1.8, 1.4, 4.4] } ],
-    "children": [ { "name": "Body", "position": [0, 0.7, 0], "scale": [1.8, 1.2, 4.4],
-                    "components": [ { "type": "MeshRenderer", "mesh": "box", "color": [0.8, 0.12, 0.1] } ] },
-                  { "template": "CarSeats" } ] })"));
-  for (const char* car : {kStarterCar, kOtherCar})
-    scenes.registerTemplate(car, nlohmann::json{{"template", "CarChassis"}, {"name", car}});
-}
-
 rooms::zelvanNetworkManager& TownPhone::manager() const {
   return *town->find("Main Camera")->getComponent<rooms::zelvanNetworkManager>();
 }
@@ -100,7 +86,6 @@ void TownHarness::setUpTown(TownPhone& p, const std::vector<std::string>& equipp
   engine::Physics::of(device);
   engine::GuiSystem::of(device);
   ui::zelvan_strings_loader::load(device);
-  registerTestCars(device);
 
   device.world().createObject("TarvexProducts")->addComponent<shop::TarvexProducts>();
   auto* registry = shop::TarvexProducts::instance(device);

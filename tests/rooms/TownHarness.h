@@ -1,8 +1,7 @@
 #pragma once
 // Phones that play in the town against an in-process room server: each has the product
 // registry, the physics, a headless GUI, a player record (TestAccount), the menu root and the
-// town (the CrossRoadsSceneObjects template below its holder), and placeholder car templates (a chassis tagged "iamacar" with
-// the seats template) under the catalog's car class names.
+// town (the CrossRoadsSceneObjects template below its holder).
 #include <functional>
 #include <memory>
 #include <string>
@@ -62,7 +61,7 @@ struct TownPhone {
   std::vector<engine::GameObject*> roots(const std::string& name) const;
 };
 
-// The car templates the tests make: the starter car and one more.
+// The starter car and one more, by their templates' names.
 inline constexpr const char* kStarterCar = "toyotaHilux1990_2";
 inline constexpr const char* kOtherCar = "MiaMelodic2017_17";
 
@@ -94,8 +93,6 @@ class TownHarness : public realtimetest::RoomsHarness {
   std::vector<std::unique_ptr<TownPhone>> townPhones_;
 };
 
-// Placeholder car templates (the chassis with the real seats template) for a device.
-void registerTestCars(engine::Device& device);
 // The component types the town's content uses.
 void registerTownComponents();
 

@@ -9,6 +9,7 @@
 #include "XvfbDisplay.h"
 #include "engine/core/GameObject.h"
 #include "engine/gui/GuiSystem.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Texture.h"
 #include "platform/realtime/RealtimeClient.h"
@@ -106,7 +107,7 @@ TEST_F(TownScreenshotTest, TheRoomBrowserListsTheLobbysRooms) {
   EXPECT_GT(brightPixels(b, m.roomListBoxRect), 500) << "names, counts and buttons";
 }
 
-TEST_F(TownScreenshotTest, TheTownAfterSpawningShowsTheCarAndTheDressedAvatar) {
+TEST_F(TownScreenshotTest, TheTownAfterSpawningShowsTheCar) {
   h.enterTown(*alice, 2);
   ASSERT_TRUE(h.untilSpawned({alice}));
   // The follow camera is not in the town yet: look at the spawn from behind the avatar.
@@ -118,8 +119,12 @@ TEST_F(TownScreenshotTest, TheTownAfterSpawningShowsTheCarAndTheDressedAvatar) {
   const engine::Bitmap& b = frame();
   keep(b, "town-after-spawn.png");
   ASSERT_EQ(b.width, kWidth);
-  // The placeholder car is red, the sky blue, the ground sand or tarmac.
-  EXPECT_GT(pixelsNear(b, 0, 0, kWidth, kHeight, 204, 31, 26, 60), 2000) << "the car";
+  // The car's paint (lit) fills the middle below the horizon; the sky is above.
+  const engine::Color paint = m.playerCar->find("Shell/Paint")->getComponent<engine::MeshRenderer>()->material->color;
+  EXPECT_GT(pixelsNear(b, 400, 280, 880, 560, static_cast<int>(paint.r * 255), static_cast<int>(paint.g * 255),
+                       static_cast<int>(paint.b * 255), 70),
+            4000)
+      << "the car";
   EXPECT_GT(pixelsNear(b, 0, 0, kWidth, 100, 143, 189, 235, 40), 20000) << "the sky";
   EXPECT_TRUE(rooms::zelvanNetworkManager::shared(alice->device()).playerSpwaned);
 }

@@ -6,6 +6,7 @@
 
 #include "TownHarness.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
 #include "engine/core/World.h"
 #include "engine/gui/GuiSystem.h"
 #include "engine/input/Input.h"
@@ -102,12 +103,15 @@ TEST_F(zelvanNetworkManagerTest, TwoPlayersJoiningTheNearestRoomMeetAndSeeEachOt
     EXPECT_FALSE(worn(a, "thob_1")) << p->name;
   }
 
-  // The first car took the first spot of the join lot, the second the next one in the row; the
-  // avatars stand 1.5 m to the west of their cars.
+  // The first car took the first spot of the join lot, the second the next one in the row (made
+  // 2 m up, they have settled on the tarmac since); the avatars stand 1.5 m west of the spots.
   const engine::Vec3 aliceCar = alice.manager().playerCar->transform().position();
   const engine::Vec3 bobCar = bob.manager().playerCar->transform().position();
-  EXPECT_EQ(aliceCar, (engine::Vec3{2770, 2, 1411}));
-  EXPECT_EQ(bobCar, (engine::Vec3{2780, 2, 1411}));
+  EXPECT_NEAR(aliceCar.x, 2770, 2);
+  EXPECT_NEAR(aliceCar.z, 1411, 2);
+  EXPECT_NEAR(bobCar.x, 2780, 2);
+  EXPECT_NEAR(bobCar.z, 1411, 2);
+  EXPECT_LT(bobCar.y, 1.0f) << "on the ground";
   EXPECT_EQ(bob.manager().player->transform().position(), (engine::Vec3{2778.5f, 2, 1411}));
 
   // The local avatar's parts went on the layer the first-person view leaves out.
@@ -186,7 +190,10 @@ TEST_F(zelvanNetworkManagerTest, AnAvatarWithNothingEquippedWearsTheStarterCloth
 }
 
 TEST_F(zelvanNetworkManagerTest, ACarWithoutATemplateFallsBackToTheStarterCar) {
-  TownPhone& erin = h.addTownPhone("erin", {"2-1-1-16", "3-6-2-1"});  // no template for this car here
+  TownPhone& erin = h.addTownPhone("erin", {"2-1-1-16", "3-6-2-1"});
+  // This phone's template of the equipped car cannot be made.
+  erin.device().scenes().registerTemplate("AudiR8V10GT2011_16",
+                                          nlohmann::json::parse(R"({"name": "AudiR8V10GT2011_16", "components": [{"type": "NoSuchPart"}]})"));
   h.enterTown(erin, 2);
   ASSERT_TRUE(h.untilSpawned({&erin}));
   EXPECT_EQ(erin.roots(townsupport::kStarterCar).size(), 1u);

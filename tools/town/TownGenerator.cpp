@@ -43,11 +43,13 @@ json box(const std::string& name, V3 centre, V3 size, const json& colour, bool c
   return o;
 }
 
-// A trigger volume without a drawing (the game tests positions or contacts against it).
-json zone(const std::string& name, V3 centre, V3 size, bool trigger) {
+// A trigger volume without a drawing (the game tests positions or contacts against it), with the
+// component that watches it, if any.
+json zone(const std::string& name, V3 centre, V3 size, bool trigger, const std::string& watcher = {}) {
   json o{{"name", name}, {"position", vec(centre)}, {"scale", vec(size)}};
   o["components"] = json::array();
   if (trigger) o["components"].push_back({{"type", "BoxCollider"}, {"isTrigger", true}});
+  if (!watcher.empty()) o["components"].push_back({{"type", watcher}});
   return o;
 }
 
@@ -206,7 +208,7 @@ json gasStation() {
       box("Canopy", {2975, 5.2f, 1495}, {24, 0.5f, 14}, colour({0.9f, 0.9f, 0.92f}), false),
       box("CanopyStripe", {2975, 5.2f, 1487.9f}, {24, 0.6f, 0.2f}, colour({0.1f, 0.55f, 0.25f}), false),
       box("Kiosk", {2993, 2.5f, 1505}, {10, 5, 6}, colour(kConcrete)),
-      zone("GasStation", {2975, 1.5f, 1495}, {24, 3, 14}, true),
+      zone("GasStation", {2975, 1.5f, 1495}, {24, 3, 14}, true, "FillGasTank"),
   });
   int n = 0;
   for (float x : {2965.f, 2985.f})
