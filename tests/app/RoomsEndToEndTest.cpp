@@ -28,7 +28,7 @@ class RoomsEndToEndTest : public ::testing::Test {
         testsupport::binDir() / "brakora",
         std::vector<std::string>{"--headless", "--seconds", std::to_string(seconds), "--bot", bot, "--config",
                                  server.env().configFile.string(), "--data-dir", (dir / name).string()},
-        log, std::vector<std::string>{"ASAN_OPTIONS=detect_leaks=0"});
+        log);
   }
   // The player's name is claimed once; later runs of the same data folder log in with it.
   void claim(const std::string& name) {
