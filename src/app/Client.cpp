@@ -22,7 +22,9 @@
 #include "engine/web/WebClient.h"
 #include "platform/realtime/NetworkView.h"
 #include "shop/TarvexProducts.h"
+#include "ui/LoaderScene.h"
 #include "ui/MainScene.h"
+#include "ui/TownScene.h"
 #include "ui/StringsDump.h"
 #include "ui/zelvan_strings_loader.h"
 
@@ -42,7 +44,7 @@ std::optional<int> parseCommandLine(int argc, char** argv, ClientOptions& o) {
   cli.add_flag("--headless", o.headless, "no window, no display, no audio device");
   auto* secondsOpt = cli.add_option("--seconds", seconds, "run this many seconds, then exit");
   cli.add_option("--lang", o.lang, "the device's system language (Arabic, English, French...)");
-  cli.add_option("--bot", o.bot, "play a built-in script (claim:NAME, drive)");
+  cli.add_option("--bot", o.bot, "play a built-in script (claim:NAME, nearest-room, choose-room:NAME, drive)");
   cli.add_option("--scene", o.scene, "the scene to run: Main, DrivingGround (a flat ground with the starter car), or demo for the engine's demo world")->capture_default_str();
   cli.add_option("--screenshot", o.screenshot, "write the last rendered frame to this PNG file");
   cli.add_option("--dump-strings", o.dumpStrings, "write the strings table as JSON after loading");
@@ -99,6 +101,7 @@ Client::Client(ClientOptions options) : options_(std::move(options)) {
   engine::Physics::registerComponentTypes();
   realtime::registerRealtimeComponents();
   driving::registerDrivingComponents();
+  ui::TownScene::registerComponentTypes();
   // Input first (its events feed the frame), the GUI after the world's drawing (it draws on top).
   engine::Input::of(*device_);
   engine::Physics::of(*device_);
@@ -144,6 +147,7 @@ int Client::run() {
   dev.log().info("Brakora started on {} (language {})", dev.headless() ? "a headless device" : "a window",
                  dev.systemLanguage());
   if (options_.scene == "demo") buildDemoScene(dev);
+  else if (options_.scene == ui::MainScene::kName) dev.scenes().loadScene(ui::LoaderScene::kSceneName);  // it loads Main
   else dev.scenes().loadScene(options_.scene);
   while (!stopSignal && !dev.quitRequested()) {
     if (options_.seconds && dev.clock().now() - start >= *options_.seconds) break;

@@ -5,6 +5,9 @@
 #include <spdlog/spdlog.h>
 
 #include "account/UsernameGuiScript.h"
+#include "platform/realtime/RealtimeClient.h"
+#include "rooms/AccountLink.h"
+#include "rooms/zelvanNetworkManager.h"
 #include "engine/core/Device.h"
 #include "engine/gui/GuiSystem.h"
 #include "engine/gui/InputField.h"
@@ -17,8 +20,9 @@ namespace app {
 ClientBot::Script ClientBot::parse(const std::string& text) {
   const auto colon = text.find(':');
   Script s{text.substr(0, colon), colon == std::string::npos ? std::string() : text.substr(colon + 1)};
-  if (s.action == "claim" && !s.argument.empty()) return s;
-  throw std::invalid_argument("unknown bot script '" + text + "' (known: claim:NAME)");
+  if ((s.action == "claim" || s.action == "choose-room") && !s.argument.empty()) return s;
+  if (s.action == "nearest-room" && colon == std::string::npos) return s;
+  throw std::invalid_argument("unknown bot script '" + text + "' (known: claim:NAME, nearest-room, choose-room:NAME)");
 }
 
 void ClientBot::update() {
@@ -34,6 +38,7 @@ void ClientBot::update() {
     if (gui.tapControl("PopUpCanvas/tutorialView/Card/skipOrFinishButton")) wait_ = 3;
     return;
   }
+  if (script.action != "claim") return roomUpdate();
   account::UsernameGuiScript* screen = account::UsernameGuiScript::instance(device());
   engine::InputField* field = screen ? screen->usernameInputFeild.get() : nullptr;
   if (!screen || !field || !screen->usernameScreenShown()) return;
@@ -73,6 +78,84 @@ void ClientBot::update() {
       }
       break;
     case Stage::Done:
+      break;
+  }
+}
+
+void ClientBot::roomUpdate() {
+  engine::GuiSystem& gui = engine::GuiSystem::of(device());
+  engine::Input& input = engine::Input::of(device());
+  const ui::zelvan_strings& strings = ui::zelvan_strings::of(device());
+  auto& client = realtime::RealtimeClient::of(device());
+  const double now = device().time().time();
+  auto next = [&](RoomStage stage, int frames = 3) {
+    roomStage_ = stage;
+    since_ = now;
+    wait_ = frames;
+  };
+  // The browser's text fields in drawing order: search, room name, players.
+  auto field = [&](size_t index) -> std::string {
+    size_t n = 0;
+    for (const auto& c : gui.controls())
+      if (c.kind == engine::GuiControl::Kind::TextField && n++ == index) return c.id;
+    return {};
+  };
+  switch (roomStage_) {
+    case RoomStage::WaitMenu: {
+      rooms::AccountLink* account = rooms::AccountLink::of(device());
+      if (!account || !account->authorised()) return;
+      const bool nearest = script.action == "nearest-room";
+      const std::string& button = nearest ? strings.nearestRoomString : strings.chooseRoomString;
+      if (!gui.tapControl(button)) return;  // the room buttons show once the menu offers them
+      log().info("bot: pressed {}", nearest ? "nearest room" : "choose a room");
+      next(nearest ? RoomStage::InRoom : RoomStage::WaitLobby);
+      break;
+    }
+    case RoomStage::WaitLobby:
+      if (client.state() == realtime::ClientState::JoinedLobby && now - since_ > 2) next(RoomStage::Search);
+      break;
+    case RoomStage::Search:
+      if (const std::string id = field(0); !id.empty() && gui.tapControl(id)) {
+        input.typeText(script.argument);
+        next(RoomStage::Searched, 6);
+      }
+      break;
+    case RoomStage::Searched:
+      if (gui.tapControl(strings.joinButtonText)) {
+        log().info("bot: joining a listed room matching '{}'", script.argument);
+        next(RoomStage::InRoom);
+      } else if (now - since_ > 3) {
+        next(RoomStage::NameField);
+      }
+      break;
+    case RoomStage::NameField:
+      if (const std::string id = field(1); !id.empty() && gui.tapControl(id)) next(RoomStage::ClearName);
+      break;
+    case RoomStage::ClearName: {
+      auto* manager = rooms::zelvanNetworkManager::instance(device());
+      if (manager && !manager->roomName.empty() && now - since_ < 5) {
+        input.pressKey(engine::Key::Backspace);
+        wait_ = 2;
+      } else {
+        input.typeText(script.argument);
+        next(RoomStage::Create, 6);
+      }
+      break;
+    }
+    case RoomStage::Create:
+      if (gui.tapControl(strings.createRoomLabelText)) {
+        log().info("bot: creating the room '{}'", script.argument);
+        next(RoomStage::InRoom);
+      }
+      break;
+    case RoomStage::InRoom:
+      if (rooms::zelvanNetworkManager::shared(device()).playerSpwaned) {
+        log().info("bot: in room '{}'", client.currentRoom() ? client.currentRoom()->name() : std::string());
+        next(RoomStage::Done, 0);
+      }
+      break;
+    case RoomStage::Done:
+      stage_ = Stage::Done;
       break;
   }
 }

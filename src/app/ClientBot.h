@@ -3,8 +3,12 @@
 // fingers take: it finds controls by their label or path in the GUI, taps them through Input and
 // types into input fields with the keyboard.
 //
-//   claim:NAME   on the username screen, types NAME and presses enter (the first-run tutorial
-//                is skipped with its button first)
+//   claim:NAME         on the username screen, types NAME and presses enter
+//   nearest-room       once the player is authorised, presses the landing menu's nearest-room button
+//   choose-room:NAME   once authorised, presses choose-room; in the room browser it searches for
+//                      NAME and joins the first room listed, or, when none is listed after a few
+//                      seconds, types NAME as the new room's name and presses create
+// The first-run tutorial is skipped with its button first.
 #include <string>
 
 #include "engine/core/Component.h"
@@ -15,7 +19,7 @@ class ClientBot : public engine::Component {
   ENGINE_COMPONENT(ClientBot)
  public:
   struct Script {
-    std::string action;    ///< "claim"
+    std::string action;    ///< "claim", "nearest-room", "choose-room"
     std::string argument;  ///< the name
   };
   // Throws std::invalid_argument for a script that is not one of ours.
@@ -28,6 +32,12 @@ class ClientBot : public engine::Component {
   enum class Stage { WaitScreen, TapField, Clear, Type, Typed, Done };
   Stage stage_ = Stage::WaitScreen;
   int wait_ = 0;  ///< frames to let a tap land before the next step
+
+  // The room scripts.
+  enum class RoomStage { WaitMenu, WaitLobby, Search, Searched, NameField, ClearName, TypeName, Create, InRoom, Done };
+  void roomUpdate();
+  RoomStage roomStage_ = RoomStage::WaitMenu;
+  double since_ = 0;  ///< when the current room stage began (s)
 };
 
 }  // namespace app

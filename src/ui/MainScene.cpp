@@ -22,6 +22,7 @@
 #include "ui/LandingSceneHolder.h"
 #include "ui/LoadingUIManager.h"
 #include "ui/ToastNotificationManager.h"
+#include "ui/TownScene.h"
 #include "ui/UiBuilder.h"
 #include "ui/popUpManager.h"
 #include "ui/zelvan_strings.h"
@@ -109,8 +110,8 @@ GameObject* MainScene::townRoot(engine::Device& device) { return device.global<P
 GameObject* MainScene::networkPanel(engine::Device& device) { return device.global<Places>().networkPanel.get(); }
 
 GameObject* MainScene::buildCamera(engine::Device& device) {
-  GameObject* camera = inactiveRoot(device, "Main Camera");
-  camera->setTag("MainCamera");
+  // The menu's backdrop; the town brings the main camera of play ("Main Camera").
+  GameObject* camera = inactiveRoot(device, "Menu Camera");
   camera->transform().setPosition({0, 5, -11});
   camera->transform().lookAt({0, 0.8f, 0});
   camera->addComponent<engine::Camera>()->backgroundColor = Color::rgb(24, 30, 46);
@@ -378,6 +379,9 @@ void MainScene::build(engine::Device& device) {
                                     buildTownRoot(device), buildPopUps(device),       buildLoadingScreen(device),
                                     buildManagers(device), buildAccountLink(device)};
   GameObject* accountLink = roots.back();
+  // The menu's camera is on with the menu root only.
+  roots.front()->setParent(menuRoot(device), false);
+  TownScene::build(device);
   // The pop-ups' buttons and the loading screen reach the account link.
   auto* driver = accountLink->getComponent<account::UserInformationManager>();
   auto* link = accountLink->getComponent<account::SavePlayerData>();

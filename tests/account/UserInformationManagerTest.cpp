@@ -250,7 +250,8 @@ TEST_F(UserInformationManagerTest, ALostConnectionInTheTownTakesThePlayerBackToT
   EXPECT_TRUE(ui::LandingSceneHolder::active(*d));
   EXPECT_FALSE(ui::CrossRoadsSceneHolder::active(*d));
   EXPECT_EQ(text(popUps(*d).noConnectivityText), ui::zelvan_strings::of(*d).disconnectedFromServerPopUpDescriptionText);
-  EXPECT_TRUE(log.contains("the settings window that does this is not built yet")) << "said, not pretended";
+  EXPECT_FALSE(log.contains("the settings window that does this is not built yet"))
+      << "the town's settings manager takes the player back";
 }
 
 TEST_F(UserInformationManagerTest, TheStartUpTimerReportsWhenTheLoginNeverCompletes) {

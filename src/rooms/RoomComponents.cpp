@@ -1,0 +1,22 @@
+#include "rooms/RoomComponents.h"
+
+#include "engine/core/Scene.h"
+#include "rooms/IgnoreCollider.h"
+#include "rooms/RealtimeConnectionManager.h"
+#include "rooms/ZelvanNetworkObjectInteraction.h"
+#include "rooms/changeGOnameToMatchPlayerName.h"
+#include "rooms/playerCharacterSetUp.h"
+#include "rooms/zelvanNetworkManager.h"
+
+namespace rooms {
+
+void registerRoomComponents() {
+  engine::ComponentTypes::add<zelvanNetworkManager>();
+  engine::ComponentTypes::add<playerCharacterSetUp>();
+  engine::ComponentTypes::add<changeGOnameToMatchPlayerName>();
+  engine::ComponentTypes::add<ZelvanNetworkObjectInteraction>();
+  engine::ComponentTypes::add<IgnoreCollider>();
+  engine::ComponentTypes::add<RealtimeConnectionManager>();
+}
+
+}  // namespace rooms

@@ -1,0 +1,771 @@
+#include "rooms/zelvanNetworkManager.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <nlohmann/json.hpp>
+#include <spdlog/spdlog.h>
+
+#include "engine/audio/AudioListener.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Device.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+#include "engine/core/World.h"
+#include "engine/gui/Gui.h"
+#include "engine/input/Input.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Utf8.h"
+#include "driving/FillGasTank.h"
+#include "platform/realtime/NetworkView.h"
+#include "platform/realtime/RealtimeClient.h"
+#include "platform/text/ArabicShaper.h"
+#include "rooms/AccountLink.h"
+#include "rooms/SwearWords.h"
+#include "shop/TarvexProductClasses.h"
+#include "shop/TarvexProducts.h"
+#include "ui/CrossRoadsSceneHolder.h"
+#include "ui/GameHooks.h"
+#include "ui/LandingSceneHolder.h"
+#include "ui/zelvan_strings.h"
+#include "ui/zelvan_strings_loader.h"
+
+namespace rooms {
+
+using engine::Rect;
+using engine::Vec2;
+using engine::Vec3;
+
+namespace {
+
+// The backdrop viewpoints: positions, and rotations as Euler angles in degrees.
+constexpr std::array<Vec3, 6> kCameraPositions = {Vec3{2908.4f, 3.4f, 1420.9f}, Vec3{6360, 2, 680},
+                                                   Vec3{3042.7f, 2, 436},       Vec3{3127.5f, 12.4f, 1538.3f},
+                                                   Vec3{2908.4f, 3.4f, 1420.9f}, Vec3{2798.04f, 2.99f, 1035.61f}};
+constexpr std::array<Vec3, 6> kCameraRotations = {Vec3{0, -19, 0},
+                                                   Vec3{0, -53.7289f, 0},
+                                                   Vec3{0, 65.6516f, 0},
+                                                   Vec3{0.1881f, 33.1699f, 1.8755f},
+                                                   Vec3{0.1881f, 41.5227f, 1.8755f},
+                                                   Vec3{0, 448.7286f, 0}};
+
+// Case folding for the room search: ASCII, Latin-1, Greek and Cyrillic capitals (the scripts
+// whose room names have case; Arabic has none).
+char32_t foldCase(char32_t c) {
+  if (c >= U'A' && c <= U'Z') return c + 32;
+  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
+  if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) return c + 32;
+  if (c >= 0x410 && c <= 0x42F) return c + 32;
+  if (c >= 0x400 && c <= 0x40F) return c + 80;
+  return c;
+}
+
+std::u32string folded(std::string_view text) {
+  std::u32string s = engine::utf8::decode(text);
+  for (auto& c : s) c = foldCase(c);
+  return s;
+}
+
+// The class of a car product sits directly below allCars_1.
+bool isCar(const shop::TarvexProduct& p) { return p.parentClassName() == shop::allCars_1::classInfo().name; }
+
+std::string joinIds(const std::vector<zelvanNetworkManager::ProductPtr>& products) {
+  std::string ids;
+  for (const auto& p : products) {
+    if (!p) continue;
+    if (!ids.empty()) ids += ',';
+    ids += p->productID;
+  }
+  return ids;
+}
+
+engine::Bitmap barBitmap(engine::Color fill, engine::Color edge) {
+  engine::Bitmap b(64, 8, fill);
+  for (int x = 0; x < 64; ++x) b.setPixel(x, 0, edge), b.setPixel(x, 7, edge);
+  for (int y = 0; y < 8; ++y) b.setPixel(0, y, edge), b.setPixel(63, y, edge);
+  return b;
+}
+
+}  // namespace
+
+// ---- process-wide ---------------------------------------------------------------------------
+
+zelvanNetworkManager::Shared& zelvanNetworkManager::shared(engine::Device& device) { return device.global<Shared>(); }
+
+std::string& zelvanNetworkManager::defaultNumberOfPlayers(engine::Device& device) {
+  return ui::GameHooks::of(device).defaultNumberOfPlayers;
+}
+
+zelvanNetworkManager* zelvanNetworkManager::instance(engine::Device& device) {
+  return engine::Instance<zelvanNetworkManager>::get(device);
+}
+
+realtime::RealtimeClient& zelvanNetworkManager::client() const { return realtime::RealtimeClient::of(device()); }
+
+AccountLink* zelvanNetworkManager::account() const { return AccountLink::of(device()); }
+
+// ---- life cycle ------------------------------------------------------------------------------
+
+void zelvanNetworkManager::configure(const nlohmann::json& s) {
+  networkVersion = s.value("networkVersion", networkVersion);
+  roomName = s.value("roomName", roomName);
+  connectFailed = s.value("connectFailed", connectFailed);
+  alKingChar = s.value("alKingChar", alKingChar);
+  carStorePath = s.value("carStore", carStorePath);
+  if (s.contains("cameraPositions")) {
+    const auto& list = s.at("cameraPositions");
+    if (!list.is_array() || list.size() != 6) throw engine::SceneError("\"cameraPositions\" holds six positions");
+    for (size_t i = 0; i < 6; ++i) cameraPositions[i] = engine::readVec3(nlohmann::json{{"p", list[i]}}, "p", {});
+  }
+  if (s.contains("cameraRotations")) {
+    const auto& list = s.at("cameraRotations");
+    if (!list.is_array() || list.size() != 6) throw engine::SceneError("\"cameraRotations\" holds six rotations");
+    for (size_t i = 0; i < 6; ++i) cameraRotations[i] = engine::readVec3(nlohmann::json{{"r", list[i]}}, "r", {});
+  }
+}
+
+void zelvanNetworkManager::awake() {
+  if (cameraPositions == std::array<Vec3, 6>{}) cameraPositions = kCameraPositions;
+  if (cameraRotations == std::array<Vec3, 6>{}) cameraRotations = kCameraRotations;
+  if (!engine::Instance<zelvanNetworkManager>::claim(this)) return;
+  // What the menu's loading indicator and the account link read of the town.
+  auto& hooks = ui::GameHooks::of(device());
+  engine::Device* d = &device();
+  hooks.playerSpwaned = [d] { return shared(*d).playerSpwaned; };
+  hooks.iSThereAWindowOnAfullScreenMode = [d] { return shared(*d).iSThereAWindowOnAfullScreenMode; };
+  hooks.inRoom = [d] { return realtime::RealtimeClient::of(*d).inRoom(); };
+  hooks.roomServiceConnectedAndReady = [d] { return realtime::RealtimeClient::of(*d).connectedAndReady(); };
+  // The connection is kept for a minute while the application is in the background; the lobby
+  // is joined by this manager, not by the service.
+  client().setBackgroundTimeout(60);
+  networkVersionLobby = networkVersion;
+  mainCamera = getComponent<engine::Camera>();
+  mainCameraAudioListener = getComponent<engine::AudioListener>();
+  mainCameraNetworkView = getComponent<realtime::NetworkView>();
+  if (!carStorePath.empty())
+    if (engine::GameObject* town = gameObject().parent()) carStoreGameObject = town->find(carStorePath);
+}
+
+void zelvanNetworkManager::start() {
+  if (engine::GameObject* sound = world().find("soundManager")) clickingSound = sound->getComponent<engine::AudioSource>();
+  const auto& screen = device().screen();
+  computeBrowserGeometry(screen.width, screen.height);
+  skin = std::make_shared<engine::GuiSkin>();
+  const int text = screen.height / 30;
+  skin->fontSize = text;
+  skin->box.fontSize = skin->label.fontSize = skin->button.fontSize = skin->textField.fontSize = text;
+  skin->box.alignment = engine::TextAnchor::UpperCenter;
+  skin->label.wordWrap = true;
+  smallStyle_ = std::make_shared<engine::GuiStyle>(skin->label);
+  smallStyle_->name = "small";
+  smallStyle_->fontSize = screen.height / 15;
+  skin->customStyles.push_back(*smallStyle_);
+  emptyBarTexture = std::make_shared<engine::Texture>(barBitmap({0.12f, 0.12f, 0.14f, 0.9f}, {0.6f, 0.6f, 0.65f, 1}), "emptyBar");
+  fullBarTexture = std::make_shared<engine::Texture>(barBitmap({0.2f, 0.75f, 0.35f, 1}, {0.6f, 0.6f, 0.65f, 1}), "fullBar");
+  if (client().nickname().empty()) shared(device()).playerSpwaned = false;
+}
+
+void zelvanNetworkManager::onEnable() {
+  if (!listening_) {
+    client().addListener(this);
+    listening_ = true;
+  }
+  connectToService();
+  shared(device()).iSThereAWindowOnAfullScreenMode = false;
+  setCarStoreActive(false);
+  moveCameraToRandomViewpoint();
+  reachable_ = device().internetReachable();
+}
+
+void zelvanNetworkManager::onDisable() {
+  if (listening_) {
+    if (auto* c = realtime::RealtimeClient::find(device())) c->removeListener(this);
+    listening_ = false;
+  }
+  searchInputString.clear();
+  moveCameraToRandomViewpoint();
+  shared(device()).closeWindows.invoke();
+  shared(device()).playerSpwaned = false;
+  driving::FillGasTank::isInsideGasStation(device()) = false;
+}
+
+void zelvanNetworkManager::onDestroy() {
+  if (listening_)
+    if (auto* c = realtime::RealtimeClient::find(device())) c->removeListener(this);
+  listening_ = false;
+}
+
+void zelvanNetworkManager::connectToService() {
+  // The client answers false, and does nothing, while it is connected or connecting.
+  client().connect(networkVersion);
+}
+
+void zelvanNetworkManager::setRatesAndNickname() {
+  auto& c = client();
+  c.setSendRate(10);
+  c.setSerializationRate(10);
+  if (AccountLink* a = account()) c.setNickname(a->userName());
+}
+
+void zelvanNetworkManager::joinLobby() { client().joinLobby(networkVersionLobby); }
+
+// ---- connection and lobby --------------------------------------------------------------------
+
+void zelvanNetworkManager::onConnected() { setRatesAndNickname(); }
+
+void zelvanNetworkManager::onConnectedToMaster() {
+  setRatesAndNickname();
+  joinLobby();
+}
+
+void zelvanNetworkManager::onLeftLobby() {
+  if (!client().connected()) connectToService();
+}
+
+void zelvanNetworkManager::onJoinedLobby() {
+  AccountLink* a = account();
+  if (!shared(device()).playerSpwaned && (a ? a->gameMode() : 2) == 2) client().joinRandomRoom();
+}
+
+void zelvanNetworkManager::createRandomRoom() {
+  std::uniform_int_distribution<int> number(1, 9998);
+  realtime::RoomOptions options;
+  options.open = true;
+  options.visible = true;
+  options.publishUserId = true;
+  options.maxPlayers = kRandomRoomPlayers;
+  client().createRoom(kRandomRoomPrefix + std::to_string(number(random_)), options, networkVersionLobby);
+}
+
+void zelvanNetworkManager::onJoinRandomFailed(realtime::Reason) { createRandomRoom(); }
+
+void zelvanNetworkManager::onCreateRoomFailed(realtime::Reason) {
+  progress = 0;
+  createRandomRoom();
+}
+
+void zelvanNetworkManager::fixedUpdate() {
+  auto& c = client();
+  auto& s = shared(device());
+  AccountLink* a = account();
+  const int32_t mode = a ? a->gameMode() : 2;
+  try {
+    // A change into connected-to-master is also heard as a report; both join the lobby.
+    const std::string state = c.stateName();
+    if (state != connectionStateDetailedHolder && c.state() == realtime::ClientState::ConnectedToMaster) {
+      setRatesAndNickname();
+      joinLobby();
+    }
+    connectionStateDetailedHolder = state;
+
+    // Back in the lobby without a room: ask again.
+    if (!s.playerSpwaned && mode == 2 && c.state() == realtime::ClientState::JoinedLobby) c.joinRandomRoom();
+
+    if (!s.playerSpwaned && !s.iSThereAWindowOnAfullScreenMode && mode == 1) {
+      const float step = device().time().deltaTime();
+      if (roomList.empty()) {
+        rebuildRoomList();
+        sortRoomList();
+      }
+      palayrInRoomsCounter -= step;
+      if (palayrInRoomsCounter < 0) {
+        updatePlayerCount();
+        palayrInRoomsCounter = 5;
+      }
+      timer -= step;
+      if (timer < 0) {
+        rebuildRoomList();
+        sortRoomList();
+        timer = 30;
+      }
+      if (searchInputString != searchInputStringHolder) {
+        searchInputStringHolder = searchInputString;
+        scrollPosition.y = 0;
+      }
+    }
+
+    // Once spawned, the avatar's own listener hears the town.
+    if (s.playerSpwaned)
+      if (auto* l = mainCameraAudioListener.get()) l->setEnabled(false);
+  } catch (const std::exception& e) {
+    log().error("room manager: {}", e.what());
+  }
+}
+
+void zelvanNetworkManager::update() {
+  // Touch scrolling of the room list, with a glide that slows by 35 % a frame after the finger
+  // lifts.
+  if (auto* input = device().subsystem<engine::Input>()) {
+    if (input->touchCount() > 0) {
+      const engine::Touch& touch = input->getTouch(0);
+      if (touch.phase == engine::TouchPhase::Moved) {
+        dt = device().time().deltaTime() / touch.deltaTime;
+        if (touch.deltaTime == 0 || !std::isfinite(dt)) dt = 1;
+        glassDelta = touch.deltaPosition * dt;
+        touchDelta = dt;
+        scrollPosition.y += glassDelta.y;
+      }
+    } else if (touchDelta > 0) {
+      scrollPosition.y += glassDelta.y * (touchDelta * 0.5f) / 15;
+      touchDelta -= 0.35f * touchDelta;
+      if (touchDelta < 0) touchDelta = 0;
+    }
+  }
+  // Losing the internet leaves the room as a failure. Asked once per loss: the menu it leads to
+  // needs no second request, and each request writes the stored settings.
+  const bool reachable = device().internetReachable();
+  if (!reachable && reachable_) moveToLandingScene(false);
+  reachable_ = reachable;
+}
+
+void zelvanNetworkManager::onApplicationPause(bool paused) {
+  auto& s = shared(device());
+  if (paused) {
+    s.playerPausedThegame = true;
+    device().settings().save();
+    return;
+  }
+  s.playerPausedThegame = false;
+  if (!client().inRoom()) {
+    s.closeWindows.invoke();
+    s.playerSpwaned = false;
+    if (engine::GameObject* landing = ui::LandingSceneHolder::GameObjectInstance(device())) landing->setActive(true);
+    if (engine::GameObject* town = ui::CrossRoadsSceneHolder::GameObjectInstance(device())) town->setActive(false);
+  }
+}
+
+// ---- in a room -------------------------------------------------------------------------------
+
+void zelvanNetworkManager::onJoinedRoom() {
+  setPlayerProp();
+  startRoutine(waitForOtherPlayersSpawn({0, 3, 0}, engine::identityQuat()));
+  if (AccountLink* a = account()) postGeneralChatNotice(constructJoinedLeftRooomMsg(true, a->userName()));
+}
+
+void zelvanNetworkManager::onPlayerEnteredRoom(const realtime::Player& p) {
+  postGeneralChatNotice(constructJoinedLeftRooomMsg(true, p.nickname));
+}
+
+void zelvanNetworkManager::onPlayerLeftRoom(const realtime::Player& p) {
+  postGeneralChatNotice(constructJoinedLeftRooomMsg(false, p.nickname));
+}
+
+void zelvanNetworkManager::postGeneralChatNotice(const std::string& notice) {
+  // The chat's general channel shows it on this device only; until the town has a chat window
+  // the notice goes to the log.
+  log().info("Chat notice: {}", notice);
+}
+
+std::string zelvanNetworkManager::constructJoinedLeftRooomMsg(bool joinedRoom, const std::string& username) {
+  const auto& strings = ui::zelvan_strings::of(device());
+  const bool arabic = ui::zelvan_strings_loader::isArabic(device());
+  generalChatMsgSB.clear();
+  if (joinedRoom) {
+    generalChatMsgSB = arabic ? strings.joinedRoom + username : username + " " + strings.joinedRoom;
+  } else {
+    generalChatMsgSB = arabic ? strings.leftRoom + " " + username : username + " " + strings.leftRoom;
+  }
+  return generalChatMsgSB;
+}
+
+// ---- losing the connection -------------------------------------------------------------------
+
+void zelvanNetworkManager::onDisconnected(realtime::DisconnectCause) { connectionLost(); }
+void zelvanNetworkManager::onFailedToConnect(realtime::DisconnectCause) { connectionLost(); }
+void zelvanNetworkManager::onConnectionFailed(realtime::DisconnectCause) { connectionLost(); }
+
+void zelvanNetworkManager::connectionLost() {
+  resetPlayMode();
+  engine::GameObject* town = ui::CrossRoadsSceneHolder::GameObjectInstance(device());
+  if (town && town->activeInHierarchy() && gameObject().activeInHierarchy()) startRoutine(reConnectCoroutine());
+}
+
+engine::Routine zelvanNetworkManager::reConnectCoroutine() {
+  co_await engine::Wait::seconds(1);
+  connectToService();
+}
+
+void zelvanNetworkManager::resetPlayMode() {
+  auto& s = shared(device());
+  if (auto* cam = mainCamera.get()) cam->setEnabled(true);
+  s.iSThereAWindowOnAfullScreenMode = false;
+  s.closeWindows.invoke();
+  moveCameraToRandomViewpoint();
+  s.iSThereAWindowOnAfullScreenMode = false;
+  if (auto* cam = mainCamera.get()) cam->setEnabled(true);
+  setCarStoreActive(false);
+  s.playerSpwaned = false;
+  driving::FillGasTank::isInsideGasStation(device()) = false;
+  auto& c = client();
+  if (c.inRoom()) c.leaveRoom();
+  if (AccountLink* a = account()) {
+    a->setGameMode(2);
+    a->syncWhileInGameplay(false);
+  }
+  if (s.playerRequestedToGoToLandingScene) {
+    s.playerRequestedToGoToLandingScene = false;
+  } else if (AccountLink* a = account()) {
+    a->connectionToServerWasLost();
+  }
+  if (engine::GameObject* landing = ui::LandingSceneHolder::GameObjectInstance(device())) landing->setActive(true);
+  if (engine::GameObject* town = ui::CrossRoadsSceneHolder::GameObjectInstance(device())) town->setActive(false);
+}
+
+void zelvanNetworkManager::leaveRoomForLandingScene(engine::Device& device, bool triggeredByPlayer) {
+  auto& s = shared(device);
+  if (triggeredByPlayer) s.playerRequestedToGoToLandingScene = true;
+  auto& c = realtime::RealtimeClient::of(device);
+  if (c.inRoom()) c.leaveRoom();
+  c.disconnect();
+  s.playerSpwaned = false;
+  if (engine::GameObject* landing = ui::LandingSceneHolder::GameObjectInstance(device)) landing->setActive(true);
+}
+
+void zelvanNetworkManager::moveToLandingScene(bool triggeredByPlayer) {
+  const auto& hooks = ui::GameHooks::of(device());
+  if (hooks.moveToLandingScene) {
+    hooks.moveToLandingScene(triggeredByPlayer);
+  } else {
+    device().settings().save();
+    leaveRoomForLandingScene(device(), triggeredByPlayer);
+  }
+}
+
+void zelvanNetworkManager::moveCameraToRandomViewpoint() {
+  std::uniform_int_distribution<size_t> pick(0, cameraPositions.size() - 1);
+  const size_t i = pick(random_);
+  transform().setPosition(cameraPositions[i]);
+  transform().setEulerAngles(cameraRotations[i]);
+}
+
+void zelvanNetworkManager::setCarStoreActive(bool active) {
+  if (engine::GameObject* store = carStoreGameObject.get()) store->setActive(active);
+}
+
+// ---- shared properties and spawning ----------------------------------------------------------
+
+zelvanNetworkManager::ProductPtr zelvanNetworkManager::starterCar() const {
+  auto* registry = shop::TarvexProducts::instance(device());
+  if (!registry) return nullptr;
+  for (const auto& p : registry->list)
+    if (p && isCar(*p) && p->productGameobjectStruct.isDefualt) return p;
+  return nullptr;
+}
+
+void zelvanNetworkManager::setPlayerProp() {
+  AccountLink* a = account();
+  std::vector<ProductPtr> none;
+  const std::vector<ProductPtr>& equipped = a && a->equipedProducts() ? *a->equipedProducts() : none;
+  equippedCar = nullptr;
+  for (const auto& p : equipped)
+    if (p && isCar(*p)) {
+      equippedCar = p;
+      break;
+    }
+  if (!equippedCar) {
+    // The account keeps one car equipped; a record without one drives the starter car.
+    equippedCar = starterCar();
+    log().warn("room manager: no car among the equipped products; using the starter car");
+  }
+  realtime::Properties props;
+  props["drift"] = realtime::Value(int32_t{0});
+  props["equippedCar"] = realtime::Value(equippedCar ? equippedCar->productID : std::string());
+  props["equipedProductsString"] = realtime::Value(joinIds(equipped));
+  client().setLocalPlayerProperties(props);
+}
+
+engine::Vec3 zelvanNetworkManager::testNewPoint(float xAddition, float zAddition, float xStartingPoint,
+                                                float zStartingPoint, float xCoordLimit, float zCoordLimit) {
+  auto& physics = engine::Physics::of(device());
+  physics.syncTransforms();
+  // The search walks the grid row by row; each step is the next call of the recursive form
+  // (x + 10 along a row; at the row's end x back to the start and z − 8).
+  while (true) {
+    const Vec3 candidate{xStartingPoint + xAddition, kSpawnTestHeight, zStartingPoint + zAddition};
+    bool occupied = false;
+    for (engine::Collider* c : physics.overlapSphere(candidate, kSpawnTestRadius)) {
+      if (c->compareTag("iamacar") || c->gameObject().name().find("carSeat") != std::string::npos) {
+        occupied = true;
+        break;
+      }
+    }
+    if (!occupied) return candidate;
+    if (candidate.x < xCoordLimit) {
+      xAddition += kSpawnStepX;
+    } else if (candidate.z > zCoordLimit) {
+      xAddition = 0;
+      zAddition += kSpawnStepZ;
+    } else {
+      return candidate;
+    }
+  }
+}
+
+engine::Routine zelvanNetworkManager::waitForOtherPlayersSpawn(engine::Vec3, engine::Quat) {
+  co_await engine::Wait::seconds(3);  // the other players' objects arrive meanwhile
+  auto& c = client();
+  // Nothing that arrives may run while the player's objects are made: reports wait until the
+  // dispatch resumes.
+  struct Paused {
+    realtime::RealtimeClient& c;
+    explicit Paused(realtime::RealtimeClient& client) : c(client) { c.setDispatchPaused(true); }
+    ~Paused() { c.setDispatchPaused(false); }
+  } paused(c);
+  const Vec3 carPosition = testNewPoint(0, 0, 2770, 1411, 2800, 1339);
+  spwanPlayer(carPosition, carPosition + Vec3{-1.5f, 0, 0}, engine::identityQuat());
+}
+
+void zelvanNetworkManager::spwanPlayer(const Vec3& carPosition, const Vec3& charPosition,
+                                       const engine::Quat& playerRotation) {
+  auto& s = shared(device());
+  if (s.playerSpwaned) return;
+  driving::FillGasTank::isInsideGasStation(device()) = false;
+  auto& c = client();
+  engine::GameObject* car = nullptr;
+  try {
+    if (!equippedCar) throw std::runtime_error("no car is equipped");
+    car = c.instantiate(std::string(equippedCar->className()), carPosition, playerRotation);
+  } catch (const std::exception& e) {
+    log().error("room manager: the equipped car cannot be made: {}", e.what());
+    equippedCar = starterCar();
+    if (equippedCar) {
+      try {
+        car = c.instantiate(std::string(equippedCar->className()), carPosition, playerRotation);
+      } catch (const std::exception& e2) {
+        log().error("room manager: the starter car cannot be made either: {}", e2.what());
+      }
+    }
+  }
+  playerCar = car;
+  try {
+    player = c.instantiate(alKingChar, charPosition, playerRotation);
+  } catch (const std::exception& e) {
+    log().error("room manager: the avatar cannot be made: {}", e.what());
+    player = nullptr;
+  }
+  showProgress = false;
+  progress = 0;
+  startRoutine(waitForPlayerSetup());
+  // The game-play sound fades in here once the town has its sound manager.
+}
+
+void zelvanNetworkManager::dressCameraLayers(engine::GameObject& avatar) {
+  // The camera follow target (child 2) and the first-person spine target (child 5's child 1)
+  // are taken by the follow camera once the town has it. The avatar's own parts go on the layer
+  // that the first-person view leaves out.
+  if (engine::GameObject* wardrobe = avatar.child(0)) {
+    wardrobe->setLayer(kLocalAvatarLayer);
+    for (engine::GameObject* item : wardrobe->children()) item->setLayer(kLocalAvatarLayer);
+  }
+  if (engine::GameObject* body = avatar.child(1)) {
+    body->setLayer(kLocalAvatarLayer);
+    if (engine::GameObject* mesh = body->child(0)) mesh->setLayer(kLocalAvatarLayer);
+  }
+}
+
+engine::Routine zelvanNetworkManager::waitForPlayerSetup() {
+  co_await engine::Wait::seconds(1);
+  if (engine::GameObject* avatar = player.get()) dressCameraLayers(*avatar);
+  shared(device()).playerSpwaned = true;
+  if (AccountLink* a = account()) a->setGameMode(2);
+  log().info("room manager: the player is spawned in room '{}'",
+             client().currentRoom() ? client().currentRoom()->name() : std::string());
+}
+
+void zelvanNetworkManager::spwanPlayerOnly(const Vec3& charPosition, const engine::Quat& playerRotation) {
+  auto& s = shared(device());
+  if (s.playerSpwaned) return;
+  driving::FillGasTank::isInsideGasStation(device()) = false;
+  auto& c = client();
+  if (c.inRoom()) {
+    try {
+      player = c.instantiate(alKingChar, charPosition, playerRotation);
+    } catch (const std::exception& e) {
+      log().error("room manager: the avatar cannot be made: {}", e.what());
+    }
+  }
+  showProgress = false;
+  progress = 0;
+  if (engine::GameObject* avatar = player.get()) dressCameraLayers(*avatar);
+  s.playerSpwaned = true;
+}
+
+// ---- the room browser: list --------------------------------------------------------------------
+
+void zelvanNetworkManager::rebuildRoomList() {
+  roomList.clear();
+  for (const auto& room : client().roomList())
+    roomList.push_back(localRoomInfo{platform::text::ArabicShaper::fix(room.name), room.name, room.playerCount,
+                                     room.maxPlayers});
+}
+
+void zelvanNetworkManager::sortRoomList() {
+  std::sort(roomList.begin(), roomList.end(),
+            [](const localRoomInfo& a, const localRoomInfo& b) { return a.playerCount > b.playerCount; });
+}
+
+void zelvanNetworkManager::updatePlayerCount() {
+  const auto& rooms = client().roomList();
+  for (auto& row : roomList)
+    for (const auto& room : rooms)
+      if (room.name == row.nameNotFixed) row.playerCount = room.playerCount;
+}
+
+std::vector<const localRoomInfo*> zelvanNetworkManager::shownRooms() const {
+  std::vector<const localRoomInfo*> shown;
+  const auto& strings = ui::zelvan_strings::of(device());
+  const bool all = searchInputString.empty() || searchInputString == strings.roomSearchDeafultString;
+  const std::u32string needle = folded(searchInputString);
+  for (const auto& row : roomList)
+    if (all || folded(row.nameNotFixed).find(needle) != std::u32string::npos) shown.push_back(&row);
+  return shown;
+}
+
+std::string zelvanNetworkManager::cleanPlayersField(const std::string& field, int32_t maxNumOfPlayerInRoom) {
+  std::string digits;
+  for (char c : field)
+    if (c >= '0' && c <= '9') digits += c;
+  if (digits.empty()) return digits;
+  // A field longer than the two characters it takes reads as more than 99.
+  const long n = digits.size() > 6 ? 1000000 : std::stol(digits);
+  if (n <= 99 && n > maxNumOfPlayerInRoom) return std::to_string(maxNumOfPlayerInRoom);
+  if (n <= 2) return "3";
+  return digits;
+}
+
+void zelvanNetworkManager::createRoomFromBrowser() {
+  auto& s = shared(device());
+  const std::string& field = defaultNumberOfPlayers(device());
+  if (field.empty()) return;
+  AccountLink* a = account();
+  const int32_t limit = a ? a->maxNumOfPlayerInRoom() : 0;
+  const long wanted = field.size() > 6 ? 1000000 : std::stol(field);
+  s.numOfPlayers = static_cast<uint8_t>(wanted);
+  if (wanted < 3 || wanted > limit || wanted > 255) return;
+  roomName = SwearWords::profanityFilter(roomName);
+  realtime::RoomOptions options;
+  options.open = true;
+  options.visible = true;
+  options.publishUserId = true;
+  options.maxPlayers = s.numOfPlayers;
+  if (client().createRoom(roomName, options, networkVersionLobby)) showProgress = true;
+}
+
+void zelvanNetworkManager::joinRoomFromBrowser(const localRoomInfo& row) {
+  const std::string name = row.nameNotFixed;  // the row goes away with the refresh below
+  client().joinRoom(name);
+  showProgress = true;
+  updatePlayerCount();
+  connectToService();
+}
+
+// ---- the room browser: drawing -----------------------------------------------------------------
+
+void zelvanNetworkManager::computeBrowserGeometry(int screenWidth, int screenHeight) {
+  scrollPosX = static_cast<float>(screenWidth / 5);
+  scrollPosY = static_cast<float>(screenHeight / 5);
+  qScreeWidth = 3 * scrollPosX;
+  qScreenHeight = 3 * scrollPosY;
+  const float X = scrollPosX, Y = scrollPosY, W = qScreeWidth, H = qScreenHeight;
+  roomListBoxRect = {0.75f * X, Y / 3, W + 0.5f * X, H};
+  roomListIsEmptyLabelRect = {X, 0.5f * H, W, 0.5f * Y};
+  roomListScrollingRect = {X, Y, W + X / 5, H - Y};
+  roomListScrollingAreaRect = {0, 0, W, H};
+  roomListCellBoxRect = {0, 0, 3 * X, 0.5f * Y};
+  roomListCellLabelRect = {0, 0, 2.5f * X, 0.5f * Y};
+  roomListCellButtonRect = {2.5f * X, 0, 0.5f * X, 0.5f * Y};
+  searchTextfeildRect = {X, 0.6f * Y, 3 * X, Y / 3};
+  creationBoxRect = {0.75f * X, H + 0.5f * Y, W + 0.5f * X, Y + Y / 3};
+  nameLabelRect = {X + 2 * W / 3, H + Y / 1.7f, W / 3, Y / 3};
+  roomNameFieldRect = {X + W / 7, H + Y / 1.7f, 0.5f * W, Y / 3};
+  playersLabelRect = {X + 2 * W / 3, H + Y, W / 3, Y / 3};
+  playersFieldRect = {X + W / 7, H + Y, 0.5f * W, Y / 3};
+  createButtonRect = {X + W / 7, H + Y + Y / 2.5f, 2.5f * X, Y / 3};
+  pos = {0.75f * X, 3 * Y + Y / 5};
+  size = {W + 0.5f * X, Y / 2.5f};
+  connectionFailedBoxRect = {0.75f * X, Y / 3, W + 0.5f * X, H + 1.5f * Y};
+}
+
+void zelvanNetworkManager::onGUI() {
+  auto& s = shared(device());
+  AccountLink* a = account();
+  if (s.playerSpwaned || s.iSThereAWindowOnAfullScreenMode || (a ? a->gameMode() : 2) != 1) return;
+  try {
+    drawBrowser();
+  } catch (const std::exception& e) {
+    log().error("room browser: {}", e.what());
+  }
+}
+
+void zelvanNetworkManager::drawBrowser() {
+  if (skin) engine::GUI::setSkin(skin);
+  auto& c = client();
+  const auto& strings = ui::zelvan_strings::of(device());
+  if (c.connected()) {
+    if (!c.inRoom()) drawConnectedView();
+  } else if (connectFailed) {
+    engine::GUI::box(connectionFailedBoxRect, strings.connectionFailedLabelText);
+  }
+  countProgress(c.stateName());
+}
+
+void zelvanNetworkManager::countProgress(const std::string& state) {
+  if (!showProgress || state == serviceStateSwitch) return;
+  if (state != "JoinedLobby") progress += 0.2f;
+  serviceStateSwitch = state;
+}
+
+void zelvanNetworkManager::drawConnectedView() {
+  using engine::GUI;
+  auto& c = client();
+  const auto& strings = ui::zelvan_strings::of(device());
+  AccountLink* a = account();
+  const int32_t limit = a ? a->maxNumOfPlayerInRoom() : 0;
+
+  GUI::box(roomListBoxRect, strings.listOfRoomsTitleText);
+  // The fields come before the list so that they keep their place among the controls while the
+  // number of rows changes (the player may be typing in them).
+  searchInputString = GUI::textField(searchTextfeildRect, searchInputString, kRoomNameChars);
+
+  GUI::box(creationBoxRect);
+  GUI::label(nameLabelRect, strings.nameLabelText);
+  roomName = GUI::textField(roomNameFieldRect, roomName, kRoomNameChars);
+  engine::GuiStyle players = GUI::skin().label;
+  players.fontSize = device().screen().height / 41;
+  GUI::label(playersLabelRect,
+             "(" + std::to_string(limit) + strings.numOfPlayersInRoom + ") " + strings.numOfPlayersInRoomLabelText,
+             &players);
+  std::string& field = defaultNumberOfPlayers(device());
+  field = cleanPlayersField(GUI::textField(playersFieldRect, field, kPlayersFieldChars), limit);
+  if (GUI::button(createButtonRect, strings.createRoomLabelText)) createRoomFromBrowser();
+
+  if (!c.roomList().empty()) {
+    const float rowHeight = scrollPosY / 1.7f;
+    Rect content = roomListScrollingAreaRect;
+    content.height = rowHeight * static_cast<float>(roomList.size());
+    scrollPosition = GUI::beginScrollView(roomListScrollingRect, scrollPosition, content);
+    const localRoomInfo* join = nullptr;
+    float y = 0;
+    for (const localRoomInfo* row : shownRooms()) {
+      Rect box = roomListCellBoxRect, label = roomListCellLabelRect, button = roomListCellButtonRect;
+      box.y = label.y = button.y = y;
+      GUI::box(box);
+      GUI::label(label, row->name + " \n" + std::to_string(row->playerCount) + "/" + std::to_string(row->maxPlayers));
+      if (GUI::button(button, strings.joinButtonText)) join = row;
+      y += rowHeight;
+    }
+    GUI::endScrollView();
+    if (join) joinRoomFromBrowser(*join);
+  } else if (!showProgress) {
+    GUI::label(roomListIsEmptyLabelRect, strings.emptyRoomListText);
+  }
+
+  if (showProgress) {
+    GUI::drawTexture({pos.x, pos.y, size.x, size.y}, emptyBarTexture);
+    GUI::drawTexture({pos.x, pos.y, size.x * std::clamp(progress, 0.0f, 1.0f), size.y}, fullBarTexture);
+  }
+}
+
+}  // namespace rooms

@@ -1,0 +1,90 @@
+// The client program into a room end to end: brakora-account and brakora-rooms on loopback, and
+// brakora processes with their own data folders that claim a name, then press the landing menu's
+// room buttons through the room bots. Players of the nearest-room button meet in one room and
+// each writes the other's join notice; the room browser's bot makes a room that the next one finds.
+#include <gtest/gtest.h>
+
+#include "servers/account/AccountServerFixture.h"
+#include "support/Process.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class RoomsEndToEndTest : public ::testing::Test {
+ protected:
+  RoomsEndToEndTest() {
+    server.start();
+    rooms = std::make_unique<testsupport::Process>(
+        testsupport::binDir() / "brakora-rooms", std::vector<std::string>{"--config", server.env().configFile.string()},
+        dir / "rooms.log");
+  }
+
+  // A client process (its log in NAME.log, numbered by run).
+  std::unique_ptr<testsupport::Process> client(const std::string& name, const std::string& bot, int seconds) {
+    const auto log = dir / (name + "-" + std::to_string(++runs) + ".log");
+    return std::make_unique<testsupport::Process>(
+        testsupport::binDir() / "brakora",
+        std::vector<std::string>{"--headless", "--seconds", std::to_string(seconds), "--bot", bot, "--config",
+                                 server.env().configFile.string(), "--data-dir", (dir / name).string()},
+        log);
+  }
+  // The player's name is claimed once; later runs of the same data folder log in with it.
+  void claim(const std::string& name) {
+    testsupport::writeFile(dir / name / "settings.json", R"({"values": {"skipTut": {"i": 1}}, "version": 1})");
+    auto c = client(name, "claim:" + name, 30);
+    ASSERT_TRUE(c->waitForLog("authenticationStatus: Authenticated", 40s)) << c->log();
+    c->stop();
+  }
+  static std::string roomOf(const testsupport::Process& p) {
+    const std::string log = p.log();
+    const std::string mark = "bot: in room '";
+    const auto at = log.find(mark);
+    if (at == std::string::npos) return {};
+    return log.substr(at + mark.size(), log.find('\'', at + mark.size()) - at - mark.size());
+  }
+
+  accounttest::AccountServerFixture server{accounttest::Backend::Sqlite};
+  testsupport::TempDir dir{"brakora-rooms-e2e"};
+  std::unique_ptr<testsupport::Process> rooms;
+  int runs = 0;
+};
+
+TEST_F(RoomsEndToEndTest, TwoNearestRoomPlayersMeetInOneRoomAndEachLogsTheOthersJoinNotice) {
+  claim("alice");
+  claim("bob");
+  // Alice is first: no room has space, so her client makes one.
+  auto alice = client("alice", "nearest-room", 20);
+  ASSERT_TRUE(alice->waitForLog("bot: in room '", 40s)) << alice->log();
+  auto bob = client("bob", "nearest-room", 60);
+  ASSERT_TRUE(bob->waitForLog("bot: in room '", 40s)) << bob->log();
+  EXPECT_EQ(roomOf(*bob), roomOf(*alice));
+  EXPECT_EQ(roomOf(*alice).rfind("Zelvan ", 0), 0u) << roomOf(*alice);
+  EXPECT_TRUE(alice->waitForLog("Chat notice: bob joined the room", 10s)) << alice->log();
+  EXPECT_NE(bob->log().find("Chat notice: bob joined the room"), std::string::npos) << "its own notice";
+
+  // Alice's client ends; she comes back into the room Bob holds, and Bob's client says so.
+  EXPECT_EQ(alice->wait(40s), 0) << alice->log();
+  EXPECT_TRUE(bob->waitForLog("Chat notice: alice left the room", 30s)) << bob->log();
+  auto aliceAgain = client("alice", "nearest-room", 20);
+  ASSERT_TRUE(aliceAgain->waitForLog("bot: in room '", 40s)) << aliceAgain->log();
+  EXPECT_EQ(roomOf(*aliceAgain), roomOf(*bob));
+  EXPECT_TRUE(bob->waitForLog("Chat notice: alice joined the room", 10s)) << bob->log();
+}
+
+TEST_F(RoomsEndToEndTest, TheRoomBrowserBotMakesARoomThatTheNextOneFindsAndJoins) {
+  claim("carol");
+  claim("dave");
+  auto carol = client("carol", "choose-room:Dunes", 60);
+  ASSERT_TRUE(carol->waitForLog("bot: in room '", 50s)) << carol->log();
+  EXPECT_NE(carol->log().find("bot: creating the room 'Dunes'"), std::string::npos) << carol->log();
+  EXPECT_EQ(roomOf(*carol), " Dunes") << "a room made in the browser: every word behind a blank";
+  auto dave = client("dave", "choose-room:dunes", 40);
+  ASSERT_TRUE(dave->waitForLog("bot: in room '", 50s)) << dave->log();
+  EXPECT_NE(dave->log().find("bot: joining a listed room matching 'dunes'"), std::string::npos) << dave->log();
+  EXPECT_EQ(roomOf(*dave), " Dunes");
+  EXPECT_TRUE(carol->waitForLog("Chat notice: dave joined the room", 10s)) << carol->log();
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+// The town's content as the room logic relies on it: tagged surfaces, free ground where players
+// appear, the places other parts of the town look for, the map's extent, the backdrop viewpoints,
+// the avatar's child layout and the car seats.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include <nlohmann/json.hpp>
+
+#include "TownHarness.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+#include "engine/core/World.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
+#include "engine/render/MeshRenderer.h"
+#include "platform/realtime/NetworkView.h"
+#include "rooms/zelvanNetworkManager.h"
+#include "shop/TarvexProducts.h"
+#include "support/DeviceFixture.h"
+
+using engine::Vec3;
+
+class TownContentTest : public ::testing::Test, public testsupport::DeviceFixture {
+ protected:
+  TownContentTest() {
+    townsupport::registerTownComponents();
+    physics = &engine::Physics::of(*device);
+    town = device->scenes().instantiate("TownMap", {0, 0, 0}, engine::identityQuat());
+  }
+  std::string surfaceAt(float x, float z) {
+    auto hit = physics->raycast({x, 50, z}, {0, -1, 0}, 100, engine::kAllLayers, engine::QueryTriggers::Ignore);
+    return hit ? hit->collider->tag() : "nothing";
+  }
+  engine::Physics* physics = nullptr;
+  engine::GameObject* town = nullptr;
+};
+
+TEST_F(TownContentTest, SurfacesCarryTheTagsTheWheelsAndFeetRead) {
+  struct Case {
+    float x, z;
+    const char* tag;
+  };
+  const Case cases[] = {
+      {1000, 4000, "Terrain"},  {5000, 300, "Terrain"},  {2850, 2000, "road"},    {4000, 1420, "road"},
+      {2785, 1375, "road"},     {3153, 1600, "road"},    {2960, 1485, "road"},    {2900, 1040, "warehouse"},
+      {1, 1, "Terrain"},        {6519, 4917, "Terrain"}, {6530, 2000, "nothing"}, {3000, 4930, "nothing"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(surfaceAt(c.x, c.z), c.tag) << c.x << ", " << c.z;
+}
+
+TEST_F(TownContentTest, BothSpawnGridsHoldNothingButGround) {
+  struct Grid {
+    float x0, z0, x1, z1;
+  };
+  for (const Grid g : {Grid{2770, 1411, 2800, 1339}, Grid{3138, 1608, 3168, 1592}}) {
+    for (float z = g.z0; z >= g.z1; z -= 8)
+      for (float x = g.x0; x <= g.x1; x += 10)
+        for (engine::Collider* c : physics->overlapSphere({x, 2, z}, 4)) {
+          EXPECT_TRUE(c->compareTag("road") || c->compareTag("Terrain"))
+              << c->gameObject().name() << " stands at the spot " << x << ", " << z;
+        }
+  }
+}
+
+TEST_F(TownContentTest, ThePlacesOfTheTownAreWhereThePartsLookForThem) {
+  struct Place {
+    const char* path;
+    bool trigger;
+  };
+  for (const Place p : {Place{"GasStationArea/GasStation", true}, Place{"CarShowroom/CarShopTrigger", true},
+                        Place{"ClothesShop/ClothesShopArea", false}, Place{"Camp/CampTentArea", false},
+                        Place{"Warehouse/Floor", false}}) {
+    engine::GameObject* o = town->find(p.path);
+    ASSERT_NE(o, nullptr) << p.path;
+    auto* c = o->getComponent<engine::Collider>();
+    EXPECT_EQ(c && c->isTrigger(), p.trigger) << p.path;
+  }
+  // The showroom's store scene is off until the player walks in; the player stands on it there.
+  engine::GameObject* store = town->find("CarShowroom/CarStore");
+  ASSERT_NE(store, nullptr);
+  EXPECT_FALSE(store->activeSelf());
+  const Vec3 table = store->find("Turntable")->transform().position();
+  EXPECT_NEAR(table.x, 3123, 0.01);
+  EXPECT_NEAR(table.z, 1623, 0.01);
+  EXPECT_NEAR(table.y * 2, 0.36, 0.01) << "its top is where the player is placed";
+}
+
+TEST_F(TownContentTest, EveryBackdropViewpointLooksAtSomethingOfTheTown) {
+  auto* holder = world().createObject("Main Camera");
+  holder->setActive(false);
+  auto* m = holder->addComponent<rooms::zelvanNetworkManager>();
+  m->awake();  // fills the viewpoints
+  std::vector<Vec3> sights;
+  for (auto* r : town->getComponentsInChildren<engine::MeshRenderer>()) {
+    const std::string& name = r->gameObject().name();
+    if (name != "SandSurface" && name != "CentreLine" && name.rfind("Bay", 0) != 0) sights.push_back(r->transform().position());
+  }
+  for (size_t i = 0; i < 6; ++i) {
+    const Vec3 at = m->cameraPositions[i];
+    EXPECT_TRUE(at.x > 0 && at.x < 6520 && at.z > 0 && at.z < 4918 && at.y > 0) << "viewpoint " << i;
+    const Vec3 forward = engine::fromEuler(m->cameraRotations[i]) * engine::axis::forward;
+    int seen = 0;
+    for (const Vec3& s : sights) {
+      Vec3 to = s - at;
+      to.y = 0;
+      const float d = glm::length(to);
+      if (d > 5 && d < 500 && glm::dot(to / d, glm::normalize(Vec3{forward.x, 0, forward.z})) > std::cos(glm::radians(25.0f))) ++seen;
+    }
+    EXPECT_GE(seen, 3) << "viewpoint " << i << " looks at empty sand";
+  }
+}
+
+TEST_F(TownContentTest, TheAvatarHasOneWardrobeItemPerClothingSubCategoryAndItsTargets) {
+  world().createObject("TarvexProducts")->addComponent<shop::TarvexProducts>();
+  std::set<std::string> subCategories;
+  for (const auto& p : shop::TarvexProducts::instance(*device)->pList)
+    if (p->isCharacterProduct()) subCategories.insert(std::string(p->parentClassName()));
+  ASSERT_EQ(subCategories.size(), 20u);
+
+  engine::GameObject* avatar = device->scenes().instantiate("AlKingCharacter", {0, 0, 0}, engine::identityQuat());
+  EXPECT_EQ(avatar->name(), "AlKingCharacter") << "the object is named after its template";
+  engine::GameObject* wardrobe = avatar->child(0);
+  ASSERT_NE(wardrobe, nullptr);
+  std::set<std::string> items;
+  for (engine::GameObject* item : wardrobe->children()) {
+    items.insert(item->name());
+    EXPECT_NE(item->getComponent<engine::MeshRenderer>(), nullptr) << item->name();
+  }
+  EXPECT_EQ(items, subCategories);
+  ASSERT_NE(avatar->child(1), nullptr);
+  EXPECT_NE(avatar->child(1)->child(0), nullptr);
+  EXPECT_EQ(avatar->child(2)->name(), "CameraTarget");
+  ASSERT_NE(avatar->child(5), nullptr);
+  EXPECT_EQ(avatar->child(5)->child(1)->name(), "Spine");
+  EXPECT_NE(realtime::NetworkView::of(*avatar), nullptr);
+}
+
+TEST_F(TownContentTest, CarSeatsHaveTriggersAnchorsAndOutsidePositions) {
+  engine::GameObject* seats = device->scenes().instantiate("CarSeats", {0, 0, 0}, engine::identityQuat());
+  ASSERT_GE(seats->childCount(), 2u);
+  EXPECT_NE(seats->findChild("carSeatDriver"), nullptr);
+  for (engine::GameObject* seat : seats->children()) {
+    EXPECT_NE(seat->name().find("carSeat"), std::string::npos) << seat->name();
+    EXPECT_NE(realtime::NetworkView::of(*seat), nullptr) << seat->name();
+    auto* trigger = seat->getComponent<engine::Collider>();
+    EXPECT_TRUE(trigger && trigger->isTrigger()) << seat->name();
+    EXPECT_NE(seat->findChild("SeatAnchor"), nullptr) << seat->name();
+    engine::GameObject* outside = seat->findChild("PositionOutside");
+    ASSERT_NE(outside, nullptr) << seat->name();
+    EXPECT_GT(std::abs(outside->transform().position().x), 1.2f) << "outside the car's 1.8 m width";
+  }
+}

@@ -1,0 +1,130 @@
+// What a player sees on a window (Xvfb): the room browser listing the lobby's rooms, and the town
+// after the player's car and avatar appeared. The pictures are written to BRAKORA_SCREENSHOT_DIR
+// when it is set, to look at them. Without a virtual display the cases skip.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "TownHarness.h"
+#include "XvfbDisplay.h"
+#include "engine/core/GameObject.h"
+#include "engine/gui/GuiSystem.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/Texture.h"
+#include "platform/realtime/RealtimeClient.h"
+#include "rooms/zelvanNetworkManager.h"
+#include "ui/zelvan_strings.h"
+
+// The system's GL driver and X libraries keep a few allocations of their own until exit.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\nleak:libGLX_mesa.so\nleak:swrast_dri.so\nleak:libLLVM\nleak:libX11.so\nleak:libxcb"
+         "\nleak:libglapi.so\nleak:libGL.so\nleak:libgallium\n";
+}
+
+using townsupport::TownPhone;
+
+namespace {
+
+constexpr int kWidth = 1280, kHeight = 720;
+
+void keep(const engine::Bitmap& b, const std::string& name) {
+  if (const char* dir = std::getenv("BRAKORA_SCREENSHOT_DIR"); dir && *dir)
+    b.savePng(std::filesystem::path(dir) / name);
+}
+
+// Pixels of a region close to a colour (0..255 channels).
+int pixelsNear(const engine::Bitmap& b, int x0, int y0, int x1, int y1, int r, int g, int bl, int tolerance) {
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const auto p = b.pixel(x, y);
+      n += std::abs(p[0] - r) <= tolerance && std::abs(p[1] - g) <= tolerance && std::abs(p[2] - bl) <= tolerance;
+    }
+  return n;
+}
+
+int brightPixels(const engine::Bitmap& b, const engine::Rect& r) {
+  int n = 0;
+  for (int y = static_cast<int>(r.y); y < static_cast<int>(r.yMax()); ++y)
+    for (int x = static_cast<int>(r.x); x < static_cast<int>(r.xMax()); ++x) {
+      const auto p = b.pixel(x, y);
+      n += p[0] > 200 && p[1] > 200 && p[2] > 200;
+    }
+  return n;
+}
+
+}  // namespace
+
+class TownScreenshotTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!display.ok()) GTEST_SKIP() << "no virtual display: " << display.error();
+    testdisplay::keepGraphicsLibrariesLoaded();
+    display.use();
+    alice = &h.addWindowedPhone("alice", {"2-1-1-17", "3-6-2-1", "3-1-1-1", "3-4-1-1"}, kWidth, kHeight);
+    if (!engine::RenderSystem::of(alice->device()).hasWindow()) GTEST_SKIP() << "no window on " << display.name();
+  }
+  void TearDown() override {
+    if (alice) alice->device().shutdown();
+  }
+  const engine::Bitmap& frame() { return engine::RenderSystem::of(alice->device()).lastFrame(); }
+
+  testdisplay::XvfbDisplay display;
+  townsupport::TownHarness h;
+  TownPhone* alice = nullptr;
+};
+
+TEST_F(TownScreenshotTest, TheRoomBrowserListsTheLobbysRooms) {
+  // Three rooms of the lobby, one of them with an Arabic name.
+  int n = 0;
+  for (const std::string room : {"Dunes", "Oasis", "\xD8\xA7\xD9\x84\xD8\xB1\xD9\x8A\xD8\xA7\xD8\xB6"}) {
+    TownPhone& host = h.addTownPhone("host" + std::to_string(++n), {"2-1-1-2"});
+    h.connect(*host.phone);
+    realtime::RoomOptions o;
+    o.maxPlayers = static_cast<uint8_t>(6 + n);
+    ASSERT_TRUE(host.rt().createRoom(room, o, "4.2"));
+    ASSERT_TRUE(h.until([&] { return host.rt().inRoom(); }));
+  }
+  rooms::zelvanNetworkManager::defaultNumberOfPlayers(alice->device()) = "10";
+  h.enterTown(*alice, 1);
+  ASSERT_TRUE(h.until([&] { return alice->manager().roomList.size() == 3; }, 20));
+  h.stepFor(3);
+  const engine::Bitmap& b = frame();
+  keep(b, "room-browser.png");
+  ASSERT_EQ(b.width, kWidth);
+
+  auto& m = alice->manager();
+  // The list box is drawn over the town, the join buttons carry their text.
+  int joins = 0;
+  const std::string join = ui::zelvan_strings::of(alice->device()).joinButtonText;
+  for (const auto& c : engine::GuiSystem::of(alice->device()).controls())
+    if (c.label == join) {
+      ++joins;
+      EXPECT_GT(brightPixels(b, c.screenRect), 20) << "the text of a join button";
+    }
+  EXPECT_EQ(joins, 3);
+  EXPECT_GT(brightPixels(b, m.roomListBoxRect), 500) << "names, counts and buttons";
+}
+
+TEST_F(TownScreenshotTest, TheTownAfterSpawningShowsTheCar) {
+  h.enterTown(*alice, 2);
+  ASSERT_TRUE(h.untilSpawned({alice}));
+  // The follow camera is not in the town yet: look at the spawn from behind the avatar.
+  auto& m = alice->manager();
+  const engine::Vec3 car = m.playerCar->transform().position();
+  m.transform().setPosition(car + engine::Vec3{-1, 2.2f, -7});
+  m.transform().lookAt(car + engine::Vec3{-0.8f, 0.8f, 0});
+  h.stepFor(2);
+  const engine::Bitmap& b = frame();
+  keep(b, "town-after-spawn.png");
+  ASSERT_EQ(b.width, kWidth);
+  // The car's paint (lit) fills the middle below the horizon; the sky is above.
+  const engine::Color paint = m.playerCar->find("Shell/Paint")->getComponent<engine::MeshRenderer>()->material->color;
+  EXPECT_GT(pixelsNear(b, 400, 280, 880, 560, static_cast<int>(paint.r * 255), static_cast<int>(paint.g * 255),
+                       static_cast<int>(paint.b * 255), 70),
+            4000)
+      << "the car";
+  EXPECT_GT(pixelsNear(b, 0, 0, kWidth, 100, 143, 189, 235, 40), 20000) << "the sky";
+  EXPECT_TRUE(rooms::zelvanNetworkManager::shared(alice->device()).playerSpwaned);
+}

@@ -1,0 +1,392 @@
+#include "TownGenerator.h"
+
+#include <cmath>
+#include <sstream>
+#include <vector>
+
+namespace tools {
+
+using json = nlohmann::ordered_json;
+
+namespace {
+
+struct V3 {
+  float x, y, z;
+};
+struct Rgb {
+  float r, g, b;
+};
+
+json vec(V3 v) { return json::array({v.x, v.y, v.z}); }
+json colour(Rgb c, float a = 1) { return json::array({c.r, c.g, c.b, a}); }
+
+constexpr Rgb kSand{0.87f, 0.77f, 0.55f};
+constexpr Rgb kDune{0.84f, 0.71f, 0.48f};
+constexpr Rgb kAsphalt{0.23f, 0.23f, 0.25f};
+constexpr Rgb kLot{0.3f, 0.3f, 0.32f};
+constexpr Rgb kLine{0.95f, 0.95f, 0.9f};
+constexpr Rgb kCentreLine{0.95f, 0.8f, 0.2f};
+constexpr Rgb kConcrete{0.72f, 0.7f, 0.66f};
+constexpr Rgb kGlass{0.55f, 0.75f, 0.85f};
+constexpr Rgb kTrunk{0.45f, 0.32f, 0.2f};
+constexpr Rgb kLeaves{0.25f, 0.55f, 0.22f};
+
+// A box: drawn (unless colour is null), solid (unless the collider is off), with a tag.
+json box(const std::string& name, V3 centre, V3 size, const json& colour, bool collider = true,
+         const std::string& tag = {}) {
+  json o{{"name", name}, {"position", vec(centre)}, {"scale", vec(size)}};
+  if (!tag.empty()) o["tag"] = tag;
+  json components = json::array();
+  if (!colour.is_null()) components.push_back({{"type", "MeshRenderer"}, {"mesh", "box"}, {"color", colour}});
+  if (collider) components.push_back({{"type", "BoxCollider"}});
+  o["components"] = components;
+  return o;
+}
+
+// A trigger volume without a drawing (the game tests positions or contacts against it), with the
+// component that watches it, if any.
+json zone(const std::string& name, V3 centre, V3 size, bool trigger, const std::string& watcher = {}) {
+  json o{{"name", name}, {"position", vec(centre)}, {"scale", vec(size)}};
+  o["components"] = json::array();
+  if (trigger) o["components"].push_back({{"type", "BoxCollider"}, {"isTrigger", true}});
+  if (!watcher.empty()) o["components"].push_back({{"type", watcher}});
+  return o;
+}
+
+json group(const std::string& name, json children) {
+  return json{{"name", name}, {"children", std::move(children)}};
+}
+
+// A road from a to b on the ground plane (along x or along z), tarmac with a centre line.
+struct Road {
+  std::string name;
+  float x0, z0, x1, z1;
+  float width;
+};
+
+const std::vector<Road>& roads() {
+  static const std::vector<Road> list = {
+      {"MainStreet", 600, 1420, 6200, 1420, 14},       // east-west through the town centre
+      {"DesertHighway", 2850, 700, 6400, 700, 16},     // out east to the dunes
+      {"NorthRoad", 1000, 2400, 5000, 2400, 12},
+      {"CentreAvenue", 2850, 300, 2850, 4500, 14},     // north-south, past the warehouse
+      {"ShowroomAvenue", 3200, 400, 3200, 2400, 12},   // north-south, past the car showroom
+      {"CampTrack", 2850, 440, 3200, 440, 8},          // to the camp
+      {"ShowroomLane", 3060, 1600, 3200, 1600, 10},    // from the avenue to the showroom lot
+  };
+  return list;
+}
+
+// Bullet's ray tests lose precision on boxes far longer than the ray is near them, so a road is
+// laid in pieces of at most kRoadPiece metres.
+constexpr float kRoadPiece = 100;
+
+json road(const Road& r) {
+  const bool alongX = r.z0 == r.z1;
+  const float start = alongX ? std::min(r.x0, r.x1) : std::min(r.z0, r.z1);
+  const float length = alongX ? std::abs(r.x1 - r.x0) : std::abs(r.z1 - r.z0);
+  const int pieces = static_cast<int>(std::ceil(length / kRoadPiece));
+  const float piece = length / static_cast<float>(pieces);
+  json children = json::array();
+  for (int i = 0; i < pieces; ++i) {
+    const float mid = start + piece * (static_cast<float>(i) + 0.5f);
+    const V3 centre = alongX ? V3{mid, 0, r.z0} : V3{r.x0, 0, mid};
+    const V3 size = alongX ? V3{piece, 0.1f, r.width} : V3{r.width, 0.1f, piece};
+    children.push_back(box("Tarmac" + std::to_string(i + 1), centre, size, colour(kAsphalt), true, "road"));
+  }
+  const V3 centre{(r.x0 + r.x1) / 2, 0.06f, (r.z0 + r.z1) / 2};
+  const V3 line = alongX ? V3{length, 0.02f, 0.3f} : V3{0.3f, 0.02f, length};
+  children.push_back(box("CentreLine", centre, line, colour(kCentreLine), false));
+  return group(r.name, std::move(children));
+}
+
+// A parking lot (tarmac) with bay lines every `bay` metres along x.
+json lot(const std::string& name, V3 centre, float width, float depth, float bay) {
+  json children = json::array({box("Tarmac", {centre.x, 0.01f, centre.z}, {width, 0.1f, depth}, colour(kLot), true, "road")});
+  int n = 0;
+  for (float x = centre.x - width / 2 + bay / 2; x < centre.x + width / 2; x += bay)
+    children.push_back(box("Bay" + std::to_string(++n), {x, 0.07f, centre.z}, {0.2f, 0.02f, depth * 0.9f}, colour(kLine), false));
+  return group(name, std::move(children));
+}
+
+json palm(const std::string& name, float x, float z) {
+  return group(name, json::array({
+                         box("Trunk", {x, 3, z}, {0.5f, 6, 0.5f}, colour(kTrunk)),
+                         json{{"name", "Crown"},
+                              {"position", vec({x, 6.5f, z})},
+                              {"scale", vec({4, 1.6f, 4})},
+                              {"components", json::array({{{"type", "MeshRenderer"}, {"mesh", "sphere"}, {"color", colour(kLeaves)}}})}},
+                     }));
+}
+
+// A house block: a body and a flat roof slab, in one of a few colours.
+json house(const std::string& name, V3 base, V3 size, int tint) {
+  static const Rgb tints[] = {{0.86f, 0.8f, 0.68f}, {0.8f, 0.72f, 0.6f}, {0.92f, 0.9f, 0.84f}, {0.75f, 0.66f, 0.55f}};
+  const Rgb c = tints[tint % 4];
+  return group(name, json::array({
+                         box("Walls", {base.x, size.y / 2, base.z}, size, colour(c)),
+                         box("Roof", {base.x, size.y + 0.15f, base.z}, {size.x + 0.6f, 0.3f, size.z + 0.6f},
+                             colour({c.r * 0.8f, c.g * 0.8f, c.b * 0.8f}), false),
+                     }));
+}
+
+json dune(const std::string& name, float x, float z, float w, float h, float d) {
+  return json{{"name", name},
+              {"position", vec({x, 0, z})},
+              {"scale", vec({w, h, d})},
+              {"components", json::array({{{"type", "MeshRenderer"}, {"mesh", "sphere"}, {"color", colour(kDune)}}})}};
+}
+
+json ground() {
+  const float w = TownGenerator::kMapWidth, d = TownGenerator::kMapDepth;
+  json walls = json::array();
+  // Invisible walls keep cars on the map.
+  walls.push_back(box("West", {-1, 10, d / 2}, {2, 20, d}, nullptr));
+  walls.push_back(box("East", {w + 1, 10, d / 2}, {2, 20, d}, nullptr));
+  walls.push_back(box("South", {w / 2, 10, -1}, {w, 20, 2}, nullptr));
+  walls.push_back(box("North", {w / 2, 10, d + 1}, {w, 20, 2}, nullptr));
+  // The sand is a flat height field (exact under every ray), drawn by a slab of its own.
+  constexpr int columns = 14, rows = 11;
+  json sand{{"name", "Sand"},
+            {"tag", "Terrain"},
+            {"components", json::array({{{"type", "TerrainCollider"},
+                                         {"columns", columns},
+                                         {"rows", rows},
+                                         {"cellSize", json::array({w / (columns - 1), d / (rows - 1)})},
+                                         {"heights", json::array()}}})}};
+  for (int i = 0; i < columns * rows; ++i) sand["components"][0]["heights"].push_back(0);
+  return group("Ground", json::array({std::move(sand),
+                                      box("SandSurface", {w / 2, -0.5f, d / 2}, {w, 1, d}, colour(kSand), false),
+                                      group("MapBounds", std::move(walls))}));
+}
+
+// The lot where players appear when they join a room: the search grid x 2770..2800,
+// z 1339..1411 (with 3 m around every spot) holds nothing but tarmac.
+json spawnLots() {
+  return group("SpawnLots", json::array({lot("RoomJoinLot", {2785, 0, 1372}, 70, 96, 10),
+                                         lot("ShowroomLot", {3153, 0, 1600}, 50, 30, 10)}));
+}
+
+json carShowroom() {
+  json store = group("CarStore", json::array({
+      json{{"name", "Turntable"},
+           {"position", vec({3123, 0.18f, 1623})},
+           {"scale", vec({8, 0.36f, 8})},
+           {"components", json::array({{{"type", "MeshRenderer"}, {"mesh", "cylinder"}, {"color", colour({0.15f, 0.15f, 0.18f})}}})}},
+      box("Backdrop", {3123, 4, 1628.5f}, {16, 8, 0.3f}, colour({0.1f, 0.1f, 0.14f}), false),
+      json{{"name", "SpotLeft"}, {"position", vec({3117, 6, 1620})},
+           {"components", json::array({{{"type", "Light"}, {"lightType", "point"}, {"range", 14}, {"intensity", 1.5f}}})}},
+      json{{"name", "SpotRight"}, {"position", vec({3129, 6, 1620})},
+           {"components", json::array({{{"type", "Light"}, {"lightType", "point"}, {"range", 14}, {"intensity", 1.5f}}})}},
+  }));
+  store["active"] = false;
+  return group("CarShowroom", json::array({
+                                  box("Building", {3123, 4, 1648}, {36, 8, 26}, colour(kConcrete)),
+                                  box("Windows", {3123, 4, 1634.9f}, {30, 5, 0.2f}, colour(kGlass, 0.8f), false),
+                                  box("Sign", {3123, 9, 1635}, {14, 1.6f, 0.4f}, colour({0.8f, 0.1f, 0.1f}), false),
+                                  zone("CarShopTrigger", {3123, 1.5f, 1631}, {8, 3, 4}, true),
+                                  std::move(store),
+                              }));
+}
+
+json clothesShop() {
+  const Rgb wall{0.93f, 0.86f, 0.74f};
+  return group("ClothesShop", json::array({
+                                  box("Floor", {2880, 0.03f, 1500}, {20, 0.1f, 14}, colour({0.6f, 0.52f, 0.45f}), true, "road"),
+                                  box("BackWall", {2880, 3, 1507}, {20, 6, 0.4f}, colour(wall)),
+                                  box("WestWall", {2870, 3, 1500}, {0.4f, 6, 14}, colour(wall)),
+                                  box("EastWall", {2890, 3, 1500}, {0.4f, 6, 14}, colour(wall)),
+                                  box("Roof", {2880, 6.15f, 1500}, {21, 0.3f, 15}, colour({0.55f, 0.25f, 0.2f})),
+                                  box("Sign", {2880, 7, 1493}, {10, 1.4f, 0.3f}, colour({0.2f, 0.35f, 0.7f}), false),
+                                  zone("ClothesShopArea", {2880, 2, 1500}, {16, 4, 10}, false),
+                              }));
+}
+
+json gasStation() {
+  json parts = json::array({
+      box("Forecourt", {2975, 0.02f, 1495}, {36, 0.1f, 26}, colour(kLot), true, "road"),
+      box("Canopy", {2975, 5.2f, 1495}, {24, 0.5f, 14}, colour({0.9f, 0.9f, 0.92f}), false),
+      box("CanopyStripe", {2975, 5.2f, 1487.9f}, {24, 0.6f, 0.2f}, colour({0.1f, 0.55f, 0.25f}), false),
+      box("Kiosk", {2993, 2.5f, 1505}, {10, 5, 6}, colour(kConcrete)),
+      zone("GasStation", {2975, 1.5f, 1495}, {24, 3, 14}, true, "FillGasTank"),
+  });
+  int n = 0;
+  for (float x : {2965.f, 2985.f})
+    for (float z : {1489.f, 1501.f}) parts.push_back(box("Pillar" + std::to_string(++n), {x, 2.6f, z}, {0.5f, 5.2f, 0.5f}, colour(kConcrete)));
+  n = 0;
+  for (float x : {2969.f, 2975.f, 2981.f})
+    parts.push_back(box("Pump" + std::to_string(++n), {x, 0.9f, 1495}, {0.8f, 1.8f, 0.6f}, colour({0.85f, 0.15f, 0.12f})));
+  return group("GasStationArea", std::move(parts));
+}
+
+json warehouse() {
+  const Rgb metal{0.55f, 0.57f, 0.6f};
+  return group("Warehouse", json::array({
+                                box("Floor", {2900, 0.06f, 1040}, {60, 0.12f, 40}, colour({0.42f, 0.42f, 0.4f}), true, "warehouse"),
+                                box("NorthWall", {2900, 5, 1060}, {60, 10, 0.5f}, colour(metal)),
+                                box("SouthWall", {2900, 5, 1020}, {60, 10, 0.5f}, colour(metal)),
+                                box("EastWall", {2930, 5, 1040}, {0.5f, 10, 40}, colour(metal)),
+                                box("Roof", {2900, 10.2f, 1040}, {61, 0.4f, 41}, colour({0.45f, 0.47f, 0.5f}), false),
+                                box("Crates", {2920, 1.5f, 1050}, {6, 3, 4}, colour({0.6f, 0.45f, 0.25f})),
+                            }));
+}
+
+json camp() {
+  return group("Camp", json::array({
+                           box("TentCloth", {3140, 1.5f, 480}, {7.5f, 3, 7.5f}, colour({0.35f, 0.22f, 0.15f})),
+                           box("TentDoor", {3140, 1.1f, 476.2f}, {2, 2.2f, 0.1f}, colour({0.2f, 0.12f, 0.08f}), false),
+                           // The first-person area of the tent (its position and half its scale).
+                           zone("CampTentArea", {3140, 1.5f, 480}, {8, 3, 8}, false),
+                           json{{"name", "Campfire"},
+                                {"position", vec({3140, 0.2f, 470})},
+                                {"scale", vec({1.2f, 0.4f, 1.2f})},
+                                {"components", json::array({{{"type", "MeshRenderer"}, {"mesh", "cylinder"}, {"color", colour({0.9f, 0.4f, 0.1f})}}})}},
+                       }));
+}
+
+// Houses along the main street, leaving room for the lots and shops.
+json houses() {
+  json list = json::array();
+  int n = 0;
+  auto keepsClear = [](float x, float z) {
+    const bool joinLot = x > 2735 && x < 2835 && z > 1300 && z < 1445;
+    const bool shops = x > 2855 && x < 3015 && z > 1478 && z < 1525;
+    const bool avenue = std::abs(x - 2850) < 20 || std::abs(x - 3200) < 20;
+    return joinLot || shops || avenue;
+  };
+  for (float x = 2200; x <= 3700; x += 38) {
+    for (float z : {1455.f, 1385.f}) {
+      if (keepsClear(x, z)) continue;
+      const float w = 18 + static_cast<float>(n % 3) * 4, h = 5 + static_cast<float>(n % 4) * 2.5f;
+      ++n;
+      list.push_back(house("House" + std::to_string(n), {x, 0, z}, {w, h, 16}, n));
+    }
+  }
+  // Along the showroom avenue, north-east of the showroom.
+  for (float z = 1680; z <= 1960; z += 40) {
+    ++n;
+    list.push_back(house("House" + std::to_string(n), {3240 + static_cast<float>(n % 2) * 8, 0, z}, {20, 6 + static_cast<float>(n % 3) * 3, 18}, n));
+  }
+  return group("Houses", std::move(list));
+}
+
+json palms() {
+  json list = json::array();
+  int n = 0;
+  for (float x = 2300; x <= 3600; x += 60) {
+    if (x > 2740 && x < 2830) continue;  // the join lot
+    list.push_back(palm("Palm" + std::to_string(++n), x, 1410));
+    list.push_back(palm("Palm" + std::to_string(++n), x + 30, 1430));
+  }
+  for (float z = 500; z <= 1350; z += 70) list.push_back(palm("Palm" + std::to_string(++n), 2840, z));
+  return group("Palms", std::move(list));
+}
+
+json dunes() {
+  json list = json::array();
+  int n = 0;
+  // Far away in every direction the viewpoints look, low and wide.
+  const float spots[][5] = {{3300, 560, 140, 18, 90},  {3450, 420, 200, 26, 120}, {5900, 980, 260, 30, 160},
+                            {5600, 820, 180, 20, 110}, {6100, 1150, 300, 40, 200}, {2600, 1800, 220, 24, 140},
+                            {3000, 2000, 260, 30, 150}, {3600, 1850, 240, 22, 130}, {2300, 900, 200, 20, 120},
+                            {4300, 1700, 320, 35, 180}, {1500, 1400, 280, 30, 160}, {4800, 500, 260, 28, 150},
+                            {6150, 860, 120, 14, 80},  {6050, 780, 90, 10, 60},    {6230, 980, 140, 16, 90},
+                            {6000, 950, 160, 18, 100}};
+  for (const auto& s : spots) list.push_back(dune("Dune" + std::to_string(++n), s[0], s[1], s[2], s[3], s[4]));
+  return group("Dunes", std::move(list));
+}
+
+void write(std::ostringstream& out, const json& v, int indent);
+
+bool flat(const json& v) {
+  if (v.is_array()) {
+    for (const auto& x : v)
+      if (x.is_structured()) return false;
+    return true;
+  }
+  if (v.is_object()) {
+    for (const auto& [k, x] : v.items())
+      if (x.is_object() || (x.is_array() && !flat(x))) return false;
+    return true;
+  }
+  return true;
+}
+
+void writeOneLine(std::ostringstream& out, const json& v) {
+  if (v.is_array()) {
+    out << '[';
+    bool first = true;
+    for (const auto& x : v) {
+      if (!first) out << ", ";
+      first = false;
+      writeOneLine(out, x);
+    }
+    out << ']';
+  } else if (v.is_object()) {
+    out << '{';
+    bool first = true;
+    for (const auto& [k, x] : v.items()) {
+      if (!first) out << ", ";
+      first = false;
+      out << json(k).dump() << ": ";
+      writeOneLine(out, x);
+    }
+    out << '}';
+  } else if (v.is_number_float()) {
+    const double d = v.get<double>();
+    const double r = std::round(d * 1000) / 1000;
+    if (r == std::floor(r)) out << static_cast<long long>(r);
+    else out << json(r).dump();
+  } else {
+    out << v.dump();
+  }
+}
+
+void write(std::ostringstream& out, const json& v, int indent) {
+  const std::string pad(static_cast<size_t>(indent) * 2, ' ');
+  if (flat(v)) {
+    std::ostringstream line;
+    writeOneLine(line, v);
+    if (!v.is_object() || line.str().size() + pad.size() < 110) {
+      out << line.str();
+      return;
+    }
+  }
+  if (v.is_array()) {
+    out << "[\n";
+    for (size_t i = 0; i < v.size(); ++i) {
+      out << pad << "  ";
+      write(out, v[i], indent + 1);
+      out << (i + 1 < v.size() ? ",\n" : "\n");
+    }
+    out << pad << ']';
+  } else {
+    out << "{\n";
+    size_t i = 0;
+    for (const auto& [k, x] : v.items()) {
+      out << pad << "  " << json(k).dump() << ": ";
+      write(out, x, indent + 1);
+      out << (++i < v.size() ? ",\n" : "\n");
+    }
+    out << pad << '}';
+  }
+}
+
+}  // namespace
+
+nlohmann::ordered_json TownGenerator::townMap() {
+  json roadList = json::array();
+  for (const auto& r : roads()) roadList.push_back(road(r));
+  return json{{"name", "TownMap"},
+              {"children", json::array({ground(), group("Roads", std::move(roadList)), spawnLots(), carShowroom(),
+                                        clothesShop(), gasStation(), warehouse(), camp(), houses(), palms(), dunes()})}};
+}
+
+std::string TownGenerator::format(const nlohmann::ordered_json& value) {
+  std::ostringstream out;
+  write(out, value, 0);
+  out << '\n';
+  return out.str();
+}
+
+}  // namespace tools
