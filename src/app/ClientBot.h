@@ -34,7 +34,7 @@ class ClientBot : public engine::Component {
   int wait_ = 0;  ///< frames to let a tap land before the next step
 
   // The room scripts.
-  enum class RoomStage { WaitMenu, WaitLobby, Search, Searched, NameField, ClearName, TypeName, Create, InRoom, Done };
+  enum class RoomStage { WaitMenu, WaitLobby, Search, Searched, NameField, ClearName, Create, InRoom, Done };
   void roomUpdate();
   RoomStage roomStage_ = RoomStage::WaitMenu;
   double since_ = 0;  ///< when the current room stage began (s)
