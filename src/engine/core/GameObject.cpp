@@ -30,11 +30,19 @@ Vec3 Transform::lossyScale() const {
 void Transform::setPosition(const Vec3& p) {
   const GameObject* parent = owner_.parent();
   localPosition_ = parent ? parent->transform().inverseTransformPoint(p) : p;
+  ++edits_;
 }
 
 void Transform::setRotation(const Quat& q) {
   const GameObject* parent = owner_.parent();
   localRotation_ = glm::normalize(parent ? glm::inverse(parent->transform().rotation()) * q : q);
+  ++edits_;
+}
+
+uint64_t Transform::poseStamp() const {
+  uint64_t stamp = edits_;
+  for (const GameObject* p = owner_.parent(); p; p = p->parent()) stamp += p->transform().edits_;
+  return stamp;
 }
 
 Mat4 Transform::localToWorldMatrix() const {
@@ -66,7 +74,7 @@ void Transform::translate(const Vec3& delta, bool worldSpace) {
 void Transform::rotate(const Vec3& eulerDeg, bool worldSpace) {
   Quat r = fromEuler(eulerDeg);
   if (worldSpace) setRotation(r * rotation());
-  else localRotation_ = glm::normalize(localRotation_ * r);
+  else setLocalRotation(localRotation_ * r);
 }
 
 void Transform::rotateAround(const Vec3& point, const Vec3& axisDir, float degrees) {

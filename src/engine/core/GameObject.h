@@ -25,11 +25,25 @@ class Transform {
   const Vec3& localPosition() const { return localPosition_; }
   const Quat& localRotation() const { return localRotation_; }
   const Vec3& localScale() const { return localScale_; }
-  void setLocalPosition(const Vec3& p) { localPosition_ = p; }
-  void setLocalRotation(const Quat& q) { localRotation_ = glm::normalize(q); }
-  void setLocalScale(const Vec3& s) { localScale_ = s; }
+  void setLocalPosition(const Vec3& p) {
+    localPosition_ = p;
+    ++edits_;
+  }
+  void setLocalRotation(const Quat& q) {
+    localRotation_ = glm::normalize(q);
+    ++edits_;
+  }
+  void setLocalScale(const Vec3& s) {
+    localScale_ = s;
+    ++edits_;
+  }
   Vec3 localEulerAngles() const { return toEuler(localRotation_); }
-  void setLocalEulerAngles(const Vec3& deg) { localRotation_ = fromEuler(deg); }
+  void setLocalEulerAngles(const Vec3& deg) { setLocalRotation(fromEuler(deg)); }
+
+  // Grows with every write to the local pose of this transform or of any of its ancestors. Under
+  // the same parents, an unchanged stamp means an unchanged world pose, so a caller that keeps
+  // a copy of the world pose can skip computing it again (the physics does, every step).
+  uint64_t poseStamp() const;
 
   Vec3 position() const;
   Quat rotation() const;
@@ -65,6 +79,7 @@ class Transform {
   Vec3 localPosition_{0, 0, 0};
   Quat localRotation_ = identityQuat();
   Vec3 localScale_{1, 1, 1};
+  uint64_t edits_ = 0;  ///< writes to the local pose
 };
 
 class GameObject : public Object {

@@ -591,12 +591,18 @@ void PhysicsWorld::syncCollider(Collider& c) {
   if (s.physics != &owner) return;
   if (chainChanged(c.gameObject(), s.chain)) {
     s.chain = ancestors(c.gameObject());
+    s.poseStamp = UINT64_MAX;
     if (misplaced(c)) {
       replace(c);
       return;
     }
   }
   if (!s.object && s.childIndex < 0) return;
+  // Most colliders (the town's ground, roads and buildings) never move: the stamp spares them
+  // the world pose's computation on every step.
+  const uint64_t stamp = c.transform().poseStamp();
+  if (stamp == s.poseStamp) return;
+  s.poseStamp = stamp;
   const Pose p = worldPose(c.gameObject());
   if (p == s.pose) return;
   if (!finite(p.position) || !finite(p.rotation) || !finite(p.scale)) {

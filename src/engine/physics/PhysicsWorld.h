@@ -61,6 +61,7 @@ struct ColliderSlot {
   std::unique_ptr<btCollisionObject> object;  // an object of its own (static, trigger, controller)
   ObjectInfo info;
   Pose pose;                                  // object pose at the last sync
+  uint64_t poseStamp = UINT64_MAX;            // the object's pose stamp when `pose` was taken
   btTransform relative = btTransform::getIdentity();  // compound child: shape pose in the body frame of the object
   std::vector<const GameObject*> chain;       // parents when it was placed, to notice a move in the tree
   size_t index = 0;                           // in PhysicsWorld::colliders
