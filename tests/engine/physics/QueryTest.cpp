@@ -165,5 +165,30 @@ TEST_F(QueryTest, QueriesSeeNewCollidersAtOnceAndMovedOnesAfterASync) {
   EXPECT_FALSE(physics.raycast({0, 0, 0}, {0, 0, 1}).has_value());
 }
 
+// A collider follows every way its world pose can change: through any ancestor, by a local or a
+// world write, by a turn, and when it is moved to another parent.
+TEST_F(QueryTest, ACollidersWorldPoseFollowsItsAncestorsEveryStep) {
+  engine::GameObject* shop = object("Shop", {0, 0, 0});
+  engine::GameObject* counter = object("Counter", {0, 0, 0}, shop);
+  box("Till", {0, 0, 5}, {1, 1, 1}, counter);
+  auto distance = [&] {
+    steps(1);
+    auto hit = physics.raycast({0, 0, 0}, {0, 0, 1});
+    return hit ? hit->distance : -1.0f;
+  };
+  EXPECT_NEAR(distance(), 4.5f, 1e-3f);
+  shop->transform().setLocalPosition({0, 0, 2});
+  EXPECT_NEAR(distance(), 6.5f, 1e-3f);
+  counter->transform().setPosition({0, 0, 4});  // world write on the middle object
+  EXPECT_NEAR(distance(), 8.5f, 1e-3f);
+  shop->transform().setLocalEulerAngles({0, 180, 0});  // the till now lies behind the origin
+  EXPECT_EQ(distance(), -1.0f);
+  shop->transform().rotate({0, 180, 0});
+  EXPECT_NEAR(distance(), 8.5f, 1e-3f);
+  engine::GameObject* stall = object("Stall", {0, 0, -3});
+  counter->setParent(stall, false);  // keeps its local pose (z 2) under the new parent
+  EXPECT_NEAR(distance(), 3.5f, 1e-3f);
+}
+
 }  // namespace
 }  // namespace physicstest
