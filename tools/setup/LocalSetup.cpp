@@ -149,6 +149,15 @@ receipt_url = "https://127.0.0.1:{receipt}/"
 rooms_host = "127.0.0.1"
 rooms_port = {rooms}
 ca_file = "{dir}/tls/ca.crt"
+# The pages the game opens in the system browser (the landing menu's links and the update
+# notice's store page); a key ending in _ar is the page for an Arabic interface.
+website_url = "https://brakora.example/en/"
+website_url_ar = "https://brakora.example/ar/"
+twitter_url = "https://social.example/brakora"
+instagram_url = "https://photos.example/brakora"
+facebook_url = "https://friends.example/brakora"
+youtube_url = "https://videos.example/brakora"
+store_page_url = "https://store.example/apps/brakora"
 )",
       fmt::arg("aes", randomHex(32)), fmt::arg("iv", randomHex(16)), fmt::arg("ukey", randomAscii(16)),
       fmt::arg("rkey", randomHex(32)), fmt::arg("game", o.gamePort), fmt::arg("version", o.versionPort),
