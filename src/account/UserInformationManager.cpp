@@ -138,7 +138,7 @@ void UserInformationManager::awake() {
 }
 
 void UserInformationManager::onDestroy() {
-  if (engine::Instance<UserInformationManager>::get(device()) != this) return;
+  if (!engine::Instance<UserInformationManager>::holds(device(), this)) return;
   disablelifeCycleInitTimer();
   if (asyncClient) asyncClient->closeConnection("the account driver is gone");
 }

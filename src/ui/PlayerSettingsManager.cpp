@@ -34,7 +34,7 @@ void PlayerSettingsManager::start() {
 }
 
 void PlayerSettingsManager::onDestroy() {
-  if (engine::Instance<PlayerSettingsManager>::get(device()) != this) return;
+  if (!engine::Instance<PlayerSettingsManager>::holds(device(), this)) return;
   GameHooks::of(device()).moveToLandingScene = nullptr;
   rooms::zelvanNetworkManager::shared(device()).closeWindows.removeListener(closeListener_);
 }

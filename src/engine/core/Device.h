@@ -228,6 +228,9 @@ struct Instance {
     Device* d = Device::current();
     return d ? get(*d) : nullptr;
   }
+  // Whether `self` is the instance; true in its own destroy hook too, so that the instance (and
+  // only the instance) undoes what it set up there.
+  static bool holds(Device& device, const T* self) { return device.global<Instance<T>>().current.refersTo(self); }
   static bool claim(T* self) {
     Device& device = self->device();
     auto& slot = device.global<Instance<T>>();

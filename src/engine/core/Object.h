@@ -53,6 +53,9 @@ class Ref {
   explicit operator bool() const { return get() != nullptr; }
   bool operator==(const Ref& o) const { return get() == o.get(); }
   bool operator==(const T* p) const { return get() == p; }
+  // Whether this names `p` and `p` still exists, even while it is marked for destruction (its
+  // own destroy hook asks this, when get() already reads null).
+  bool refersTo(const T* p) const { return p && life_ && life_->alive && ptr_ == p; }
   void reset() {
     life_.reset();
     ptr_ = nullptr;

@@ -183,13 +183,20 @@ class Manager : public Component {
   ENGINE_COMPONENT(Manager)
  public:
   bool isInstance = false;
+  std::vector<std::string>* undone = nullptr;
   void awake() override { isInstance = engine::Instance<Manager>::claim(this); }
+  // Only the instance undoes what it set up.
+  void onDestroy() override {
+    if (undone && engine::Instance<Manager>::holds(device(), this)) undone->push_back(gameObject().name());
+  }
 };
 
 TEST_F(LifecycleTest, SecondCopyOfASingleInstanceManagerDestroysItsOwnObject) {
   auto* first = world().createObject("first")->addComponent<Manager>();
   GameObject* secondObject = world().createObject("second");
   auto* second = secondObject->addComponent<Manager>();
+  std::vector<std::string> undone;
+  first->undone = second->undone = &undone;
   EXPECT_TRUE(first->isInstance);
   EXPECT_FALSE(second->isInstance);
   EXPECT_TRUE(secondObject->destroyed());
@@ -197,9 +204,11 @@ TEST_F(LifecycleTest, SecondCopyOfASingleInstanceManagerDestroysItsOwnObject) {
   device->step(0.02f);
   EXPECT_EQ(world().find("second"), nullptr);
   EXPECT_NE(world().find("first"), nullptr);
+  EXPECT_TRUE(undone.empty());
   // Once the instance is gone a new copy may take its place.
   engine::destroy(&first->gameObject());
   device->step(0.02f);
+  EXPECT_EQ(undone, std::vector<std::string>{"first"});
   EXPECT_EQ(engine::Instance<Manager>::get(*device), nullptr);
   auto* third = world().createObject("third")->addComponent<Manager>();
   EXPECT_TRUE(third->isInstance);
