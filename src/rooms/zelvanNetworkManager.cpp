@@ -421,6 +421,12 @@ void zelvanNetworkManager::leaveRoomForLandingScene(engine::Device& device, bool
   c.disconnect();
   s.playerSpwaned = false;
   if (engine::GameObject* landing = ui::LandingSceneHolder::GameObjectInstance(device)) landing->setActive(true);
+  // The town goes off when the disconnect is reported; with no connection to end there is no
+  // report, so the reset runs now (else both roots would stay on and the request flag stay set).
+  if (c.state() != realtime::ClientState::Disconnecting) {
+    if (zelvanNetworkManager* manager = instance(device)) manager->connectionLost();
+    else if (engine::GameObject* town = ui::CrossRoadsSceneHolder::GameObjectInstance(device)) town->setActive(false);
+  }
 }
 
 void zelvanNetworkManager::moveToLandingScene(bool triggeredByPlayer) {

@@ -388,6 +388,21 @@ TEST_F(zelvanNetworkManagerTest, LosingTheServiceGoesBackToTheMenuWithTheNoticeA
   EXPECT_FALSE(alice.manager().isActiveAndEnabled());
 }
 
+TEST_F(zelvanNetworkManagerTest, GoingBackWithNoConnectionToEndStillLeavesTheTown) {
+  TownPhone& alice = h.addTownPhone("alice", {"2-1-1-17"});
+  alice.manager().setEnabled(false);  // the town opens without connecting: no disconnect report comes
+  alice.town->setActive(true);
+  alice.landing->setActive(false);
+  h.stepFor(3);
+  ASSERT_FALSE(alice.rt().connected());
+  ui::PlayerSettingsManager::instance(alice.device())->moveToLandingScene(true);
+  h.stepFor(3);
+  EXPECT_FALSE(alice.town->activeSelf());
+  EXPECT_TRUE(alice.landing->activeSelf());
+  EXPECT_FALSE(zelvanNetworkManager::shared(alice.device()).playerRequestedToGoToLandingScene);
+  EXPECT_EQ(alice.account->connectionLostNotices, 0);
+}
+
 TEST_F(zelvanNetworkManagerTest, LosingTheInternetInARoomLeavesItAsAFailure) {
   TownPhone& alice = h.addTownPhone("alice", {"2-1-1-17"});
   h.enterTown(alice, 2);

@@ -29,6 +29,7 @@ const char* disconnectCauseName(DisconnectCause cause) {
     case DisconnectCause::ProtocolVersion: return "ProtocolVersion";
     case DisconnectCause::AddressUnresolved: return "AddressUnresolved";
     case DisconnectCause::BackgroundTimeout: return "BackgroundTimeout";
+    case DisconnectCause::SocketUnavailable: return "SocketUnavailable";
   }
   return "Unknown";
 }

@@ -30,6 +30,7 @@ enum class DisconnectCause {
   ProtocolVersion,    ///< the server speaks another protocol version
   AddressUnresolved,  ///< the server's host name could not be resolved
   BackgroundTimeout,  ///< the application stayed in the background longer than allowed
+  SocketUnavailable,  ///< no local UDP socket (or connection on it) could be opened
 };
 
 const char* disconnectCauseName(DisconnectCause cause);

@@ -100,6 +100,8 @@ bool RealtimeClient::connect(const std::string& appVersion) {
   host_ = enet_host_create(nullptr, 1, pr::kChannelCount, 0, 0);
   if (!host_) {
     device_.log().error("room service: cannot open a UDP socket");
+    state_ = ClientState::Disconnected;
+    inbox_.push_back(ConnectionEnded{ConnectionEnded::Kind::FailedToConnect, DisconnectCause::SocketUnavailable});
     return false;
   }
   host_->maximumPacketSize = kMaxServerPacketBytes;
@@ -107,6 +109,8 @@ bool RealtimeClient::connect(const std::string& appVersion) {
   if (!peer_) {
     closeHost();
     device_.log().error("room service: cannot start a connection");
+    state_ = ClientState::Disconnected;
+    inbox_.push_back(ConnectionEnded{ConnectionEnded::Kind::FailedToConnect, DisconnectCause::SocketUnavailable});
     return false;
   }
   enet_peer_timeout(peer_, 0, settings_.connectTimeoutMs, settings_.connectTimeoutMs);
