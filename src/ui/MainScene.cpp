@@ -4,6 +4,8 @@
 #include "account/SavePlayerData.h"
 #include "account/UserInformationManager.h"
 #include "account/UsernameGuiScript.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/core/Device.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
@@ -19,6 +21,7 @@
 #include "engine/render/Camera.h"
 #include "shop/TarvexProducts.h"
 #include "ui/CrossRoadsSceneHolder.h"
+#include "ui/GameHooks.h"
 #include "ui/LandingSceneHolder.h"
 #include "ui/LoadingUIManager.h"
 #include "ui/ToastNotificationManager.h"
@@ -359,6 +362,12 @@ GameObject* MainScene::buildLoadingScreen(engine::Device& device) {
 
 GameObject* MainScene::buildManagers(engine::Device& device) {
   GameObject* root = inactiveRoot(device, "Managers");
+  // The buttons' click, heard the same everywhere, in the menu and in the town alike.
+  auto* click = root->addComponent<engine::AudioSource>();
+  click->clip = engine::AudioClip::click();
+  GameHooks::of(device).playClickSound = [sound = engine::Ref<engine::AudioSource>(click)] {
+    if (auto* s = sound.get()) s->play();
+  };
   auto* toast = root->addComponent<ToastNotificationManager>();
   if (GameObject* town = townRoot(device))
     if (GameObject* text = town->find("TownCanvas/toastNotification/toastMesg")) toast->toastMesg = text->getComponent<engine::Text>();
