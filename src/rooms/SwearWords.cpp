@@ -1,6 +1,7 @@
 #include "rooms/SwearWords.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "engine/render/Utf8.h"
 
@@ -8,14 +9,18 @@ namespace rooms {
 
 namespace {
 
-// Insults (animal names used as insults, "stupid", "filthy", "trash"...) and vulgar words
-// (sexual terms and slurs), 2 to 6 letters; several in both spellings of a final ta marbuta.
+// 44 insults (animal names used as insults, "stupid", "filthy", "trash"...) and vulgar words
+// (sexual terms and slurs), 2 to 6 letters; many also in their feminine forms, in both spellings
+// of the final ta marbuta.
 constexpr std::string_view kBaseWords[] = {
-    "حمار",   "كلب",    "كلبة",   "كلبه",   "حيوان", "غبي",    "حقير",  "خنزير",
-    "وسخ",    "زبالة",  "زباله",  "تافه",   "لعين",  "قذر",    "منيوك", "منيك",
-    "شرموط",  "شرموطة", "شرموطه", "قحبة",   "قحبه",  "عاهرة",  "عاهره", "خول",
-    "طيز",    "كس",     "زب",
+    "حمار",   "كلب",    "كلبة",   "كلبه",   "حيوان",  "غبي",    "حقير",   "خنزير",
+    "وسخ",    "زبالة",  "زباله",  "تافه",   "لعين",   "قذر",    "منيوك",  "منيك",
+    "شرموط",  "شرموطة", "شرموطه", "قحبة",   "قحبه",   "عاهرة",  "عاهره",  "خول",
+    "طيز",    "كس",     "زب",     "حمارة",  "حماره",  "حيوانة", "حيوانه", "غبية",
+    "غبيه",   "حقيرة",  "حقيره",  "خنزيرة", "خنزيره", "وسخة",   "وسخه",   "تافهة",
+    "لعينة",  "لعينه",  "قذرة",   "قذره",
 };
+static_assert(std::size(kBaseWords) == 44);
 
 constexpr std::string_view kAnd = "و";    // the conjunction, glued in front: "and ..."
 constexpr std::string_view kOh = "يا";    // the vocative particle, glued in front: "you ..."
