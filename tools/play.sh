@@ -31,7 +31,12 @@ if [ -x "$BIN/brakora-account" ] && [ -n "$port" ]; then
   for _ in $(seq 50); do (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break; sleep 0.1; done
 fi
 
-args=(--config "$CONFIG" --data-dir var/devices/default)
+args=(--config "$CONFIG")
+# The default phone, unless the caller names its own (a second player on the same servers).
+case " $* " in
+  *" --data-dir "* | *" --data-dir="*) ;;
+  *) args+=(--data-dir var/devices/default) ;;
+esac
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "[play] no display: running headless" >&2
   args+=(--headless)
