@@ -200,7 +200,8 @@ void DriveBot::update() {
   const bool onRoad = road_.found;
   switch (phase_) {
     case Phase::RunUp: {
-      press(kGasFinger, true, "gas");
+      // On a road the car cruises just above the throw speed until the road ahead is clear.
+      press(kGasFinger, !onRoad || car->currentSpeed < throwSpeed + cruiseAbove, "gas");
       press(kBrakeFinger, false, "brake");
       float part = 0;
       if (onRoad) {

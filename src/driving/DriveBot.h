@@ -4,7 +4,7 @@
 // with injected touches (the path a player's fingers take) where the scene has a dashboard, or
 // by writing the pedal state and steer angle the controls would write where it has none. The
 // pattern repeats:
-//   run-up   gas held until throwSpeed (km/h)
+//   run-up   gas held until throwSpeed (km/h) (on a road: held near it until the road is clear)
 //   throw    a flick of the wheel to one side and a tap of the brake; the rear brake stays on
 //            after the tap (idle keeps it), the locked rear wheels lose their side grip and the
 //            tail steps out
@@ -32,6 +32,7 @@ class DriveBot : public engine::Component {
   enum class Phase { WaitingForCar, RunUp, Throw, Hold, Catch, TurnAround };
 
   float throwSpeed = 125;      ///< km/h
+  float cruiseAbove = 8;       ///< km/h over throwSpeed where a car on a road stops accelerating
   float throwSteer = 0.72f;    ///< part of full lock of the flick
   float throwSeconds = 0.4f;   ///< s of the flick
   float brakeSeconds = 0.1f;   ///< s of brake at its start
