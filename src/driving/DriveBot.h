@@ -31,20 +31,20 @@ class DriveBot : public engine::Component {
  public:
   enum class Phase { WaitingForCar, RunUp, Throw, Hold, Catch, TurnAround };
 
-  float throwSpeed = 125;      ///< km/h
-  float cruiseAbove = 8;       ///< km/h over throwSpeed where a car on a road stops accelerating
-  float throwSteer = 0.72f;    ///< part of full lock of the flick
-  float throwSeconds = 0.4f;   ///< s of the flick
-  float brakeSeconds = 0.1f;   ///< s of brake at its start
-  float holdSteer = 0.15f;     ///< part of full lock of counter-steer while sliding
-  float holdSeconds = 2;       ///< s
-  float catchSeconds = 3;      ///< s
-  float catchSpeed = 110;      ///< km/h; on a road the catch keeps off the gas above it
-  float homeRadius = 250;      ///< m from the start beyond which the run-up turns back (no road)
-  float roadSearchRadius = 40; ///< m around the car's start where a road is looked for
-  float clearAhead = 150;      ///< m of road ahead that must be free of obstacles for a throw
-  float clearSide = 12;        ///< m either side of the centre line that must be free
-  float roadEndMargin = 250;   ///< m before the road's end where the bot stops and turns round
+  float throwSpeed = 125;       ///< km/h
+  float cruiseAbove = 8;        ///< km/h over throwSpeed where a car on a road stops accelerating
+  float throwSteer = 0.72f;     ///< part of full lock of the flick
+  float throwSeconds = 0.4f;    ///< s of the flick
+  float brakeSeconds = 0.1f;    ///< s of brake at its start
+  float holdSteer = 0.15f;      ///< part of full lock of counter-steer while sliding
+  float holdSeconds = 2;        ///< s
+  float catchSeconds = 3;       ///< s
+  float catchSpeed = 110;       ///< km/h; on a road the catch keeps off the gas above it
+  float homeRadius = 250;       ///< m from the start beyond which the run-up turns back (no road)
+  float roadSearchRadius = 100; ///< m around the car's start where a road is looked for
+  float clearAhead = 150;       ///< m of road ahead that must be free of obstacles for a throw
+  float clearSide = 12;         ///< m either side of the centre line that must be free
+  float roadEndMargin = 250;    ///< m before the road's end where the bot stops and turns round
 
   // The road being followed: its centre line through `origin` along `direction` (unit,
   // horizontal) for `length` m of tarmac ahead of `origin`.
