@@ -44,7 +44,9 @@ std::optional<int> parseCommandLine(int argc, char** argv, ClientOptions& o) {
   cli.add_flag("--headless", o.headless, "no window, no display, no audio device");
   auto* secondsOpt = cli.add_option("--seconds", seconds, "run this many seconds, then exit");
   cli.add_option("--lang", o.lang, "the device's system language (Arabic, English, French...)");
-  cli.add_option("--bot", o.bot, "play a built-in script (claim:NAME, nearest-room, choose-room:NAME, drive)");
+  cli.add_option("--bot", o.bot,
+                 "play a built-in script: claim:NAME, nearest-room, choose-room:NAME, or drive (the nearest room, "
+                 "then drifts the player's own car in the town; with --scene DrivingGround, the flat ground's car)");
   cli.add_option("--scene", o.scene, "the scene to run: Main, DrivingGround (a flat ground with the starter car), or demo for the engine's demo world")->capture_default_str();
   cli.add_option("--screenshot", o.screenshot, "write the last rendered frame to this PNG file");
   cli.add_option("--dump-strings", o.dumpStrings, "write the strings table as JSON after loading");
@@ -117,7 +119,7 @@ Client::Client(ClientOptions options) : options_(std::move(options)) {
   if (!options_.dumpStrings.empty()) ui::writeStringsDump(*device_, options_.dumpStrings);
 
   ui::MainScene::registerScene(*device_);
-  // Until the town exists, the drive bot has a flat ground with the starter car to drive on.
+  // A flat ground with the starter car, for driving without servers (--scene DrivingGround).
   device_->scenes().registerScene("DrivingGround", [](engine::Device& device) {
     driving::buildDrivingGround(device, {.scenery = !device.headless()});
     auto* registry = shop::TarvexProducts::instance(device);
@@ -125,11 +127,14 @@ Client::Client(ClientOptions options) : options_(std::move(options)) {
     driving::placeCar(device, starter ? std::string(starter->className()) : "toyotaHilux1990_2", {0, 0.05f, 0});
   });
   if (!options_.bot.empty()) {
+    const ClientBot::Script script = ClientBot::parse(options_.bot);
     engine::GameObject* bot = device_->world().createObject("Bot");
     bot->dontDestroyOnLoad();
-    // drive: gets into the player's own car once it is spawned and drifts until the run ends.
-    if (options_.bot == "drive") bot->addComponent<driving::DriveBot>();
-    else bot->addComponent<ClientBot>()->script = ClientBot::parse(options_.bot);
+    // drive: gets into the player's own car once it is spawned and drifts until the run ends; in
+    // the game the menu's bot first takes it into the nearest room, the flat ground needs none.
+    const bool drive = script.action == "drive";
+    if (drive) bot->addComponent<driving::DriveBot>();
+    if (!drive || options_.scene == ui::MainScene::kName) bot->addComponent<ClientBot>()->script = script;
   }
 }
 

@@ -8,6 +8,8 @@
 //   choose-room:NAME   once authorised, presses choose-room; in the room browser it searches for
 //                      NAME and joins the first room listed, or, when none is listed after a few
 //                      seconds, types NAME as the new room's name and presses create
+//   drive              the nearest-room road; the drive bot (driving::DriveBot, added beside this
+//                      one) then takes the player's own car and drifts
 // The first-run tutorial is skipped with its button first.
 #include <string>
 
@@ -19,7 +21,7 @@ class ClientBot : public engine::Component {
   ENGINE_COMPONENT(ClientBot)
  public:
   struct Script {
-    std::string action;    ///< "claim", "nearest-room", "choose-room"
+    std::string action;    ///< "claim", "nearest-room", "choose-room", "drive"
     std::string argument;  ///< the name
   };
   // Throws std::invalid_argument for a script that is not one of ours.

@@ -17,7 +17,8 @@ GameLinks& GameLinks::of(engine::Device& device) { return device.global<GameLink
 account::UserInformation& playerRecord(engine::Device& device) {
   if (auto* driver = account::UserInformationManager::instance(device))
     if (driver->userInformation) return *driver->userInformation;
-  return GameLinks::of(device).ownRecord;
+  GameLinks& links = GameLinks::of(device);
+  return links.standInRecord ? *links.standInRecord : links.ownRecord;
 }
 
 void earnCoin(engine::Device& device) { playerRecord(device).addCoin(1); }
@@ -25,6 +26,10 @@ void earnCoin(engine::Device& device) { playerRecord(device).addCoin(1); }
 void syncWhileInGameplay(engine::Device& device, bool forceSync) {
   if (auto* driver = account::UserInformationManager::instance(device)) {
     driver->syncWhileInGameplay(forceSync);
+    return;
+  }
+  if (GameLinks& links = GameLinks::of(device); links.standInSync) {
+    links.standInSync(forceSync);
     return;
   }
   ++GameLinks::of(device).unservedSyncRequests;

@@ -2,13 +2,16 @@
 // What the driving code needs from other parts of the game, in one place:
 //   - the player record and the account driver (account::UserInformationManager): coins earned
 //     while sliding, the best drift, the equipped products, the gameplay sync. A device without
-//     an account driver (the flat driving ground, tests) keeps a record of its own here, and a
-//     sync asked for there is logged and counted, never pretended;
+//     an account driver either has a stand-in for it (the town's test phones: their record and
+//     sync counter) or keeps a record of its own here (the flat driving ground), and a sync asked
+//     for there is logged and counted, never pretended;
 //   - the room manager's process-wide flags (the local player is spawned, a full-screen window is
 //     open), read through ui::GameHooks, and whether the town root is active;
 //   - the handling settings of the settings window;
 //   - the local avatar (its state and movement flags), which the driving controls read and set.
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 #include "account/UserInformation.h"
 #include "engine/core/Object.h"
@@ -35,6 +38,10 @@ struct GameLinks {
   // The record of a device without an account driver.
   account::UserInformation ownRecord;
   int unservedSyncRequests = 0;  ///< gameplay syncs asked for with no account driver to send them
+  // A stand-in for the account driver on a device without one: play earns into its record and
+  // the gameplay syncs go to it. The account driver, when there is one, comes first.
+  std::shared_ptr<account::UserInformation> standInRecord;
+  std::function<void(bool forceSync)> standInSync;
 
   // The handling settings (the settings window's sliders, 0.25 to 1).
   float SideWayFriction_front = 0.5f;  ///< sideways stiffness of the front pair while drifting
@@ -47,11 +54,11 @@ struct GameLinks {
   static GameLinks& of(engine::Device& device);
 };
 
-// The local player's record: the account driver's, or the device's own without one.
+// The local player's record: the account driver's, else the stand-in's, else the device's own.
 account::UserInformation& playerRecord(engine::Device& device);
 // One coin into the record (coin and coinSession each by 1).
 void earnCoin(engine::Device& device);
-// Asks the account driver for a gameplay sync (syncWhileInGameplay).
+// Asks the account driver (or its stand-in) for a gameplay sync (syncWhileInGameplay).
 void syncWhileInGameplay(engine::Device& device, bool forceSync);
 
 // The room manager's flags (false while there is no room manager to say otherwise).

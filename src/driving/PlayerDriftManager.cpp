@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include <nlohmann/json.hpp>
+#include <spdlog/spdlog.h>
 
 #include "driving/GameLinks.h"
 #include "driving/SceneReferences.h"
@@ -74,8 +75,10 @@ void PlayerDriftManager::manageNetworkUpdates() {
   const realtime::Properties& mine = client->localPlayer().properties;
   auto it = mine.find("drift");
   // Only raised, and only once the key was published at the room join.
-  if (it != mine.end() && it->second.type() == realtime::Value::Type::Int && it->second.asInt() < best)
+  if (it != mine.end() && it->second.type() == realtime::Value::Type::Int && it->second.asInt() < best) {
     client->setLocalPlayerProperties({{"drift", realtime::Value(best)}});
+    log().info("Best drift {} published to the room", best);
+  }
   account::UserInformation& record = playerRecord(device());
   if (distance > static_cast<float>(record.driftMax) + static_cast<float>(record.driftMaxSession))
     record.driftMaxSession = static_cast<int32_t>(distance - static_cast<float>(record.driftMax));

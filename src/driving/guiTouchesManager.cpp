@@ -295,18 +295,17 @@ void guiTouchesManager::update() {
   const bool gas = isGasPadelPressed || input.getKey(engine::Key::Up);
   const bool brake = isBrakePressed || input.getKey(engine::Key::Down);
   keyboardSteering();
-  if (gas) {
-    car.GAS_STATE = Car_Move::FLOORING_IT_STATE;
-    theLastGasStateWeUsed = Car_Move::FLOORING_IT_STATE;
-  } else if (!brake) {
-    car.GAS_STATE = Car_Move::IDLE_GAS_STATE;
-  } else if (car.FR_wheel && car.FR_wheel->rpm() > 0 && car.currentSpeed >= 1) {
-    car.GAS_STATE = Car_Move::BRAKING_STATE;
-  } else {
-    car.GAS_STATE = Car_Move::REVERSE_STATE;
-    theLastGasStateWeUsed = Car_Move::REVERSE_STATE;
-  }
+  car.GAS_STATE = gasStateFor(car, gas, brake);
+  if (car.GAS_STATE == Car_Move::FLOORING_IT_STATE || car.GAS_STATE == Car_Move::REVERSE_STATE)
+    theLastGasStateWeUsed = car.GAS_STATE;
   updateFuelDisplay();
+}
+
+int guiTouchesManager::gasStateFor(const Car_Move& car, bool gas, bool brake) {
+  if (gas) return Car_Move::FLOORING_IT_STATE;
+  if (!brake) return Car_Move::IDLE_GAS_STATE;
+  if (car.FR_wheel && car.FR_wheel->rpm() > 0 && car.currentSpeed >= 1) return Car_Move::BRAKING_STATE;
+  return Car_Move::REVERSE_STATE;
 }
 
 void guiTouchesManager::fixedUpdate() {

@@ -57,6 +57,10 @@ class guiTouchesManager : public engine::Component {
 
   static constexpr float kFullLock = 35;  ///< degrees at the strip's edges
 
+  // The pedal state the pedals ask of `car`: gas wins; the brake brakes a car rolling forward and
+  // reverses a stopped or backing one; neither is idle.
+  static int gasStateFor(const Car_Move& car, bool gas, bool brake);
+
   // The seats give the controls the car the local player now drives.
   void setCarGameObject(engine::GameObject* car);
 

@@ -1,8 +1,11 @@
 // The client program into a room end to end: brakora-account and brakora-rooms on loopback, and
 // brakora processes with their own data folders that claim a name, then press the landing menu's
 // room buttons through the room bots. Players of the nearest-room button meet in one room and
-// each writes the other's join notice; the room browser's bot makes a room that the next one finds.
+// each writes the other's join notice; the room browser's bot makes a room that the next one finds;
+// the drive bot takes the nearest room and drifts the player's own car for coins.
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 #include "servers/account/AccountServerFixture.h"
 #include "support/Process.h"
@@ -85,6 +88,23 @@ TEST_F(RoomsEndToEndTest, TheRoomBrowserBotMakesARoomThatTheNextOneFindsAndJoins
   EXPECT_NE(dave->log().find("bot: joining a listed room matching 'dunes'"), std::string::npos) << dave->log();
   EXPECT_EQ(roomOf(*dave), " Dunes");
   EXPECT_TRUE(carol->waitForLog("Chat notice: dave joined the room", 10s)) << carol->log();
+}
+
+TEST_F(RoomsEndToEndTest, TheDriveBotTakesTheNearestRoomAndDriftsItsOwnCarForCoins) {
+  claim("erin");
+  auto erin = client("erin", "drive", 150);
+  ASSERT_TRUE(erin->waitForLog("bot: in room '", 40s)) << erin->log();
+  ASSERT_TRUE(erin->waitForLog("Drive bot: driving toyotaHilux1990_2", 10s)) << erin->log();
+  // The first slide ends with its score and the coins the record holds.
+  ASSERT_TRUE(erin->waitForLog("Drive bot: drift 1 caught", 100s)) << erin->log();
+  const std::string log = erin->log();
+  const auto at = log.find("Drive bot: drift 1 caught; best chain ");
+  ASSERT_NE(at, std::string::npos) << log;
+  int points = 0, coins = 0;
+  ASSERT_EQ(std::sscanf(log.c_str() + at, "Drive bot: drift 1 caught; best chain %d points, %d coins", &points, &coins), 2);
+  EXPECT_GE(points, 10);
+  EXPECT_GE(coins, 1);
+  erin->stop();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "account/UserInformation.h"
 #include "engine/base/Log.h"
 #include "platform/realtime/RoomsHarness.h"
 #include "rooms/AccountLink.h"
@@ -20,12 +21,16 @@ class zelvanNetworkManager;
 
 namespace townsupport {
 
-// A player record that counts what the town asks of the account link.
+// A player record that counts what the town asks of the account link. It stands in for the
+// account driver on its phone: coins and the best drift earned in play go into `record`, and the
+// driving side's gameplay syncs are counted here too.
 class TestAccount : public rooms::AccountLink {
  public:
   int32_t mode = 2;
   std::string name;
-  std::vector<ProductPtr> equipped, bought;
+  account::UserInformation record;
+  std::vector<ProductPtr>& equipped = record.equipedProducts;
+  std::vector<ProductPtr>& bought = record.boughtProducts;
   int32_t maxRoom = 20;
   bool isAuthorised = true;
   int syncs = 0;
