@@ -11,6 +11,10 @@ engine::GameObject* objectAt(const engine::Component& from, const std::string& p
   engine::GameObject& self = from.gameObject();
   if (path.empty()) return &self;
   if (engine::GameObject* below = self.find(path)) return below;
+  // Then below each ancestor, nearest first: the parts of one scene template name each other
+  // wherever the template is placed.
+  for (engine::GameObject* up = self.parent(); up; up = up->parent())
+    if (engine::GameObject* go = up->find(path)) return go;
   const size_t slash = path.find('/');
   const std::string first = path.substr(0, slash);
   for (engine::GameObject* root : from.world().roots()) {

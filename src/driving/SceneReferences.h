@@ -1,7 +1,7 @@
 #pragma once
 // References between the parts of a car or a dashboard are written in content as paths of
-// object names: below the component's own object ("Wheels/FR"), or else from a root object of the
-// world ("Dashboard/Speed/Hundreds"). An empty path names the component's own object. A path
+// object names: below the component's own object ("Wheels/FR"), else below one of its ancestors
+// (nearest first), else from a root object of the world ("Dashboard/Speed/Hundreds"). An empty path names the component's own object. A path
 // that names nothing is logged once, with the component and the setting, and reads as null.
 #include <string>
 

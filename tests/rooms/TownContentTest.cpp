@@ -14,6 +14,9 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/MeshRenderer.h"
+#include "driving/PlayerDriftManager.h"
+#include "driving/guiTouchesManager.h"
+#include "engine/gui/Text.h"
 #include "platform/realtime/NetworkView.h"
 #include "rooms/zelvanNetworkManager.h"
 #include "shop/TarvexProducts.h"
@@ -150,4 +153,21 @@ TEST_F(TownContentTest, CarSeatsHaveTriggersAnchorsAndOutsidePositions) {
     ASSERT_NE(outside, nullptr) << seat->name();
     EXPECT_GT(std::abs(outside->transform().position().x), 1.2f) << "outside the car's 1.8 m width";
   }
+}
+
+// The town root is placed below holders (as the main scene does): its camera's drift manager
+// still finds the town's own dashboard, whose driving controls are the scene's.
+TEST_F(TownContentTest, TheDriftManagerWritesTheTownsOwnDashboard) {
+  engine::GameObject* holder = device->world().createObject("Holder");
+  holder->setActive(false);
+  engine::GameObject* crossRoads = device->world().createObject("CrossRoads", holder);
+  engine::GameObject* root = device->scenes().build(nlohmann::json{{"template", "CrossRoadsSceneObjects"}}, crossRoads);
+  holder->setActive(true);
+  auto* drift = root->find("Main Camera")->getComponent<driving::PlayerDriftManager>();
+  ASSERT_NE(drift, nullptr);
+  engine::GameObject* panel = root->find("Dashboard/DriftPanel");
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(drift->driftDistance.get(), panel->find("Score")->getComponent<engine::Text>());
+  EXPECT_EQ(drift->driftDistanceMultipler.get(), panel->find("Multiplier")->getComponent<engine::Text>());
+  EXPECT_EQ(driving::guiTouchesManager::instance(*device), root->find("Dashboard")->getComponent<driving::guiTouchesManager>());
 }
