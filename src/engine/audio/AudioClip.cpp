@@ -74,14 +74,14 @@ std::shared_ptr<AudioClip> AudioClip::click(std::string name) {
 }
 
 std::shared_ptr<AudioClip> AudioClip::fromWavFile(const std::filesystem::path& path) {
-  SDL_AudioSpec spec;
+  SDL_AudioSpec wav;
   Uint8* buffer = nullptr;
   Uint32 length = 0;
-  if (!SDL_LoadWAV(path.string().c_str(), &spec, &buffer, &length)) return nullptr;
-  const int channels = spec.channels >= 2 ? 2 : 1;
+  if (!SDL_LoadWAV(path.string().c_str(), &wav, &buffer, &length)) return nullptr;
+  const int channels = wav.channels >= 2 ? 2 : 1;
   SDL_AudioCVT cvt;
-  if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_F32SYS, static_cast<Uint8>(channels),
-                        spec.freq) < 0) {
+  if (SDL_BuildAudioCVT(&cvt, wav.format, wav.channels, wav.freq, AUDIO_F32SYS, static_cast<Uint8>(channels),
+                        wav.freq) < 0) {
     SDL_FreeWAV(buffer);
     return nullptr;
   }
@@ -94,7 +94,7 @@ std::shared_ptr<AudioClip> AudioClip::fromWavFile(const std::filesystem::path& p
   const size_t bytes = cvt.needed ? static_cast<size_t>(cvt.len_cvt) : length;
   std::vector<float> samples(bytes / sizeof(float));
   std::memcpy(samples.data(), work.data(), samples.size() * sizeof(float));
-  return std::make_shared<AudioClip>(path.stem().string(), spec.freq, channels, std::move(samples));
+  return std::make_shared<AudioClip>(path.stem().string(), wav.freq, channels, std::move(samples));
 }
 
 }  // namespace engine
