@@ -102,15 +102,9 @@ function(brakora_test name)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
   endif()
-  set(env "BRAKORA_BIN_DIR=${PROJECT_BINARY_DIR}/bin;SDL_AUDIODRIVER=dummy")
-  # Cases that draw through the system's GL driver run without the leak checker: the driver's
-  # worker threads are still winding down at exit and the checker's thread-stopping pass now and
-  # then crashes on them. Address and undefined-behaviour checks stay on; every other test keeps
-  # the leak checker.
-  if("display" IN_LIST A_LABELS)
-    list(APPEND env "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0")
-  endif()
-  set(props TIMEOUT ${A_TIMEOUT} ENVIRONMENT "${env}")
+  # One variable only: the discovered tests' ENVIRONMENT cannot carry a list through the test
+  # discovery (a second variable would be read as a property name). `./run test` sets the rest.
+  set(props TIMEOUT ${A_TIMEOUT} ENVIRONMENT "BRAKORA_BIN_DIR=${PROJECT_BINARY_DIR}/bin")
   if(A_LABELS)
     list(APPEND props LABELS "${A_LABELS}")
   endif()

@@ -84,7 +84,7 @@ TEST_F(AccountScreensTest, TheUsernameScreenAndTheNoConnectivityNoticeInBothLang
     auto run = [&](const std::filesystem::path& config, const std::filesystem::path& data, const std::filesystem::path& shot) {
       testsupport::Process client(testsupport::binDir() / "brakora",
                                   {"--config", config.string(), "--data-dir", data.string(), "--lang", language,
-                                   "--seconds", "3", "--screenshot", shot.string()},
+                                   "--seconds", "8", "--screenshot", shot.string()},
                                   dir / ("client-" + language + ".log"),
                                   {"DISPLAY=" + display.name(), "ASAN_OPTIONS=detect_leaks=0"});
       EXPECT_EQ(client.wait(), 0) << client.log();

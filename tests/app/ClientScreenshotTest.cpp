@@ -29,7 +29,7 @@ TEST(ClientScreenshot, TheDemoSceneShowsALitWorldAndAPanelWithTwoLines) {
   const auto shot = dir / "out.png";
   // The GL driver's own allocations at exit are not ours to report.
   testsupport::Process client(testsupport::binDir() / "brakora",
-                              {"--scene", "demo", "--data-dir", (dir / "device").string(), "--seconds", "1.5", "--screenshot",
+                              {"--scene", "demo", "--data-dir", (dir / "device").string(), "--seconds", "4", "--screenshot",
                                shot.string()},
                               dir / "client.log", {"DISPLAY=" + display.name(), "ASAN_OPTIONS=detect_leaks=0"});
   ASSERT_EQ(client.wait(), 0) << client.log();

@@ -21,12 +21,6 @@
 #include "engine/render/Texture.h"
 #include "support/TestSupport.h"
 
-// The system's GL driver and X libraries keep a few allocations of their own until exit.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libdbus-1.so\nleak:libGLX_mesa.so\nleak:swrast_dri.so\nleak:libLLVM\nleak:libX11.so\nleak:libxcb"
-         "\nleak:libglapi.so\nleak:libGL.so\nleak:libgallium\n";
-}
-
 namespace {
 
 TEST(DrivingScreenshot, ADriftingCarWithItsDashboard) {

@@ -39,6 +39,9 @@ int32_t driftOf(const realtime::Player* p) {
 TEST(TownDrift, TheDriveBotSlidesItsOwnCarOnTheRoadAndTheBestDriftReachesTheRoomAndTheRecord) {
   TownHarness h;
   TownPhone& ann = h.addTownPhone("ann", {"2-1-1-2"});
+  // Every phone is made before any connects: making one builds a whole town, and under a loaded
+  // machine that can outlast the room service's 10 s time-out of the phones already connected.
+  TownPhone& bob = h.addTownPhone("bob", {});
   h.enterTown(ann, 2);
   ASSERT_TRUE(h.untilSpawned({&ann}));
   ASSERT_EQ(driftOf(&ann.rt().localPlayer()), 0) << "published at the join";
@@ -76,7 +79,6 @@ TEST(TownDrift, TheDriveBotSlidesItsOwnCarOnTheRoadAndTheBestDriftReachesTheRoom
 
   // Within 15 s of game time the best drift is published, stored and a sync asked for; another
   // player joins the room meanwhile.
-  TownPhone& bob = h.addTownPhone("bob", {});
   h.enterTown(bob, 2);
   const double paid = ann.device().time().time();
   const int syncsBefore = ann.account->syncs;

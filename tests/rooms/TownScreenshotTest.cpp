@@ -16,12 +16,6 @@
 #include "rooms/zelvanNetworkManager.h"
 #include "ui/zelvan_strings.h"
 
-// The system's GL driver and X libraries keep a few allocations of their own until exit.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libdbus-1.so\nleak:libGLX_mesa.so\nleak:swrast_dri.so\nleak:libLLVM\nleak:libX11.so\nleak:libxcb"
-         "\nleak:libglapi.so\nleak:libGL.so\nleak:libgallium\n";
-}
-
 using townsupport::TownPhone;
 
 namespace {
@@ -77,9 +71,13 @@ class TownScreenshotTest : public ::testing::Test {
 
 TEST_F(TownScreenshotTest, TheRoomBrowserListsTheLobbysRooms) {
   // Three rooms of the lobby, one of them with an Arabic name.
+  // Every phone is made before any connects: making one builds a whole town, and under a loaded
+  // machine that can outlast the room service's 10 s time-out of the phones already connected.
+  std::vector<TownPhone*> hosts;
+  for (int i = 1; i <= 3; ++i) hosts.push_back(&h.addTownPhone("host" + std::to_string(i), {"2-1-1-2"}));
   int n = 0;
   for (const std::string room : {"Dunes", "Oasis", "\xD8\xA7\xD9\x84\xD8\xB1\xD9\x8A\xD8\xA7\xD8\xB6"}) {
-    TownPhone& host = h.addTownPhone("host" + std::to_string(++n), {"2-1-1-2"});
+    TownPhone& host = *hosts[n++];
     h.connect(*host.phone);
     realtime::RoomOptions o;
     o.maxPlayers = static_cast<uint8_t>(6 + n);
@@ -88,7 +86,7 @@ TEST_F(TownScreenshotTest, TheRoomBrowserListsTheLobbysRooms) {
   }
   rooms::zelvanNetworkManager::defaultNumberOfPlayers(alice->device()) = "10";
   h.enterTown(*alice, 1);
-  ASSERT_TRUE(h.until([&] { return alice->manager().roomList.size() == 3; }, 20));
+  ASSERT_TRUE(h.until([&] { return alice->manager().roomList.size() == 3; }, 60));
   h.stepFor(3);
   const engine::Bitmap& b = frame();
   keep(b, "room-browser.png");

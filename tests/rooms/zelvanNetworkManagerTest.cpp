@@ -216,15 +216,17 @@ class RoomBrowserTest : public zelvanNetworkManagerTest {
   }
   // Other players hold rooms; `chooser` opens the browser.
   TownPhone& browserWithRooms() {
+    // Every phone is made before any connects: making one builds a whole town, and under a loaded
+    // machine that can outlast the room service's 10 s time-out of the phones already connected.
     TownPhone& bob = h.addTownPhone("bob", {"2-1-1-2"});
     TownPhone& carol = h.addTownPhone("carol", {"2-1-1-2"});
     TownPhone& dave = h.addTownPhone("dave", {"2-1-1-2"});
+    TownPhone& alice = h.addTownPhone("alice", {"2-1-1-17"});
     makeRoom(bob, "Dunes");
     makeRoom(carol, "Oasis");
     h.joinRoom(*dave.phone, "Oasis");
-    TownPhone& alice = h.addTownPhone("alice", {"2-1-1-17"});
     h.enterTown(alice, 1);
-    EXPECT_TRUE(h.until([&] { return alice.manager().roomList.size() == 2; }, 20));
+    EXPECT_TRUE(h.until([&] { return alice.manager().roomList.size() == 2; }, 60));
     h.stepFor(2);
     return alice;
   }

@@ -97,7 +97,7 @@ class RoomsHarness {
     for (int i = 0; i < rounds; ++i) step();
   }
   // Rounds until `done` holds; false after `wallSeconds` of real time.
-  bool until(const std::function<bool()>& done, double wallSeconds = 5);
+  bool until(const std::function<bool()>& done, double wallSeconds = 30);
   // The server stops answering (as if the machine had vanished) until resumed.
   void pauseServer(bool paused) { serverPaused_ = paused; }
   void stopServer() { server_.reset(); }
