@@ -1,18 +1,18 @@
 #pragma once
 // The main scene, built in code: everything the game shows from start-up to the town.
 //
-//   Main Camera                 the view of the town (the menu draws over it)
 //   TarvexProducts              the product registry
-//   Landing                     menu root (LandingSceneHolder): MenuCanvas with the title, the
-//                               network panel (room choices), the platform sign-in button and the
-//                               username screen
+//   Landing                     menu root (LandingSceneHolder): the menu's own camera, MenuCanvas
+//                               with the title, the network panel (room choices), the platform
+//                               sign-in button and the username screen
 //   CrossRoadsSceneHolder       holds the town root CrossRoads (inactive at start): TownCanvas
-//                               with the toast panel
+//                               with the toast panel, and the town itself (its Main Camera, map,
+//                               dashboard) from the town's template
 //   LoadingCanvas               LoadingUIManager: the full-screen loading screen and the town's
 //                               small indicator, above the roots
 //   PopUpCanvas                 popUpManager and every pop-up, above the loading screen (a
 //                               notice such as the outdated version shows over it)
-//   Managers                    ToastNotificationManager
+//   Managers                    the buttons' click sound and ToastNotificationManager
 //   AccountLink                 UserInformationManager and SavePlayerData, made last: the
 //                               account life cycle starts when they wake
 //

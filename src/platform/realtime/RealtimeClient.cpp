@@ -89,29 +89,29 @@ bool RealtimeClient::connect(const std::string& appVersion) {
   appVersion_ = appVersion;
   disconnectRequested_ = false;
   requestedCause_ = DisconnectCause::ClientRequest;
+  // An attempt that cannot even start still ends with its report, as every connection does.
+  auto failed = [this](DisconnectCause cause) {
+    state_ = ClientState::Disconnected;
+    inbox_.push_back(ConnectionEnded{ConnectionEnded::Kind::FailedToConnect, cause});
+    return false;
+  };
   ENetAddress address{};
   if (enet_address_set_host(&address, settings_.host.c_str()) != 0) {
     device_.log().warn("room service: cannot resolve '{}'", settings_.host);
-    state_ = ClientState::Disconnected;
-    inbox_.push_back(ConnectionEnded{ConnectionEnded::Kind::FailedToConnect, DisconnectCause::AddressUnresolved});
-    return false;
+    return failed(DisconnectCause::AddressUnresolved);
   }
   address.port = settings_.port;
   host_ = enet_host_create(nullptr, 1, pr::kChannelCount, 0, 0);
   if (!host_) {
     device_.log().error("room service: cannot open a UDP socket");
-    state_ = ClientState::Disconnected;
-    inbox_.push_back(ConnectionEnded{ConnectionEnded::Kind::FailedToConnect, DisconnectCause::SocketUnavailable});
-    return false;
+    return failed(DisconnectCause::SocketUnavailable);
   }
   host_->maximumPacketSize = kMaxServerPacketBytes;
   peer_ = enet_host_connect(host_, &address, pr::kChannelCount, pr::kProtocolVersion);
   if (!peer_) {
     closeHost();
     device_.log().error("room service: cannot start a connection");
-    state_ = ClientState::Disconnected;
-    inbox_.push_back(ConnectionEnded{ConnectionEnded::Kind::FailedToConnect, DisconnectCause::SocketUnavailable});
-    return false;
+    return failed(DisconnectCause::SocketUnavailable);
   }
   enet_peer_timeout(peer_, 0, settings_.connectTimeoutMs, settings_.connectTimeoutMs);
   state_ = ClientState::ConnectingToMaster;
