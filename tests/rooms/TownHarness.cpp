@@ -122,15 +122,6 @@ void TownHarness::step() {
   for (auto& d : windowed_) d->step(0.05f);
 }
 
-bool TownHarness::until(const std::function<bool()>& done, double wallSeconds) {
-  const auto start = std::chrono::steady_clock::now();
-  while (true) {
-    step();
-    if (done()) return true;
-    if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > wallSeconds) return false;
-  }
-}
-
 void TownHarness::enterTown(TownPhone& p, int32_t gameMode) {
   p.account->setGameMode(gameMode);
   p.town->setActive(true);

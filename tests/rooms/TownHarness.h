@@ -79,11 +79,7 @@ class TownHarness : public realtimetest::RoomsHarness {
                               int height);
   void removeTownPhone(TownPhone& p);
   // The harness's rounds, with the windowed devices stepped too.
-  void step();
-  void stepFor(int rounds) {
-    for (int i = 0; i < rounds; ++i) step();
-  }
-  bool until(const std::function<bool()>& done, double wallSeconds = 30);
+  void step() override;
   // As the landing menu's room buttons do: the matchmaking mode, then the town root on.
   void enterTown(TownPhone& p, int32_t gameMode);
   // Rounds until the phone's avatar is set up (false after wallSeconds of real time).

@@ -67,7 +67,6 @@ class World {
   void markTree(GameObject* object);
   void finalizeComponent(Component* c);
   void detachFromParent(GameObject* object);
-  void freeObject(GameObject* object);
   template <class F>
   void guarded(Component* c, const char* hook, F&& f);
   void runPhase(std::vector<Component*>& list, void (Component::*hook)(), const char* name);

@@ -104,13 +104,13 @@ std::unique_ptr<btCollisionShape> WheelCollider::makeShape(const Vec3&) const { 
 
 void WheelCollider::onEnable() {
   Collider::onEnable();
-  Physics::of(device()).addStepListener(this);
-  listening_ = true;
+  physics_ = &Physics::of(device());
+  physics_->addStepListener(this);
 }
 
 void WheelCollider::onDisable() {
-  if (listening_) Physics::of(device()).removeStepListener(this);
-  listening_ = false;
+  if (physics_) physics_->removeStepListener(this);
+  physics_ = nullptr;
   grounded_ = false;
   hit_ = WheelHit{};
   Collider::onDisable();
@@ -146,8 +146,8 @@ void WheelCollider::beforeSimulation(float dt) {
   const Vec3 mount = transform().transformPoint(center());
   const float reach = suspensionDistance + radius;
   std::optional<RaycastHit> ray;
-  if (body)
-    ray = Physics::of(device()).raycast(mount, -up, reach, QueryFilter{layerMask, QueryTriggers::Ignore, body});
+  if (body && physics_)
+    ray = physics_->raycast(mount, -up, reach, QueryFilter{layerMask, QueryTriggers::Ignore, body});
   if (!ray) {
     grounded_ = false;
     hit_ = WheelHit{};

@@ -119,7 +119,7 @@ class WheelCollider : public Collider, public PhysicsStepListener {
   float extension_ = 0;    ///< m
   bool grounded_ = false;
   WheelHit hit_;
-  bool listening_ = false;
+  Physics* physics_ = nullptr;  ///< the world it listens to while enabled, for its step and ray
 };
 
 // Reads a friction curve's settings over `curve` (keys as in WheelCollider::configure).

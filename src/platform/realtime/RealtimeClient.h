@@ -199,7 +199,6 @@ class RealtimeClient : public engine::Subsystem {
   void flush();
   void pumpNetwork();
   void dispatch();
-  void dispatchOne(Incoming& incoming);
   void handle(protocol::ServerMessage& message);
   void connectionEnded(const ConnectionEnded& end);
   template <class F>

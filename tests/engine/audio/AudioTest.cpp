@@ -11,6 +11,7 @@
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
+#include "support/DeviceFixture.h"
 #include "support/TestSupport.h"
 
 using namespace engine;
@@ -30,10 +31,7 @@ float peak(const std::vector<float>& s) {
 class AudioTest : public ::testing::Test {
  protected:
   AudioTest() {
-    DeviceOptions o;
-    o.dataDir = dir.path();
-    o.manualClock = true;
-    device = std::make_unique<Device>(std::move(o));
+    device = std::make_unique<Device>(testsupport::manualOptions(dir.path()));
     audio = &AudioSystem::of(*device);
     AudioMixer& game = audio->addMixer("gamePlay");
     game.addParameter("gamePlayAudioMixer", 0);

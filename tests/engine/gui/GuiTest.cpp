@@ -18,6 +18,7 @@
 #include "engine/gui/ScrollRect.h"
 #include "engine/gui/Text.h"
 #include "engine/input/Input.h"
+#include "support/DeviceFixture.h"
 #include "support/TestSupport.h"
 
 using namespace engine;
@@ -58,10 +59,7 @@ struct List : Component {
 class GuiTest : public ::testing::Test {
  protected:
   GuiTest() {
-    DeviceOptions o;
-    o.dataDir = dir.path();
-    o.manualClock = true;
-    device = std::make_unique<Device>(std::move(o));
+    device = std::make_unique<Device>(testsupport::manualOptions(dir.path()));
     gui = &GuiSystem::of(*device);
     input = &Input::of(*device);
     canvas = device->world().createObject("Canvas");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/input/Input.h"
+#include "support/DeviceFixture.h"
 #include "support/TestSupport.h"
 
 using namespace engine;
@@ -11,10 +12,7 @@ using namespace engine;
 class InputTest : public ::testing::Test {
  protected:
   InputTest() {
-    DeviceOptions o;
-    o.dataDir = dir.path();
-    o.manualClock = true;
-    device = std::make_unique<Device>(std::move(o));
+    device = std::make_unique<Device>(testsupport::manualOptions(dir.path()));
     input = &Input::of(*device);
   }
   const Touch& only() {

@@ -14,6 +14,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/TextMesh.h"
+#include "support/DeviceFixture.h"
 #include "support/TestSupport.h"
 
 using namespace engine;
@@ -30,11 +31,7 @@ struct Menu : Component {
 
 TEST(HeadlessDevice, RunsFramesGuiAndSoundWithoutDisplayOrAudioDevice) {
   testsupport::TempDir dir;
-  DeviceOptions o;
-  o.dataDir = dir.path();
-  o.headless = true;
-  o.manualClock = true;
-  Device device(std::move(o));
+  Device device(testsupport::manualOptions(dir.path()));
   Input& input = Input::of(device);
   RenderSystem& render = RenderSystem::of(device);
   AudioSystem& audio = AudioSystem::of(device);

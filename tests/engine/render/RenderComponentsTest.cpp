@@ -12,6 +12,7 @@
 #include "engine/render/TextMesh.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/TrailRenderer.h"
+#include "support/DeviceFixture.h"
 #include "support/TestSupport.h"
 
 using namespace engine;
@@ -19,9 +20,7 @@ using namespace engine;
 class RenderComponentsTest : public ::testing::Test {
  protected:
   RenderComponentsTest() {
-    DeviceOptions o;
-    o.dataDir = dir.path();
-    o.manualClock = true;
+    DeviceOptions o = testsupport::manualOptions(dir.path());
     o.screen.width = 1000;
     o.screen.height = 500;
     device = std::make_unique<Device>(std::move(o));

@@ -81,7 +81,7 @@ class RoomsHarness {
  public:
   static roomserver::ServerSettings defaultServerSettings();
   explicit RoomsHarness(roomserver::ServerSettings settings = defaultServerSettings());
-  ~RoomsHarness();
+  virtual ~RoomsHarness();
 
   roomserver::RoomServer& server() { return *server_; }
   uint16_t port() const { return port_; }
@@ -92,7 +92,7 @@ class RoomsHarness {
   void removePhone(Phone& phone);  ///< the device shuts down (and tells the server it goes)
 
   // One round: the server polls (unless paused), then every device runs a frame.
-  void step();
+  virtual void step();
   void stepFor(int rounds) {
     for (int i = 0; i < rounds; ++i) step();
   }
