@@ -9,6 +9,8 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
 
+#include "engine/base/Hex.h"
+
 namespace accountserver {
 
 namespace asio = boost::asio;
@@ -17,13 +19,6 @@ namespace http = beast::http;
 using tcp = asio::ip::tcp;
 
 namespace {
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 std::optional<std::string> urlDecode(std::string_view s) {
   std::string out;
   out.reserve(s.size());
@@ -32,9 +27,9 @@ std::optional<std::string> urlDecode(std::string_view s) {
       out.push_back(' ');
     } else if (s[i] == '%') {
       if (i + 2 >= s.size()) return std::nullopt;
-      const int hi = hexValue(s[i + 1]), lo = hexValue(s[i + 2]);
-      if (hi < 0 || lo < 0) return std::nullopt;
-      out.push_back(static_cast<char>(hi * 16 + lo));
+      const auto byte = engine::hexDecode(s.substr(i + 1, 2));
+      if (!byte) return std::nullopt;
+      out.push_back(static_cast<char>((*byte)[0]));
       i += 2;
     } else {
       out.push_back(s[i]);

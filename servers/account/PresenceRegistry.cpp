@@ -31,9 +31,4 @@ void PresenceRegistry::leave(const std::string& userName, int64_t sessionId) {
   storage_.leavePlay(userName, nodeId_, sessionId);
 }
 
-size_t PresenceRegistry::localCount() const {
-  std::lock_guard lock(mutex_);
-  return local_.size();
-}
-
 }  // namespace accountserver

@@ -21,8 +21,6 @@ class PresenceRegistry {
   // Blocking; throws StorageError (the local entry is gone all the same).
   void leave(const std::string& userName, int64_t sessionId);
 
-  const std::string& nodeId() const { return nodeId_; }
-  size_t localCount() const;
 
  private:
   Storage& storage_;

@@ -281,9 +281,8 @@ void AsynchronousClient::takeReplies() {
     awaited_.pop_front();
     if (replyTimer_) replyTimer_->dispose();
     shared_.dataExchangeRequestRoundTripTime = millisecondsSince(done.sentAt);
-    const std::vector<std::string> pieces = Separate(std::string_view(inbox_).substr(0, end + delimiter.size()), delimiter);
+    std::optional<std::string> text = aes_.decrypt(std::string_view(inbox_).substr(0, end));
     inbox_.erase(0, end + delimiter.size());
-    std::optional<std::string> text = aes_.decrypt(pieces.front());
     if (!text) {
       log_->warn("A reply of the game server does not decrypt; closing the connection");
       if (listener_.reply) listener_.reply(done.kind, {});

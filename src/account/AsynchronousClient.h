@@ -29,6 +29,8 @@
 #include <boost/asio/strand.hpp>
 
 #include "account/Aes.h"
+#include "account/protocol/FrameCodec.h"
+#include "account/protocol/FrameReader.h"
 
 namespace engine {
 class PoolTimer;
@@ -58,9 +60,9 @@ class AsynchronousClient : public std::enable_shared_from_this<AsynchronousClien
   static constexpr uint16_t dataServerPort = 5003;
   static constexpr size_t size = 32768;                ///< bytes of one receive
   static constexpr size_t kMaxReply = 1024 * 1024;     ///< a reply frame longer than this closes the connection
-  static constexpr std::string_view delimiter = "<EOF>";
-  static constexpr std::string_view heartBeatPacket = "0<EOF>";
-  static constexpr std::string_view heartBeatPacketWithExpiryExtention = "1<EOF>";
+  static constexpr std::string_view delimiter = FrameReader::kEndMarker;
+  static constexpr std::string_view heartBeatPacket = FrameCodec::kHeartBeatPacket;
+  static constexpr std::string_view heartBeatPacketWithExpiryExtention = FrameCodec::kHeartBeatPacketWithExpiryExtention;
 
   // The device's socket state, shared by the driver (main thread) and the clients (pool threads).
   struct Shared {

@@ -15,6 +15,7 @@
 #include "engine/render/Utf8.h"
 #include "ui/GameHooks.h"
 #include "ui/LoadingUIManager.h"
+#include "ui/UiBuilder.h"
 #include "ui/zelvan_strings.h"
 
 namespace account {
@@ -22,9 +23,6 @@ namespace account {
 namespace {
 void setActive(const engine::Ref<engine::GameObject>& object, bool active) {
   if (engine::GameObject* go = object.get(); go && go->activeSelf() != active) go->setActive(active);
-}
-void setText(const engine::Ref<engine::Text>& box, const std::string& value) {
-  if (engine::Text* t = box.get()) t->text = value;
 }
 }  // namespace
 
@@ -40,11 +38,11 @@ void UsernameGuiScript::awake() {
 
 void UsernameGuiScript::start() {
   const ui::zelvan_strings& s = ui::zelvan_strings::of(device());
-  setText(signUpTittle, s.signUp);
-  setText(username, s.username);
-  setText(usernameInputFeildTip, s.inputUsernameHere);
-  setText(usernameTip, s.usernameTipBottom);
-  setText(buttonText, s.enter);
+  ui::UiBuilder::setText(signUpTittle, s.signUp);
+  ui::UiBuilder::setText(username, s.username);
+  ui::UiBuilder::setText(usernameInputFeildTip, s.inputUsernameHere);
+  ui::UiBuilder::setText(usernameTip, s.usernameTipBottom);
+  ui::UiBuilder::setText(buttonText, s.enter);
 }
 
 void UsernameGuiScript::showUsernameScreen(const std::string& playerUsernameUsedInGS) {
@@ -72,7 +70,7 @@ void UsernameGuiScript::newUserGUIButtonEvent() {
     ui::LoadingUIManager::showIAPLoadingScreen(device());
   } else {
     ui::LoadingUIManager::hideIAPLoadingScreen(device());
-    setText(feedbackMessage, ui::zelvan_strings::of(device()).errorString);
+    ui::UiBuilder::setText(feedbackMessage, ui::zelvan_strings::of(device()).errorString);
   }
 }
 
@@ -88,7 +86,7 @@ void UsernameGuiScript::requestCheckAndAssignUsername(const std::string& name) {
 void UsernameGuiScript::failed(bool closeConnection) {
   if (engine::InputField* field = usernameInputFeild.get()) field->readOnly = false;
   ui::LoadingUIManager::hideIAPLoadingScreen(device());
-  setText(feedbackMessage, ui::zelvan_strings::of(device()).errorString);
+  ui::UiBuilder::setText(feedbackMessage, ui::zelvan_strings::of(device()).errorString);
   UserInformationManager* driver = UserInformationManager::instance(device());
   if (closeConnection && driver && driver->asyncClient) driver->asyncClient->closeConnection("the username claim failed");
 }
@@ -118,7 +116,7 @@ void UsernameGuiScript::responseCheckAndAssignUsername(const std::string& respon
       device().settings().setString("UserName", magicMashroom::Encrypt(name, driver->usernameKey()));
       device().settings().save();
     }
-    setText(feedbackMessage, "");
+    ui::UiBuilder::setText(feedbackMessage, "");
     if (field) field->readOnly = false;
     setActive(usernameGui_ROOT, false);
     if (driver) driver->restartGameLifeCycle();
@@ -127,7 +125,7 @@ void UsernameGuiScript::responseCheckAndAssignUsername(const std::string& respon
   if (code == 0) {
     if (field) field->readOnly = false;
     ui::LoadingUIManager::hideIAPLoadingScreen(device());
-    setText(feedbackMessage, ui::zelvan_strings::of(device()).usernameUnavailable);
+    ui::UiBuilder::setText(feedbackMessage, ui::zelvan_strings::of(device()).usernameUnavailable);
     if (field && engine::utf8::length(name) <= kSuggestionMaxLength) {
       static thread_local std::mt19937 random{std::random_device{}()};
       field->setText(name + std::to_string(std::uniform_int_distribution<int>(1, 98)(random)));

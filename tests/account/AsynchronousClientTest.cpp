@@ -171,6 +171,7 @@ TEST_F(AsynchronousClientTest, AReplyMayArriveInPiecesAndOnlyTheFirstFrameOfARea
 TEST_F(AsynchronousClientTest, AHeartbeatSentWhileARequestIsAwaitedTakesItsByteAfterTheReply) {
   ScriptedGameServer server(codec, echo);
   auto c = connected(server);
+  shared.heartbeatRequestRoundTripTime = -1;  // written when a heartbeat's byte comes back
   c->sendData(requestText("one"), Request::getPlayerData);
   EXPECT_TRUE(c->isConnected(true, true));
   EXPECT_TRUE(c->isConnected(true, true, true));
