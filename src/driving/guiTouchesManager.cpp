@@ -22,6 +22,8 @@
 #include "engine/gui/Text.h"
 #include "engine/input/Input.h"
 #include "engine/physics/WheelCollider.h"
+#include "ui/CanvasFade.h"
+#include "ui/UiBuilder.h"
 
 namespace driving {
 
@@ -199,9 +201,6 @@ void guiTouchesManager::getMoreGasGuiEvent() {
 }
 
 void guiTouchesManager::sortOutSpeedDigits(const std::string& text) {
-  auto put = [](const engine::Ref<engine::Text>& cell, const std::string& value) {
-    if (cell) cell->text = value;
-  };
   std::array<std::string, 3> digits, dummies;
   switch (text.size()) {
     case 3:
@@ -220,8 +219,8 @@ void guiTouchesManager::sortOutSpeedDigits(const std::string& text) {
       break;
   }
   for (size_t i = 0; i < 3; ++i) {
-    put(carSpeedDigitsText[i], digits[i]);
-    put(carSpeedDummyDigitsText[i], dummies[i]);
+    ui::UiBuilder::setText(carSpeedDigitsText[i], digits[i]);
+    ui::UiBuilder::setText(carSpeedDummyDigitsText[i], dummies[i]);
   }
 }
 
@@ -236,8 +235,7 @@ void guiTouchesManager::releasePedals() {
 void guiTouchesManager::setGetMoreGasVisible(bool visible) {
   if (engine::CanvasGroup* g = getMoreGasImageCanvasGroup.get()) {
     g->alpha = visible ? 1.0f : 0.0f;
-    g->blocksRaycasts = visible;
-    g->interactable = visible;
+    ui::CanvasFade::takeInput(*g, visible);
   }
 }
 

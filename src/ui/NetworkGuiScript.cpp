@@ -10,26 +10,21 @@
 #include "ui/CrossRoadsSceneHolder.h"
 #include "ui/GameHooks.h"
 #include "ui/LandingSceneHolder.h"
+#include "ui/UiBuilder.h"
 #include "ui/popUpManager.h"
 #include "ui/zelvan_strings.h"
 #include "ui/zelvan_strings_loader.h"
 
 namespace ui {
 
-namespace {
-void caption(const engine::Ref<engine::Text>& text, const std::string& value) {
-  if (engine::Text* t = text.get()) t->text = value;
-}
-}  // namespace
-
 void NetworkGuiScript::start() {
   const zelvan_strings& s = zelvan_strings::of(device());
-  caption(chooseRoomButtonTextIphone, s.chooseRoomString);
-  caption(chooseRoomButtonTextIpad, s.chooseRoomString);
-  caption(randomRoomButtonTextIphone, s.nearestRoomString);
-  caption(randomRoomButtonTextIpad, s.nearestRoomString);
-  caption(visitBrakoraOnIphone, s.visitBrakoraOn);
-  caption(visitBrakoraOnIpad, s.visitBrakoraOn);
+  UiBuilder::setText(chooseRoomButtonTextIphone, s.chooseRoomString);
+  UiBuilder::setText(chooseRoomButtonTextIpad, s.chooseRoomString);
+  UiBuilder::setText(randomRoomButtonTextIphone, s.nearestRoomString);
+  UiBuilder::setText(randomRoomButtonTextIpad, s.nearestRoomString);
+  UiBuilder::setText(visitBrakoraOnIphone, s.visitBrakoraOn);
+  UiBuilder::setText(visitBrakoraOnIpad, s.visitBrakoraOn);
 }
 
 void NetworkGuiScript::enterTown(int32_t gameMode) {

@@ -10,6 +10,7 @@
 #include "engine/gui/InputField.h"
 #include "engine/gui/RectTransform.h"
 #include "engine/gui/Text.h"
+#include "ui/CanvasFade.h"
 
 namespace ui {
 
@@ -96,11 +97,14 @@ engine::InputField* UiBuilder::inputField(GameObject* parent, const std::string&
   return field;
 }
 
+void UiBuilder::setText(const engine::Ref<engine::Text>& text, const std::string& value) {
+  if (engine::Text* t = text.get()) t->text = value;
+}
+
 engine::CanvasGroup* UiBuilder::hiddenGroup(GameObject* object) {
   auto* g = object->addComponent<engine::CanvasGroup>();
   g->alpha = 0;
-  g->interactable = false;
-  g->blocksRaycasts = false;
+  CanvasFade::takeInput(*g, false);
   return g;
 }
 

@@ -75,6 +75,8 @@ class UiBuilder {
                                         engine::Text** placeholder = nullptr);
   // A group that starts hidden (transparent, no touches), for a pop-up or a fading panel.
   static engine::CanvasGroup* hiddenGroup(engine::GameObject* object);
+  // Writes a text of a screen, if its object is still there (a gone one reads null).
+  static void setText(const engine::Ref<engine::Text>& text, const std::string& value);
 
   // Pictures made in code (no picture files ship with the game yet).
   static std::shared_ptr<engine::Texture> spinnerTexture();  ///< a ring with a gap, white

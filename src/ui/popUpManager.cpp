@@ -12,15 +12,13 @@
 #include "platform/browser/SystemBrowser.h"
 #include "ui/CanvasFade.h"
 #include "ui/GameHooks.h"
+#include "ui/UiBuilder.h"
 #include "ui/zelvan_strings.h"
 #include "ui/zelvan_strings_loader.h"
 
 namespace ui {
 
 namespace {
-void setText(const engine::Ref<engine::Text>& box, const std::string& value) {
-  if (engine::Text* t = box.get()) t->text = value;
-}
 void showAtOnce(const engine::Ref<engine::CanvasGroup>& group) {
   if (engine::CanvasGroup* g = group.get()) CanvasFade::showNow(*g);
 }
@@ -33,27 +31,27 @@ void popUpManager::awake() { engine::Instance<popUpManager>::claim(this); }
 void popUpManager::start() {
   disableTutorialView();
   const zelvan_strings& s = zelvan_strings::of(device());
-  setText(tryAgainText, s.tryAgainButtonText);
-  setText(sameUserActiveTryAgainText, s.tryAgainButtonText);
-  setText(maintenanceTryAgainText, s.tryAgainButtonText);
-  setText(outdatedVersionDescription, s.newVersionUpdateString);
-  setText(getLatestText, s.newVersionUpdateButtonString);
-  setText(googleSignOutPopUpTittle, s.logout);
-  setText(googleSignOutPopUpDescription, s.googleLogoutDescription);
-  setText(googleSignOutPopUpYes, s.yesString);
-  setText(googleSignOutPopUpNo, s.noString);
-  setText(signInConflictPopUpTittle, s.signInConflictTittleAndroid);
-  setText(signInConflictDescriptionWarning, s.signInConflictDescriptionWarning);
-  setText(signInConflictYes, s.yesString);
-  setText(signInConflictNo, s.noString);
-  setText(sameUserActiveDescriptionText, s.sameUserActiveDescriptionText);
-  setText(maintenanceDescriptionText, s.maintenanceDescriptionText);
-  setText(bannedDescriptionText, s.bannedDescriptionText);
-  setText(unsupportedDeviceDescriptionText, s.unsupportedDeviceDescriptionText);
-  setText(skipOrFinishTextbox, s.skip);
-  setText(tutorialCardOneTitle, s.tutorialCardOneTitle);
-  setText(tutorialCardTwoTitle, s.tutorialCardTwoTitle);
-  setText(tutorialCardThreeTitle, s.tutorialCardThreeTitle);
+  UiBuilder::setText(tryAgainText, s.tryAgainButtonText);
+  UiBuilder::setText(sameUserActiveTryAgainText, s.tryAgainButtonText);
+  UiBuilder::setText(maintenanceTryAgainText, s.tryAgainButtonText);
+  UiBuilder::setText(outdatedVersionDescription, s.newVersionUpdateString);
+  UiBuilder::setText(getLatestText, s.newVersionUpdateButtonString);
+  UiBuilder::setText(googleSignOutPopUpTittle, s.logout);
+  UiBuilder::setText(googleSignOutPopUpDescription, s.googleLogoutDescription);
+  UiBuilder::setText(googleSignOutPopUpYes, s.yesString);
+  UiBuilder::setText(googleSignOutPopUpNo, s.noString);
+  UiBuilder::setText(signInConflictPopUpTittle, s.signInConflictTittleAndroid);
+  UiBuilder::setText(signInConflictDescriptionWarning, s.signInConflictDescriptionWarning);
+  UiBuilder::setText(signInConflictYes, s.yesString);
+  UiBuilder::setText(signInConflictNo, s.noString);
+  UiBuilder::setText(sameUserActiveDescriptionText, s.sameUserActiveDescriptionText);
+  UiBuilder::setText(maintenanceDescriptionText, s.maintenanceDescriptionText);
+  UiBuilder::setText(bannedDescriptionText, s.bannedDescriptionText);
+  UiBuilder::setText(unsupportedDeviceDescriptionText, s.unsupportedDeviceDescriptionText);
+  UiBuilder::setText(skipOrFinishTextbox, s.skip);
+  UiBuilder::setText(tutorialCardOneTitle, s.tutorialCardOneTitle);
+  UiBuilder::setText(tutorialCardTwoTitle, s.tutorialCardTwoTitle);
+  UiBuilder::setText(tutorialCardThreeTitle, s.tutorialCardThreeTitle);
   setDescription(tutorialCardOneDescription.get(), s.tutorialCardOneDescription, 25);
   setDescription(tutorialCardTwoDescription.get(), s.tutorialCardTwoDescription, 28);
   setDescription(tutorialCardThreeDescription.get(), s.tutorialCardThreeDescription, 25);
@@ -65,7 +63,7 @@ void popUpManager::start() {
 
 void popUpManager::enableNoConectivityPopUp(bool disconnectedFromServer) {
   const zelvan_strings& s = zelvan_strings::of(device());
-  setText(noConnectivityText,
+  UiBuilder::setText(noConnectivityText,
           disconnectedFromServer ? s.disconnectedFromServerPopUpDescriptionText : s.noConnectivityPopUpDescriptionString);
   noConectivityPopUpVisible = true;
 }
@@ -75,7 +73,7 @@ void popUpManager::enableMaintenancePopUp() { maintenancePopUpVisible = true; }
 void popUpManager::enableOutdatedVersionPopUp() { outdatedVersionPopUpVisible = true; }
 
 void popUpManager::enableSameUserActivePopUp(const std::string& username) {
-  setText(sameUserActiveUsernameText, username);
+  UiBuilder::setText(sameUserActiveUsernameText, username);
   sameUserActivePopUpVisible = true;
 }
 
@@ -103,7 +101,7 @@ std::string popUpManager::signInConflictQuestion(std::string_view description, s
 void popUpManager::enableSignInConflictPopup(const std::string& data) {
   dataReceived = data;
   const zelvan_strings& s = zelvan_strings::of(device());
-  setText(signInConflictDescription,
+  UiBuilder::setText(signInConflictDescription,
           signInConflictQuestion(s.signInConflictDescription, data, zelvan_strings_loader::isArabic(device())));
   signInConflictPopUpVisible = true;
 }
@@ -111,7 +109,7 @@ void popUpManager::enableSignInConflictPopup(const std::string& data) {
 void popUpManager::enableGoogleSignOutPopUp() { googleSignOutPopUpVisible = true; }
 
 void popUpManager::enableKickedOutPopUp(const std::string& Kickername) {
-  setText(kickedOutDescription, Kickername + " " + zelvan_strings::of(device()).youGotKickedBy);
+  UiBuilder::setText(kickedOutDescription, Kickername + " " + zelvan_strings::of(device()).youGotKickedBy);
   kickedOutPopUpVisible = true;
 }
 
@@ -131,9 +129,9 @@ std::vector<size_t> popUpManager::infoLinesFor(size_t count) {
 void popUpManager::showInfoPopUp(const std::vector<std::string>& textToShow) {
   GameHooks::of(device()).clickSound();
   infoPopUpVisible = true;
-  for (auto& line : infoText) setText(line, "");
+  for (auto& line : infoText) UiBuilder::setText(line, "");
   const std::vector<size_t> lines = infoLinesFor(textToShow.size());
-  for (size_t k = 0; k < lines.size(); ++k) setText(infoText[lines[k]], textToShow[k]);
+  for (size_t k = 0; k < lines.size(); ++k) UiBuilder::setText(infoText[lines[k]], textToShow[k]);
 }
 
 void popUpManager::enableTutorialView() { tutorialViewVisible = true; }
@@ -209,7 +207,7 @@ void popUpManager::exitKickedOutPopUpGuiEventButton() {
 void popUpManager::closeInfoPopUpGuiEvent() {
   GameHooks::of(device()).clickSound();
   infoPopUpVisible = false;
-  for (auto& line : infoText) setText(line, "");
+  for (auto& line : infoText) UiBuilder::setText(line, "");
 }
 
 void popUpManager::onTutorialViewScrollRectDrag() {
@@ -284,7 +282,7 @@ void popUpManager::showPage(tutorialPages page) {
                                                          : tutorialPageThreeImage;
   }
   const zelvan_strings& s = zelvan_strings::of(device());
-  setText(skipOrFinishTextbox, page == tutorialPages::pageThree ? s.finish : s.skip);
+  UiBuilder::setText(skipOrFinishTextbox, page == tutorialPages::pageThree ? s.finish : s.skip);
 }
 
 void popUpManager::tutorialStep() {
