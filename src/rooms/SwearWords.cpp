@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "engine/render/Utf8.h"
+#include "engine/base/Utf8.h"
 
 namespace rooms {
 

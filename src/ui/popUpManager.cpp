@@ -2,13 +2,13 @@
 
 #include <spdlog/spdlog.h>
 
+#include "engine/base/Utf8.h"
 #include "engine/core/Device.h"
 #include "engine/core/GameObject.h"
 #include "engine/gui/CanvasGroup.h"
 #include "engine/gui/Image.h"
 #include "engine/gui/ScrollRect.h"
 #include "engine/gui/Text.h"
-#include "engine/render/Utf8.h"
 #include "platform/browser/SystemBrowser.h"
 #include "ui/CanvasFade.h"
 #include "ui/GameHooks.h"

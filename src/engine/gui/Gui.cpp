@@ -5,9 +5,9 @@
 
 #include <imgui.h>
 
+#include "engine/base/Utf8.h"
 #include "engine/gui/GuiSystem.h"
 #include "engine/gui/UiPainter.h"
-#include "engine/render/Utf8.h"
 
 namespace engine {
 

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <SDL.h>
 
+#include "engine/base/Utf8.h"
 #include "engine/core/Device.h"
 #include "engine/core/GameObject.h"
 #include "engine/gui/Button.h"
@@ -10,7 +11,6 @@
 #include "engine/gui/Text.h"
 #include "engine/input/Input.h"
 #include "engine/render/RenderSystem.h"
-#include "engine/render/Utf8.h"
 
 namespace engine {
 

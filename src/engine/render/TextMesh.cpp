@@ -5,12 +5,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/base/Utf8.h"
 #include "engine/core/Device.h"
 #include "engine/core/GameObject.h"
 #include "engine/render/ContentValues.h"
 #include "engine/render/GlyphAtlas.h"
 #include "engine/render/RenderSystem.h"
-#include "engine/render/Utf8.h"
 
 namespace engine {
 

@@ -1,4 +1,4 @@
-#include "engine/render/Utf8.h"
+#include "engine/base/Utf8.h"
 
 namespace engine::utf8 {
 
@@ -9,17 +9,17 @@ std::u32string decode(std::string_view s) {
   while (i < s.size()) {
     const auto c = static_cast<unsigned char>(s[i]);
     size_t extra = 0;
-    char32_t cp = 0;
+    char32_t cp = 0, minimum = 0;
     if (c < 0x80) {
       out.push_back(c);
       ++i;
       continue;
     } else if ((c >> 5) == 0x6) {
-      extra = 1, cp = c & 0x1f;
+      extra = 1, cp = c & 0x1f, minimum = 0x80;
     } else if ((c >> 4) == 0xe) {
-      extra = 2, cp = c & 0x0f;
+      extra = 2, cp = c & 0x0f, minimum = 0x800;
     } else if ((c >> 3) == 0x1e) {
-      extra = 3, cp = c & 0x07;
+      extra = 3, cp = c & 0x07, minimum = 0x10000;
     } else {
       out.push_back(0xfffd);
       ++i;
@@ -31,7 +31,7 @@ std::u32string decode(std::string_view s) {
       if ((cc & 0xc0) != 0x80) ok = false;
       else cp = (cp << 6) | (cc & 0x3f);
     }
-    if (!ok) {
+    if (!ok || cp < minimum || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) {
       out.push_back(0xfffd);
       ++i;
       continue;
@@ -42,25 +42,28 @@ std::u32string decode(std::string_view s) {
   return out;
 }
 
+void append(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xc0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3f));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xe0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
+    out += static_cast<char>(0x80 | (cp & 0x3f));
+  } else {
+    out += static_cast<char>(0xf0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3f));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
+    out += static_cast<char>(0x80 | (cp & 0x3f));
+  }
+}
+
 std::string encode(std::u32string_view text) {
   std::string out;
-  for (char32_t cp : text) {
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xc0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3f));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xe0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-      out += static_cast<char>(0x80 | (cp & 0x3f));
-    } else {
-      out += static_cast<char>(0xf0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3f));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3f));
-      out += static_cast<char>(0x80 | (cp & 0x3f));
-    }
-  }
+  out.reserve(text.size());
+  for (char32_t cp : text) append(out, cp);
   return out;
 }
 
