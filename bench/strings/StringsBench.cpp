@@ -6,8 +6,8 @@
 #include <sstream>
 
 #include "platform/text/ArabicShaper.h"
-#include "ui/zelvan_strings.h"
-#include "ui/zelvan_strings_loader.h"
+#include "strings/zelvan_strings.h"
+#include "strings/zelvan_strings_loader.h"
 
 namespace {
 

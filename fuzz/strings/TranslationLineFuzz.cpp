@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "tests/ui/CellPattern.h"
-#include "ui/zelvan_strings.h"
-#include "ui/zelvan_strings_loader.h"
+#include "support/CellPattern.h"
+#include "strings/zelvan_strings.h"
+#include "strings/zelvan_strings_loader.h"
 
 using ui::zelvan_strings;
 using ui::zelvan_strings_loader;

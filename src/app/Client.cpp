@@ -21,12 +21,12 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/web/WebClient.h"
 #include "platform/realtime/NetworkView.h"
-#include "shop/TarvexProducts.h"
-#include "ui/LoaderScene.h"
-#include "ui/MainScene.h"
-#include "ui/TownScene.h"
-#include "ui/StringsDump.h"
-#include "ui/zelvan_strings_loader.h"
+#include "catalog/TarvexProducts.h"
+#include "scenes/LoaderScene.h"
+#include "scenes/MainScene.h"
+#include "scenes/TownScene.h"
+#include "strings/StringsDump.h"
+#include "strings/zelvan_strings_loader.h"
 
 namespace app {
 

@@ -1,4 +1,4 @@
-#include "shop/ProductLook.h"
+#include "catalog/ProductLook.h"
 
 #include <algorithm>
 #include <map>

@@ -4,7 +4,7 @@
 // product names none, or when the picture is not in the content) and colour (channels above 1
 // count as 1). The avatar's wardrobe and the shop both show products this way.
 #include "engine/core/GameObject.h"
-#include "shop/TarvexProduct.h"
+#include "catalog/TarvexProduct.h"
 
 namespace shop {
 

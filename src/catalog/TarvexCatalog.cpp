@@ -1,4 +1,4 @@
-#include "shop/TarvexCatalog.h"
+#include "catalog/TarvexCatalog.h"
 
 #include <fmt/format.h>
 
@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include "shop/TarvexProductClasses.h"
+#include "catalog/TarvexProductClasses.h"
 
 namespace shop {
 

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shop/TarvexProduct.h"
+#include "catalog/TarvexProduct.h"
 
 namespace shop {
 

@@ -1,10 +1,10 @@
-#include "shop/TarvexProduct.h"
+#include "catalog/TarvexProduct.h"
 
 #include <unordered_map>
 
 #include "engine/core/Device.h"
-#include "shop/TarvexProductClasses.h"
-#include "ui/zelvan_strings.h"
+#include "catalog/TarvexProductClasses.h"
+#include "strings/zelvan_strings.h"
 
 namespace shop {
 

@@ -1,6 +1,6 @@
-#include "shop/TarvexProductClasses.h"
+#include "catalog/TarvexProductClasses.h"
 
-#include "ui/zelvan_strings.h"
+#include "strings/zelvan_strings.h"
 
 namespace shop {
 

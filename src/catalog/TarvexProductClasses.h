@@ -4,8 +4,8 @@
 // own number and the name from its name key, so the most derived class wins.
 #include <string>
 
-#include "shop/TarvexProduct.h"
-#include "shop/TarvexProductClassList.h"
+#include "catalog/TarvexProduct.h"
+#include "catalog/TarvexProductClassList.h"
 
 namespace shop {
 

@@ -1,10 +1,10 @@
-#include "shop/TarvexProductGameobjectLoader.h"
+#include "catalog/TarvexProductGameobjectLoader.h"
 
 #include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
 
 #include "engine/core/World.h"
-#include "shop/TarvexProducts.h"
+#include "catalog/TarvexProducts.h"
 
 namespace shop {
 

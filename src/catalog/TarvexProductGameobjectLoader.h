@@ -10,7 +10,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
-#include "shop/TarvexProduct.h"
+#include "catalog/TarvexProduct.h"
 
 namespace shop {
 

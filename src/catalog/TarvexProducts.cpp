@@ -1,10 +1,10 @@
-#include "shop/TarvexProducts.h"
+#include "catalog/TarvexProducts.h"
 
 #include <spdlog/spdlog.h>
 
 #include "engine/core/Device.h"
-#include "shop/TarvexCatalog.h"
-#include "ui/zelvan_strings.h"
+#include "catalog/TarvexCatalog.h"
+#include "strings/zelvan_strings.h"
 
 namespace shop {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/core/Component.h"
-#include "shop/TarvexProduct.h"
+#include "catalog/TarvexProduct.h"
 
 namespace engine {
 class Device;

@@ -25,8 +25,8 @@
 #include "platform/realtime/NetworkView.h"
 #include "platform/realtime/RealtimeClient.h"
 #include "shop/PopUpBuy.h"
-#include "shop/TarvexProducts.h"
-#include "ui/GameHooks.h"
+#include "catalog/TarvexProducts.h"
+#include "screens/GameHooks.h"
 
 namespace driving {
 

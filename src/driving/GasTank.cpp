@@ -12,7 +12,7 @@
 #include "engine/core/World.h"
 #include "engine/physics/Rigidbody.h"
 #include "shop/PopUpBuy.h"
-#include "shop/TarvexProductClasses.h"
+#include "catalog/TarvexProductClasses.h"
 
 namespace driving {
 

@@ -1,4 +1,4 @@
-#include "ui/KeepAliveObjectHolder.h"
+#include "scenes/KeepAliveObjectHolder.h"
 
 #include "engine/core/Device.h"
 #include "engine/core/GameObject.h"

@@ -1,4 +1,4 @@
-#include "ui/LoaderScene.h"
+#include "scenes/LoaderScene.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "ui/MainScene.h"
+#include "scenes/MainScene.h"
 
 #include "account/GooglePlayGameServicePanelManager.h"
 #include "account/SavePlayerData.h"
@@ -19,16 +19,16 @@
 #include "engine/gui/ScrollRect.h"
 #include "engine/gui/Text.h"
 #include "engine/render/Camera.h"
-#include "shop/TarvexProducts.h"
-#include "ui/CrossRoadsSceneHolder.h"
-#include "ui/GameHooks.h"
-#include "ui/LandingSceneHolder.h"
-#include "ui/LoadingUIManager.h"
-#include "ui/ToastNotificationManager.h"
-#include "ui/TownScene.h"
-#include "ui/UiBuilder.h"
-#include "ui/popUpManager.h"
-#include "ui/zelvan_strings.h"
+#include "catalog/TarvexProducts.h"
+#include "screens/CrossRoadsSceneHolder.h"
+#include "screens/GameHooks.h"
+#include "screens/LandingSceneHolder.h"
+#include "screens/LoadingUIManager.h"
+#include "screens/ToastNotificationManager.h"
+#include "scenes/TownScene.h"
+#include "screens/UiBuilder.h"
+#include "screens/popUpManager.h"
+#include "strings/zelvan_strings.h"
 
 namespace ui {
 

@@ -1,4 +1,4 @@
-#include "ui/NetworkGuiScript.h"
+#include "scenes/NetworkGuiScript.h"
 
 #include <spdlog/spdlog.h>
 
@@ -7,13 +7,13 @@
 #include "engine/gui/Text.h"
 #include "platform/browser/SystemBrowser.h"
 #include "rooms/AccountLink.h"
-#include "ui/CrossRoadsSceneHolder.h"
-#include "ui/GameHooks.h"
-#include "ui/LandingSceneHolder.h"
-#include "ui/UiBuilder.h"
-#include "ui/popUpManager.h"
-#include "ui/zelvan_strings.h"
-#include "ui/zelvan_strings_loader.h"
+#include "screens/CrossRoadsSceneHolder.h"
+#include "screens/GameHooks.h"
+#include "screens/LandingSceneHolder.h"
+#include "screens/UiBuilder.h"
+#include "screens/popUpManager.h"
+#include "strings/zelvan_strings.h"
+#include "strings/zelvan_strings_loader.h"
 
 namespace ui {
 

@@ -1,10 +1,10 @@
-#include "ui/PlayerSettingsManager.h"
+#include "scenes/PlayerSettingsManager.h"
 
 #include "engine/audio/AudioListener.h"
 #include "driving/GameLinks.h"
 #include "engine/core/Device.h"
 #include "rooms/zelvanNetworkManager.h"
-#include "ui/GameHooks.h"
+#include "screens/GameHooks.h"
 
 namespace ui {
 

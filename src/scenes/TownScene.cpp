@@ -1,4 +1,4 @@
-#include "ui/TownScene.h"
+#include "scenes/TownScene.h"
 
 #include <nlohmann/json.hpp>
 
@@ -10,12 +10,12 @@
 #include "engine/gui/Text.h"
 #include "rooms/AccountDriverLink.h"
 #include "rooms/RoomComponents.h"
-#include "ui/KeepAliveObjectHolder.h"
-#include "ui/MainScene.h"
-#include "ui/NetworkGuiScript.h"
-#include "ui/UiBuilder.h"
-#include "ui/UiTownComponents.h"
-#include "ui/zelvan_strings.h"
+#include "scenes/KeepAliveObjectHolder.h"
+#include "scenes/MainScene.h"
+#include "scenes/NetworkGuiScript.h"
+#include "screens/UiBuilder.h"
+#include "scenes/UiTownComponents.h"
+#include "strings/zelvan_strings.h"
 
 namespace ui {
 

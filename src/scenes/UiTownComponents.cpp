@@ -1,9 +1,9 @@
-#include "ui/UiTownComponents.h"
+#include "scenes/UiTownComponents.h"
 
 #include "engine/core/Scene.h"
-#include "ui/KeepAliveObjectHolder.h"
-#include "ui/LoaderScene.h"
-#include "ui/PlayerSettingsManager.h"
+#include "scenes/KeepAliveObjectHolder.h"
+#include "scenes/LoaderScene.h"
+#include "scenes/PlayerSettingsManager.h"
 
 namespace ui {
 

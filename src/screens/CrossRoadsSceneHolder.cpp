@@ -1,4 +1,4 @@
-#include "ui/CrossRoadsSceneHolder.h"
+#include "screens/CrossRoadsSceneHolder.h"
 
 #include "engine/core/Device.h"
 #include "engine/core/GameObject.h"

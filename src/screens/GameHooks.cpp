@@ -1,4 +1,4 @@
-#include "ui/GameHooks.h"
+#include "screens/GameHooks.h"
 
 #include "engine/core/Device.h"
 

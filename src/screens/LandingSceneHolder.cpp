@@ -1,4 +1,4 @@
-#include "ui/LandingSceneHolder.h"
+#include "screens/LandingSceneHolder.h"
 
 #include "engine/core/Device.h"
 #include "engine/core/GameObject.h"

@@ -1,15 +1,15 @@
-#include "ui/LoadingUIManager.h"
+#include "screens/LoadingUIManager.h"
 
 #include "engine/core/Device.h"
 #include "engine/core/GameObject.h"
 #include "engine/gui/CanvasGroup.h"
 #include "engine/gui/Image.h"
 #include "engine/gui/Text.h"
-#include "ui/CanvasFade.h"
-#include "ui/CrossRoadsSceneHolder.h"
-#include "ui/GameHooks.h"
-#include "ui/LandingSceneHolder.h"
-#include "ui/zelvan_strings.h"
+#include "screens/CanvasFade.h"
+#include "screens/CrossRoadsSceneHolder.h"
+#include "screens/GameHooks.h"
+#include "screens/LandingSceneHolder.h"
+#include "strings/zelvan_strings.h"
 
 namespace ui {
 

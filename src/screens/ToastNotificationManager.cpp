@@ -1,4 +1,4 @@
-#include "ui/ToastNotificationManager.h"
+#include "screens/ToastNotificationManager.h"
 
 #include "engine/core/Device.h"
 #include "engine/gui/Text.h"

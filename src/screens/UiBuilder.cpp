@@ -1,4 +1,4 @@
-#include "ui/UiBuilder.h"
+#include "screens/UiBuilder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,7 @@
 #include "engine/gui/InputField.h"
 #include "engine/gui/RectTransform.h"
 #include "engine/gui/Text.h"
-#include "ui/CanvasFade.h"
+#include "screens/CanvasFade.h"
 
 namespace ui {
 

@@ -1,4 +1,4 @@
-#include "ui/popUpManager.h"
+#include "screens/popUpManager.h"
 
 #include <spdlog/spdlog.h>
 
@@ -10,11 +10,11 @@
 #include "engine/gui/ScrollRect.h"
 #include "engine/gui/Text.h"
 #include "platform/browser/SystemBrowser.h"
-#include "ui/CanvasFade.h"
-#include "ui/GameHooks.h"
-#include "ui/UiBuilder.h"
-#include "ui/zelvan_strings.h"
-#include "ui/zelvan_strings_loader.h"
+#include "screens/CanvasFade.h"
+#include "screens/GameHooks.h"
+#include "screens/UiBuilder.h"
+#include "strings/zelvan_strings.h"
+#include "strings/zelvan_strings_loader.h"
 
 namespace ui {
 

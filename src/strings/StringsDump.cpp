@@ -1,11 +1,11 @@
-#include "ui/StringsDump.h"
+#include "strings/StringsDump.h"
 
 #include <fstream>
 #include <stdexcept>
 
 #include "engine/core/Device.h"
-#include "ui/zelvan_strings.h"
-#include "ui/zelvan_strings_loader.h"
+#include "strings/zelvan_strings.h"
+#include "strings/zelvan_strings_loader.h"
 
 namespace ui {
 

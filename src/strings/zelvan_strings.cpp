@@ -1,4 +1,4 @@
-#include "ui/zelvan_strings.h"
+#include "strings/zelvan_strings.h"
 
 #include <stdexcept>
 #include <unordered_map>

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "ui/zelvan_strings_entries.h"
+#include "strings/zelvan_strings_entries.h"
 
 namespace engine {
 class Device;

@@ -1,11 +1,11 @@
-#include "ui/zelvan_strings_loader.h"
+#include "strings/zelvan_strings_loader.h"
 
 #include <spdlog/spdlog.h>
 
 #include <array>
 
 #include "engine/core/Device.h"
-#include "ui/zelvan_strings.h"
+#include "strings/zelvan_strings.h"
 
 namespace ui {
 

@@ -1,13 +1,13 @@
-#include "shop/TarvexCatalog.h"
+#include "catalog/TarvexCatalog.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "shop/TarvexProductClasses.h"
+#include "catalog/TarvexProductClasses.h"
 #include "support/Process.h"
 #include "support/TestSupport.h"
-#include "ui/zelvan_strings.h"
+#include "strings/zelvan_strings.h"
 
 using shop::TarvexCatalog;
 using shop::TarvexProduct;

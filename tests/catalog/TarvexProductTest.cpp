@@ -1,9 +1,9 @@
-#include "shop/TarvexProduct.h"
+#include "catalog/TarvexProduct.h"
 
 #include <gtest/gtest.h>
 
-#include "shop/TarvexProductClasses.h"
-#include "ui/zelvan_strings.h"
+#include "catalog/TarvexProductClasses.h"
+#include "strings/zelvan_strings.h"
 
 using shop::TarvexProduct;
 

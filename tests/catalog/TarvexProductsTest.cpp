@@ -1,4 +1,4 @@
-#include "shop/TarvexProducts.h"
+#include "catalog/TarvexProducts.h"
 
 #include <gtest/gtest.h>
 
@@ -6,11 +6,11 @@
 
 #include "engine/base/Log.h"
 #include "engine/core/Device.h"
-#include "shop/TarvexProductClasses.h"
-#include "shop/TarvexProductGameobjectLoader.h"
+#include "catalog/TarvexProductClasses.h"
+#include "catalog/TarvexProductGameobjectLoader.h"
 #include "support/TestSupport.h"
-#include "ui/zelvan_strings.h"
-#include "ui/zelvan_strings_loader.h"
+#include "strings/zelvan_strings.h"
+#include "strings/zelvan_strings_loader.h"
 
 using shop::TarvexProduct;
 using shop::TarvexProducts;

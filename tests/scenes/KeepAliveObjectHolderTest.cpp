@@ -5,9 +5,9 @@
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"
 #include "support/DeviceFixture.h"
-#include "ui/KeepAliveObjectHolder.h"
-#include "ui/LoaderScene.h"
-#include "ui/UiTownComponents.h"
+#include "scenes/KeepAliveObjectHolder.h"
+#include "scenes/LoaderScene.h"
+#include "scenes/UiTownComponents.h"
 
 class KeepAliveObjectHolderTest : public ::testing::Test, public testsupport::DeviceFixture {
  protected:

@@ -4,8 +4,8 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/GameObject.h"
 #include "support/DeviceFixture.h"
-#include "ui/GameHooks.h"
-#include "ui/MainScene.h"
+#include "screens/GameHooks.h"
+#include "scenes/MainScene.h"
 
 namespace {
 

@@ -3,15 +3,15 @@
 // interface.
 #include <gtest/gtest.h>
 
-#include "TownHarness.h"
+#include "support/TownHarness.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "platform/browser/SystemBrowser.h"
 #include "support/DeviceFixture.h"
-#include "ui/CrossRoadsSceneHolder.h"
-#include "ui/LandingSceneHolder.h"
-#include "ui/NetworkGuiScript.h"
-#include "ui/zelvan_strings_loader.h"
+#include "screens/CrossRoadsSceneHolder.h"
+#include "screens/LandingSceneHolder.h"
+#include "scenes/NetworkGuiScript.h"
+#include "strings/zelvan_strings_loader.h"
 
 class NetworkGuiScriptTest : public ::testing::Test, public testsupport::DeviceFixture {
  protected:

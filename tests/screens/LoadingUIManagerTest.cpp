@@ -8,10 +8,10 @@
 #include "engine/gui/GuiSystem.h"
 #include "engine/gui/Image.h"
 #include "support/DeviceFixture.h"
-#include "ui/CrossRoadsSceneHolder.h"
-#include "ui/GameHooks.h"
-#include "ui/LoadingUIManager.h"
-#include "ui/MainScene.h"
+#include "screens/CrossRoadsSceneHolder.h"
+#include "screens/GameHooks.h"
+#include "screens/LoadingUIManager.h"
+#include "scenes/MainScene.h"
 
 namespace {
 

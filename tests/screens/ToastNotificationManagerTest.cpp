@@ -5,8 +5,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/gui/Text.h"
 #include "support/DeviceFixture.h"
-#include "ui/MainScene.h"
-#include "ui/ToastNotificationManager.h"
+#include "scenes/MainScene.h"
+#include "screens/ToastNotificationManager.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include "engine/gui/Text.h"
 #include "engine/input/Input.h"
 #include "support/DeviceFixture.h"
-#include "ui/GameHooks.h"
-#include "ui/MainScene.h"
-#include "ui/popUpManager.h"
-#include "ui/zelvan_strings.h"
-#include "ui/zelvan_strings_loader.h"
+#include "screens/GameHooks.h"
+#include "scenes/MainScene.h"
+#include "screens/popUpManager.h"
+#include "strings/zelvan_strings.h"
+#include "strings/zelvan_strings_loader.h"
 
 using ui::popUpManager;
 

@@ -1,5 +1,5 @@
 // The real client with --lang and --dump-strings: the table it shows after loading.
-#include "ui/StringsDump.h"
+#include "strings/StringsDump.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include "engine/core/Device.h"
 #include "support/Process.h"
 #include "support/TestSupport.h"
-#include "ui/zelvan_strings.h"
-#include "ui/zelvan_strings_loader.h"
+#include "strings/zelvan_strings.h"
+#include "strings/zelvan_strings_loader.h"
 
 using ui::zelvan_strings;
 using ui::zelvan_strings_loader;

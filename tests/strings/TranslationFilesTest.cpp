@@ -5,10 +5,10 @@
 #include <string>
 
 #include "support/TestSupport.h"
-#include "ui/DisplayForm.h"
+#include "DisplayForm.h"
 #include "tools/translation/TranslationGenerator.h"
-#include "ui/zelvan_strings.h"
-#include "ui/zelvan_strings_loader.h"
+#include "strings/zelvan_strings.h"
+#include "strings/zelvan_strings_loader.h"
 
 using ui::zelvan_strings;
 using ui::zelvan_strings_loader;

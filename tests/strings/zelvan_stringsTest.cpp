@@ -1,11 +1,11 @@
-#include "ui/zelvan_strings.h"
+#include "strings/zelvan_strings.h"
 
 #include <gtest/gtest.h>
 
 #include "engine/core/Device.h"
 #include "platform/text/ArabicShaper.h"
 #include "support/TestSupport.h"
-#include "ui/DisplayForm.h"
+#include "DisplayForm.h"
 
 using platform::text::ArabicShaper;
 using ui::zelvan_strings;

@@ -1,4 +1,4 @@
-#include "ui/zelvan_strings_loader.h"
+#include "strings/zelvan_strings_loader.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include "engine/core/Device.h"
 #include "platform/text/ArabicShaper.h"
 #include "support/TestSupport.h"
-#include "ui/CellPattern.h"
-#include "ui/zelvan_strings.h"
+#include "support/CellPattern.h"
+#include "strings/zelvan_strings.h"
 
 using ui::zelvan_strings;
 using ui::zelvan_strings_loader;

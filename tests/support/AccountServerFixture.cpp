@@ -1,4 +1,4 @@
-#include "AccountServerFixture.h"
+#include "support/AccountServerFixture.h"
 
 #include <fcntl.h>
 #include <signal.h>

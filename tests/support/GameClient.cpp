@@ -1,6 +1,6 @@
-#include "GameClient.h"
+#include "support/GameClient.h"
 
-#include "account/protocol/ServerRequestMessage.h"
+#include "protocol/account/ServerRequestMessage.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

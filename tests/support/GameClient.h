@@ -7,10 +7,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "account/protocol/FrameCodec.h"
-#include "account/protocol/FrameReader.h"
-#include "account/protocol/UserInformationSentSerializable.h"
-#include "account/protocol/UserInformationSerializable.h"
+#include "protocol/account/FrameCodec.h"
+#include "protocol/account/FrameReader.h"
+#include "protocol/account/UserInformationSentSerializable.h"
+#include "protocol/account/UserInformationSerializable.h"
 
 namespace accounttest {
 

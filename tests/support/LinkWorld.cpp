@@ -1,4 +1,4 @@
-#include "LinkWorld.h"
+#include "support/LinkWorld.h"
 
 #include <thread>
 
@@ -10,10 +10,10 @@
 #include "engine/gui/GuiSystem.h"
 #include "engine/input/Input.h"
 #include "support/DeviceFixture.h"
-#include "ui/LoadingUIManager.h"
-#include "ui/MainScene.h"
-#include "ui/popUpManager.h"
-#include "ui/zelvan_strings_loader.h"
+#include "screens/LoadingUIManager.h"
+#include "scenes/MainScene.h"
+#include "screens/popUpManager.h"
+#include "strings/zelvan_strings_loader.h"
 
 namespace accounttest {
 

@@ -15,7 +15,7 @@
 
 #include "account/UserInformationManager.h"
 #include "engine/core/Device.h"
-#include "servers/account/AccountServerFixture.h"
+#include "support/AccountServerFixture.h"
 #include "support/TestSupport.h"
 
 namespace account {

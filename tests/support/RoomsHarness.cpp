@@ -1,4 +1,4 @@
-#include "platform/realtime/RoomsHarness.h"
+#include "support/RoomsHarness.h"
 
 #include <algorithm>
 #include <chrono>

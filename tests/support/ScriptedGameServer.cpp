@@ -1,10 +1,10 @@
-#include "ScriptedGameServer.h"
+#include "support/ScriptedGameServer.h"
 
 #include <list>
 
 #include <boost/asio.hpp>
 
-#include "account/protocol/FrameReader.h"
+#include "protocol/account/FrameReader.h"
 
 namespace accounttest {
 

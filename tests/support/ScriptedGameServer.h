@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "account/protocol/FrameCodec.h"
-#include "account/protocol/ServerRequestMessage.h"
+#include "protocol/account/FrameCodec.h"
+#include "protocol/account/ServerRequestMessage.h"
 
 namespace accounttest {
 

@@ -1,4 +1,4 @@
-#include "TownHarness.h"
+#include "support/TownHarness.h"
 
 #include <chrono>
 
@@ -13,11 +13,11 @@
 #include "engine/physics/Physics.h"
 #include "engine/render/RenderSystem.h"
 #include "rooms/zelvanNetworkManager.h"
-#include "shop/TarvexProducts.h"
-#include "ui/CrossRoadsSceneHolder.h"
-#include "ui/LandingSceneHolder.h"
-#include "ui/TownScene.h"
-#include "ui/zelvan_strings_loader.h"
+#include "catalog/TarvexProducts.h"
+#include "screens/CrossRoadsSceneHolder.h"
+#include "screens/LandingSceneHolder.h"
+#include "scenes/TownScene.h"
+#include "strings/zelvan_strings_loader.h"
 
 namespace townsupport {
 

@@ -9,7 +9,7 @@
 
 #include "account/UserInformation.h"
 #include "engine/base/Log.h"
-#include "platform/realtime/RoomsHarness.h"
+#include "support/RoomsHarness.h"
 #include "rooms/AccountLink.h"
 
 namespace engine {

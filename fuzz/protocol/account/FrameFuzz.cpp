@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "account/protocol/FrameCodec.h"
-#include "account/protocol/FrameReader.h"
-#include "account/protocol/ProtocolError.h"
-#include "account/protocol/ServerRequestMessage.h"
-#include "account/protocol/UserInformationSentSerializable.h"
+#include "protocol/account/FrameCodec.h"
+#include "protocol/account/FrameReader.h"
+#include "protocol/account/ProtocolError.h"
+#include "protocol/account/ServerRequestMessage.h"
+#include "protocol/account/UserInformationSentSerializable.h"
 #include "platform/crypto/CryptoError.h"
 
 namespace {

@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <string_view>
 
-#include "account/protocol/ProtocolError.h"
-#include "account/protocol/ServerRequestMessage.h"
-#include "account/protocol/ServerResponseMessageVersion.h"
-#include "account/protocol/UserInformationSentSerializable.h"
-#include "account/protocol/UserInformationSerializable.h"
-#include "account/protocol/VersionNumber.h"
+#include "protocol/account/ProtocolError.h"
+#include "protocol/account/ServerRequestMessage.h"
+#include "protocol/account/ServerResponseMessageVersion.h"
+#include "protocol/account/UserInformationSentSerializable.h"
+#include "protocol/account/UserInformationSerializable.h"
+#include "protocol/account/VersionNumber.h"
 
 namespace {
 template <class Record>

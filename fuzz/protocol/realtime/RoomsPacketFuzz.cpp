@@ -5,8 +5,8 @@
 #include <span>
 #include <vector>
 
-#include "platform/realtime/protocol/Messages.h"
-#include "platform/realtime/protocol/StateStream.h"
+#include "protocol/realtime/Messages.h"
+#include "protocol/realtime/StateStream.h"
 
 using namespace realtime::protocol;
 

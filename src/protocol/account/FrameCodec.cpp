@@ -1,4 +1,4 @@
-#include "account/protocol/FrameCodec.h"
+#include "protocol/account/FrameCodec.h"
 
 namespace account {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "account/protocol/FrameReader.h"
+#include "protocol/account/FrameReader.h"
 #include "platform/crypto/AesCbc.h"
 
 namespace account {

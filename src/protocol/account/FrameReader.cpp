@@ -1,4 +1,4 @@
-#include "account/protocol/FrameReader.h"
+#include "protocol/account/FrameReader.h"
 
 namespace account {
 

@@ -1,9 +1,9 @@
-#include "account/protocol/JsonFields.h"
+#include "protocol/account/JsonFields.h"
 
 #include <cmath>
 #include <limits>
 
-#include "account/protocol/ProtocolError.h"
+#include "protocol/account/ProtocolError.h"
 
 namespace account::json {
 

@@ -1,6 +1,6 @@
-#include "account/protocol/ServerRequestMessage.h"
+#include "protocol/account/ServerRequestMessage.h"
 
-#include "account/protocol/JsonFields.h"
+#include "protocol/account/JsonFields.h"
 
 namespace account {
 

@@ -1,6 +1,6 @@
-#include "account/protocol/ServerResponseMessageVersion.h"
+#include "protocol/account/ServerResponseMessageVersion.h"
 
-#include "account/protocol/JsonFields.h"
+#include "protocol/account/JsonFields.h"
 
 namespace account {
 

@@ -1,6 +1,6 @@
-#include "account/protocol/UserInformationSentSerializable.h"
+#include "protocol/account/UserInformationSentSerializable.h"
 
-#include "account/protocol/JsonFields.h"
+#include "protocol/account/JsonFields.h"
 
 namespace account {
 

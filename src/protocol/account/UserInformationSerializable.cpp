@@ -1,6 +1,6 @@
-#include "account/protocol/UserInformationSerializable.h"
+#include "protocol/account/UserInformationSerializable.h"
 
-#include "account/protocol/JsonFields.h"
+#include "protocol/account/JsonFields.h"
 
 namespace account {
 

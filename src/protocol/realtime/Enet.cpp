@@ -1,4 +1,4 @@
-#include "platform/realtime/protocol/Enet.h"
+#include "protocol/realtime/Enet.h"
 
 #include <mutex>
 #include <stdexcept>

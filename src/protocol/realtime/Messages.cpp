@@ -1,4 +1,4 @@
-#include "platform/realtime/protocol/Messages.h"
+#include "protocol/realtime/Messages.h"
 
 #include <cmath>
 

@@ -17,10 +17,10 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
-#include "platform/realtime/protocol/Limits.h"
-#include "platform/realtime/protocol/Reason.h"
-#include "platform/realtime/protocol/Value.h"
-#include "platform/realtime/protocol/Wire.h"
+#include "protocol/realtime/Limits.h"
+#include "protocol/realtime/Reason.h"
+#include "protocol/realtime/Value.h"
+#include "protocol/realtime/Wire.h"
 
 namespace realtime::protocol {
 

@@ -1,9 +1,9 @@
-#include "platform/realtime/protocol/StateStream.h"
+#include "protocol/realtime/StateStream.h"
 
 #include <cmath>
 #include <stdexcept>
 
-#include "platform/realtime/protocol/Limits.h"
+#include "protocol/realtime/Limits.h"
 
 namespace realtime::protocol {
 

@@ -13,7 +13,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
-#include "platform/realtime/protocol/Wire.h"
+#include "protocol/realtime/Wire.h"
 
 namespace realtime::protocol {
 

@@ -1,11 +1,11 @@
-#include "platform/realtime/protocol/Value.h"
+#include "protocol/realtime/Value.h"
 
 #include <cmath>
 
 #include <fmt/format.h>
 
-#include "platform/realtime/protocol/Limits.h"
-#include "platform/realtime/protocol/Wire.h"
+#include "protocol/realtime/Limits.h"
+#include "protocol/realtime/Wire.h"
 
 namespace realtime::protocol {
 

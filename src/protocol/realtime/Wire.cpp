@@ -1,4 +1,4 @@
-#include "platform/realtime/protocol/Wire.h"
+#include "protocol/realtime/Wire.h"
 
 #include <cmath>
 

@@ -15,7 +15,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
-#include "platform/realtime/protocol/Reason.h"
+#include "protocol/realtime/Reason.h"
 
 namespace realtime::protocol {
 

@@ -6,11 +6,11 @@
 #include <cmath>
 #include <limits>
 
-#include "account/protocol/ProtocolError.h"
-#include "account/protocol/ServerRequestMessage.h"
-#include "account/protocol/ServerResponseMessageVersion.h"
-#include "account/protocol/UserInformationSentSerializable.h"
-#include "account/protocol/UserInformationSerializable.h"
+#include "protocol/account/ProtocolError.h"
+#include "protocol/account/ServerRequestMessage.h"
+#include "protocol/account/ServerResponseMessageVersion.h"
+#include "protocol/account/UserInformationSentSerializable.h"
+#include "protocol/account/UserInformationSerializable.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "account/protocol/VersionNumber.h"
+#include "protocol/account/VersionNumber.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/realtime/protocol/Messages.h"
+#include "protocol/realtime/Messages.h"
 
 using namespace realtime::protocol;
 

@@ -4,8 +4,8 @@
 
 #include <limits>
 
-#include "platform/realtime/protocol/Messages.h"
-#include "platform/realtime/protocol/StateStream.h"
+#include "protocol/realtime/Messages.h"
+#include "protocol/realtime/StateStream.h"
 
 using namespace realtime::protocol;
 
