@@ -52,6 +52,9 @@ add_library(brakora_asio INTERFACE)
 target_link_libraries(brakora_asio INTERFACE Boost::system Threads::Threads)
 target_compile_definitions(brakora_asio INTERFACE BOOST_ASIO_NO_DEPRECATED)
 target_compile_options(brakora_asio INTERFACE -include utility)
+# g++ 12 with optimisation reports Asio's own coroutine frame allocator (its operator new and
+# delete pair) as mismatched; the pair is Boost's and matches.
+target_compile_options(brakora_asio INTERFACE $<$<CXX_COMPILER_ID:GNU>:-Wno-mismatched-new-delete>)
 
 # Adds every folder below ROOT that holds a CMakeLists.txt; a folder with its own CMakeLists.txt
 # takes care of its own subfolders.

@@ -25,6 +25,7 @@
 #include "scenes/LoaderScene.h"
 #include "scenes/MainScene.h"
 #include "scenes/TownScene.h"
+#include "shop/PopUpBuy.h"
 #include "strings/StringsDump.h"
 #include "strings/zelvan_strings_loader.h"
 
@@ -122,6 +123,7 @@ Client::Client(ClientOptions options) : options_(std::move(options)) {
   // A flat ground with the starter car, for driving without servers (--scene DrivingGround).
   device_->scenes().registerScene("DrivingGround", [](engine::Device& device) {
     driving::buildDrivingGround(device, {.scenery = !device.headless()});
+    device.world().createObject(shop::PopUpBuy::kSceneObjectName)->addComponent<shop::PopUpBuy>();
     auto* registry = shop::TarvexProducts::instance(device);
     auto starter = registry ? registry->firstStarterInSlot("carList_1") : nullptr;
     driving::placeCar(device, starter ? std::string(starter->className()) : "toyotaHilux1990_2", {0, 0.05f, 0});

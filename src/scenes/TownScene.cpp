@@ -15,6 +15,7 @@
 #include "scenes/NetworkGuiScript.h"
 #include "screens/UiBuilder.h"
 #include "scenes/UiTownComponents.h"
+#include "shop/ShopComponents.h"
 #include "strings/zelvan_strings.h"
 
 namespace ui {
@@ -73,6 +74,7 @@ void TownScene::registerComponentTypes() {
   driving::registerDrivingContentTypes();  // the engine's types, the room service's and the cars'
   rooms::registerRoomComponents();
   registerUiTownComponents();
+  shop::registerShopComponents();
 }
 
 void TownScene::build(engine::Device& device) {
