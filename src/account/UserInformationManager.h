@@ -26,11 +26,11 @@
 
 #include "account/AsynchronousClient.h"
 #include "account/UserInformation.h"
-#include "protocol/account/ServerRequestMessage.h"
-#include "protocol/account/ServerResponseMessageVersion.h"
 #include "engine/base/ExecutionQueue.h"
 #include "engine/core/Component.h"
 #include "engine/core/Routine.h"
+#include "protocol/account/ServerRequestMessage.h"
+#include "protocol/account/ServerResponseMessageVersion.h"
 
 namespace engine {
 class Device;

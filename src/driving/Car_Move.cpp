@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
 
+#include "catalog/TarvexProductClasses.h"
+#include "catalog/TarvexProducts.h"
 #include "driving/CarLightManager.h"
 #include "driving/GameLinks.h"
 #include "driving/GasTank.h"
@@ -22,8 +24,6 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/TrailRenderer.h"
 #include "platform/realtime/RealtimeClient.h"
-#include "catalog/TarvexProductClasses.h"
-#include "catalog/TarvexProducts.h"
 
 namespace driving {
 
@@ -169,14 +169,14 @@ void Car_Move::start() {
 }
 
 void Car_Move::resolveEquippedCar() {
-  shop::TarvexProducts* registry = shop::TarvexProducts::instance(device());
+  catalog::TarvexProducts* registry = catalog::TarvexProducts::instance(device());
   if (!registry) {
     if (!equippedCar) log().warn("Car_Move: no product registry, so no equipped car");
     return;
   }
-  auto asCar = [](const std::shared_ptr<shop::TarvexProduct>& p) -> std::shared_ptr<shop::allCars_1> {
-    if (!p || p->parentClassName() != shop::allCars_1::classInfo().name) return nullptr;
-    return std::dynamic_pointer_cast<shop::allCars_1>(p);
+  auto asCar = [](const std::shared_ptr<catalog::TarvexProduct>& p) -> std::shared_ptr<catalog::allCars_1> {
+    if (!p || p->parentClassName() != catalog::allCars_1::classInfo().name) return nullptr;
+    return std::dynamic_pointer_cast<catalog::allCars_1>(p);
   };
   if (isOwner()) {
     for (const auto& product : playerRecord(device()).equipedProducts)

@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "catalog/TarvexProducts.h"
 #include "driving/Car_Move.h"
 #include "driving/DrivingComponents.h"
 #include "driving/GameLinks.h"
@@ -24,7 +25,6 @@
 #include "engine/render/Texture.h"
 #include "platform/realtime/NetworkView.h"
 #include "platform/realtime/RealtimeClient.h"
-#include "catalog/TarvexProducts.h"
 #include "screens/GameHooks.h"
 
 namespace driving {
@@ -120,8 +120,8 @@ DrivingGround buildDrivingGround(engine::Device& device, const DrivingGroundOpti
   g.ground->setTag(options.groundTag);
   g.ground->addComponent<engine::MeshCollider>()->setMesh(groundGrid(options.groundSize));
 
-  if (!shop::TarvexProducts::instance(device))
-    world.createObject("TarvexProducts")->addComponent<shop::TarvexProducts>();
+  if (!catalog::TarvexProducts::instance(device))
+    world.createObject("TarvexProducts")->addComponent<catalog::TarvexProducts>();
 
   g.mainCamera = world.createObject(PlayerDriftManager::kSceneObjectName);
   if (options.scenery) {
@@ -148,7 +148,7 @@ DrivingGround buildDrivingGround(engine::Device& device, const DrivingGroundOpti
     g.driftManager = g.mainCamera->addComponent<PlayerDriftManager>();
   }
   // The ground stands in for a spawned player (the room manager tells it in the town).
-  ui::GameHooks& hooks = ui::GameHooks::of(device);
+  screens::GameHooks& hooks = screens::GameHooks::of(device);
   if (!hooks.playerSpwaned) hooks.playerSpwaned = [] { return true; };
   return g;
 }
@@ -157,7 +157,7 @@ engine::GameObject* placeCar(engine::Device& device, const std::string& carClass
                              const engine::Quat& rotation) {
   account::UserInformation& record = playerRecord(device);
   if (record.equipedProducts.empty())
-    if (auto* registry = shop::TarvexProducts::instance(device))
+    if (auto* registry = catalog::TarvexProducts::instance(device))
       for (const auto& p : registry->list)
         if (p->className() == carClass) record.equipedProducts.push_back(p);
   realtime::RealtimeClient* client = realtime::RealtimeClient::find(device);

@@ -37,14 +37,14 @@ void syncWhileInGameplay(engine::Device& device, bool forceSync) {
                     forceSync);
 }
 
-bool playerSpwaned(engine::Device& device) { return ui::GameHooks::ask(ui::GameHooks::of(device).playerSpwaned); }
+bool playerSpwaned(engine::Device& device) { return screens::GameHooks::ask(screens::GameHooks::of(device).playerSpwaned); }
 
 bool iSThereAWindowOnAfullScreenMode(engine::Device& device) {
-  return ui::GameHooks::ask(ui::GameHooks::of(device).iSThereAWindowOnAfullScreenMode);
+  return screens::GameHooks::ask(screens::GameHooks::of(device).iSThereAWindowOnAfullScreenMode);
 }
 
 bool townRootActive(engine::Device& device) {
-  return !ui::CrossRoadsSceneHolder::GameObjectInstance(device) || ui::CrossRoadsSceneHolder::active(device);
+  return !screens::CrossRoadsSceneHolder::GameObjectInstance(device) || screens::CrossRoadsSceneHolder::active(device);
 }
 
 }  // namespace driving

@@ -6,7 +6,7 @@
 //     sync counter) or keeps a record of its own here (the flat driving ground), and a sync asked
 //     for there is logged and counted, never pretended;
 //   - the room manager's process-wide flags (the local player is spawned, a full-screen window is
-//     open), read through ui::GameHooks, and whether the town root is active;
+//     open), read through screens::GameHooks, and whether the town root is active;
 //   - the handling settings of the settings window;
 //   - the local avatar (its state and movement flags), which the driving controls read and set.
 #include <cstdint>

@@ -36,7 +36,7 @@ void PlayerDriftManager::awake() {
 }
 
 void PlayerDriftManager::onEnable() {
-  const auto& strings = ui::zelvan_strings::of(device());
+  const auto& strings = strings::zelvan_strings::of(device());
   motivationStartDrift = strings.encourgnment;
   motivationGoodJob = strings.cheeringOne;
 }

@@ -13,7 +13,7 @@
 namespace engine {
 class Device;
 }
-namespace shop {
+namespace catalog {
 class TarvexProduct;
 }
 
@@ -21,7 +21,7 @@ namespace rooms {
 
 class AccountLink {
  public:
-  using ProductPtr = std::shared_ptr<shop::TarvexProduct>;
+  using ProductPtr = std::shared_ptr<catalog::TarvexProduct>;
   virtual ~AccountLink() = default;
 
   // 1 = choose a room in the room browser, 2 = join the nearest room.

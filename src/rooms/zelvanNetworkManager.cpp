@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
 
+#include "catalog/TarvexProductClasses.h"
+#include "catalog/TarvexProducts.h"
 #include "driving/FillGasTank.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioSource.h"
@@ -24,8 +26,6 @@
 #include "platform/text/ArabicShaper.h"
 #include "rooms/AccountLink.h"
 #include "rooms/SwearWords.h"
-#include "catalog/TarvexProductClasses.h"
-#include "catalog/TarvexProducts.h"
 #include "screens/CrossRoadsSceneHolder.h"
 #include "screens/GameHooks.h"
 #include "screens/LandingSceneHolder.h"
@@ -69,7 +69,7 @@ std::u32string folded(std::string_view text) {
 }
 
 // The class of a car product sits directly below allCars_1.
-bool isCar(const shop::TarvexProduct& p) { return p.parentClassName() == shop::allCars_1::classInfo().name; }
+bool isCar(const catalog::TarvexProduct& p) { return p.parentClassName() == catalog::allCars_1::classInfo().name; }
 
 std::string joinIds(const std::vector<zelvanNetworkManager::ProductPtr>& products) {
   std::string ids;
@@ -95,7 +95,7 @@ engine::Bitmap barBitmap(engine::Color fill, engine::Color edge) {
 zelvanNetworkManager::Shared& zelvanNetworkManager::shared(engine::Device& device) { return device.global<Shared>(); }
 
 std::string& zelvanNetworkManager::defaultNumberOfPlayers(engine::Device& device) {
-  return ui::GameHooks::of(device).defaultNumberOfPlayers;
+  return screens::GameHooks::of(device).defaultNumberOfPlayers;
 }
 
 zelvanNetworkManager* zelvanNetworkManager::instance(engine::Device& device) {
@@ -131,7 +131,7 @@ void zelvanNetworkManager::awake() {
   if (cameraRotations == std::array<Vec3, 6>{}) cameraRotations = kCameraRotations;
   if (!engine::Instance<zelvanNetworkManager>::claim(this)) return;
   // What the menu's loading indicator and the account link read of the town.
-  auto& hooks = ui::GameHooks::of(device());
+  auto& hooks = screens::GameHooks::of(device());
   engine::Device* d = &device();
   hooks.playerSpwaned = [d] { return shared(*d).playerSpwaned; };
   hooks.iSThereAWindowOnAfullScreenMode = [d] { return shared(*d).iSThereAWindowOnAfullScreenMode; };
@@ -331,8 +331,8 @@ void zelvanNetworkManager::onApplicationPause(bool paused) {
   if (!client().inRoom()) {
     s.closeWindows.invoke();
     s.playerSpwaned = false;
-    if (engine::GameObject* landing = ui::LandingSceneHolder::GameObjectInstance(device())) landing->setActive(true);
-    if (engine::GameObject* town = ui::CrossRoadsSceneHolder::GameObjectInstance(device())) town->setActive(false);
+    if (engine::GameObject* landing = screens::LandingSceneHolder::GameObjectInstance(device())) landing->setActive(true);
+    if (engine::GameObject* town = screens::CrossRoadsSceneHolder::GameObjectInstance(device())) town->setActive(false);
   }
 }
 
@@ -359,8 +359,8 @@ void zelvanNetworkManager::postGeneralChatNotice(const std::string& notice) {
 }
 
 std::string zelvanNetworkManager::constructJoinedLeftRooomMsg(bool joinedRoom, const std::string& username) {
-  const auto& strings = ui::zelvan_strings::of(device());
-  const bool arabic = ui::zelvan_strings_loader::isArabic(device());
+  const auto& strings = strings::zelvan_strings::of(device());
+  const bool arabic = strings::zelvan_strings_loader::isArabic(device());
   generalChatMsgSB.clear();
   if (joinedRoom) {
     generalChatMsgSB = arabic ? strings.joinedRoom + username : username + " " + strings.joinedRoom;
@@ -378,7 +378,7 @@ void zelvanNetworkManager::onConnectionFailed(realtime::DisconnectCause) { conne
 
 void zelvanNetworkManager::connectionLost() {
   resetPlayMode();
-  engine::GameObject* town = ui::CrossRoadsSceneHolder::GameObjectInstance(device());
+  engine::GameObject* town = screens::CrossRoadsSceneHolder::GameObjectInstance(device());
   if (town && town->activeInHierarchy() && gameObject().activeInHierarchy()) startRoutine(reConnectCoroutine());
 }
 
@@ -409,8 +409,8 @@ void zelvanNetworkManager::resetPlayMode() {
   } else if (AccountLink* a = account()) {
     a->connectionToServerWasLost();
   }
-  if (engine::GameObject* landing = ui::LandingSceneHolder::GameObjectInstance(device())) landing->setActive(true);
-  if (engine::GameObject* town = ui::CrossRoadsSceneHolder::GameObjectInstance(device())) town->setActive(false);
+  if (engine::GameObject* landing = screens::LandingSceneHolder::GameObjectInstance(device())) landing->setActive(true);
+  if (engine::GameObject* town = screens::CrossRoadsSceneHolder::GameObjectInstance(device())) town->setActive(false);
 }
 
 void zelvanNetworkManager::leaveRoomForLandingScene(engine::Device& device, bool triggeredByPlayer) {
@@ -420,17 +420,17 @@ void zelvanNetworkManager::leaveRoomForLandingScene(engine::Device& device, bool
   if (c.inRoom()) c.leaveRoom();
   c.disconnect();
   s.playerSpwaned = false;
-  if (engine::GameObject* landing = ui::LandingSceneHolder::GameObjectInstance(device)) landing->setActive(true);
+  if (engine::GameObject* landing = screens::LandingSceneHolder::GameObjectInstance(device)) landing->setActive(true);
   // The town goes off when the disconnect is reported; with no connection to end there is no
   // report, so the reset runs now (else both roots would stay on and the request flag stay set).
   if (c.state() != realtime::ClientState::Disconnecting) {
     if (zelvanNetworkManager* manager = instance(device)) manager->connectionLost();
-    else if (engine::GameObject* town = ui::CrossRoadsSceneHolder::GameObjectInstance(device)) town->setActive(false);
+    else if (engine::GameObject* town = screens::CrossRoadsSceneHolder::GameObjectInstance(device)) town->setActive(false);
   }
 }
 
 void zelvanNetworkManager::moveToLandingScene(bool triggeredByPlayer) {
-  const auto& hooks = ui::GameHooks::of(device());
+  const auto& hooks = screens::GameHooks::of(device());
   if (hooks.moveToLandingScene) {
     hooks.moveToLandingScene(triggeredByPlayer);
   } else {
@@ -453,7 +453,7 @@ void zelvanNetworkManager::setCarStoreActive(bool active) {
 // ---- shared properties and spawning ----------------------------------------------------------
 
 zelvanNetworkManager::ProductPtr zelvanNetworkManager::starterCar() const {
-  auto* registry = shop::TarvexProducts::instance(device());
+  auto* registry = catalog::TarvexProducts::instance(device());
   if (!registry) return nullptr;
   for (const auto& p : registry->list)
     if (p && isCar(*p) && p->productGameobjectStruct.isDefualt) return p;
@@ -621,7 +621,7 @@ void zelvanNetworkManager::updatePlayerCount() {
 
 std::vector<const localRoomInfo*> zelvanNetworkManager::shownRooms() const {
   std::vector<const localRoomInfo*> shown;
-  const auto& strings = ui::zelvan_strings::of(device());
+  const auto& strings = strings::zelvan_strings::of(device());
   const bool all = searchInputString.empty() || searchInputString == strings.roomSearchDeafultString;
   const std::u32string needle = folded(searchInputString);
   for (const auto& row : roomList)
@@ -708,7 +708,7 @@ void zelvanNetworkManager::onGUI() {
 void zelvanNetworkManager::drawBrowser() {
   if (skin) engine::GUI::setSkin(skin);
   auto& c = client();
-  const auto& strings = ui::zelvan_strings::of(device());
+  const auto& strings = strings::zelvan_strings::of(device());
   if (c.connected()) {
     if (!c.inRoom()) drawConnectedView();
   } else if (connectFailed) {
@@ -726,7 +726,7 @@ void zelvanNetworkManager::countProgress(const std::string& state) {
 void zelvanNetworkManager::drawConnectedView() {
   using engine::GUI;
   auto& c = client();
-  const auto& strings = ui::zelvan_strings::of(device());
+  const auto& strings = strings::zelvan_strings::of(device());
   AccountLink* a = account();
   const int32_t limit = a ? a->maxNumOfPlayerInRoom() : 0;
 

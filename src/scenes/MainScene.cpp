@@ -4,6 +4,7 @@
 #include "account/SavePlayerData.h"
 #include "account/UserInformationManager.h"
 #include "account/UsernameGuiScript.h"
+#include "catalog/TarvexProducts.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Device.h"
@@ -19,23 +20,25 @@
 #include "engine/gui/ScrollRect.h"
 #include "engine/gui/Text.h"
 #include "engine/render/Camera.h"
-#include "catalog/TarvexProducts.h"
+#include "scenes/TownScene.h"
 #include "screens/CrossRoadsSceneHolder.h"
 #include "screens/GameHooks.h"
 #include "screens/LandingSceneHolder.h"
 #include "screens/LoadingUIManager.h"
 #include "screens/ToastNotificationManager.h"
-#include "scenes/TownScene.h"
 #include "screens/UiBuilder.h"
 #include "screens/popUpManager.h"
 #include "strings/zelvan_strings.h"
 
-namespace ui {
+namespace scenes {
 
 using engine::Color;
 using engine::GameObject;
 using engine::Vec2;
-using B = UiBuilder;
+using B = screens::UiBuilder;
+using screens::Layout;
+using screens::popUpManager;
+using strings::zelvan_strings;
 
 namespace {
 
@@ -123,14 +126,14 @@ GameObject* MainScene::buildCamera(engine::Device& device) {
 
 GameObject* MainScene::buildProducts(engine::Device& device) {
   GameObject* root = inactiveRoot(device, "TarvexProducts");
-  root->addComponent<shop::TarvexProducts>();
+  root->addComponent<catalog::TarvexProducts>();
   return root;
 }
 
 GameObject* MainScene::buildMenuRoot(engine::Device& device) {
   const zelvan_strings& s = zelvan_strings::of(device);
   GameObject* landing = inactiveRoot(device, "Landing");
-  landing->addComponent<LandingSceneHolder>();
+  landing->addComponent<screens::LandingSceneHolder>();
   GameObject* canvas = device.world().createObject("MenuCanvas", landing);
   canvas->addComponent<engine::RectTransform>();
   canvas->addComponent<engine::Canvas>()->sortOrder = 0;
@@ -185,7 +188,7 @@ GameObject* MainScene::buildTownRoot(engine::Device& device) {
   GameObject* holder = inactiveRoot(device, "CrossRoadsSceneHolder");
   GameObject* town = device.world().createObject("CrossRoads", holder);
   town->setActive(false);
-  holder->addComponent<CrossRoadsSceneHolder>()->gameObjectLinked = town;
+  holder->addComponent<screens::CrossRoadsSceneHolder>()->gameObjectLinked = town;
   GameObject* canvas = device.world().createObject("TownCanvas", town);
   canvas->addComponent<engine::RectTransform>();
   canvas->addComponent<engine::Canvas>()->sortOrder = 1;
@@ -346,7 +349,7 @@ GameObject* MainScene::buildPopUps(engine::Device& device) {
 GameObject* MainScene::buildLoadingScreen(engine::Device& device) {
   const zelvan_strings& s = zelvan_strings::of(device);
   GameObject* canvas = canvasRoot(device, "LoadingCanvas", 10);
-  auto* loading = canvas->addComponent<LoadingUIManager>();
+  auto* loading = canvas->addComponent<screens::LoadingUIManager>();
   GameObject* full = B::node(canvas, "LoadingFullScreenCanvas", B::fill());
   loading->LoadingFullScreenCanvas = B::hiddenGroup(full);
   B::panel(full, "Backdrop", B::fill(), Color{0.02f, 0.03f, 0.06f, 0.82f});
@@ -365,10 +368,10 @@ GameObject* MainScene::buildManagers(engine::Device& device) {
   // The buttons' click, heard the same everywhere, in the menu and in the town alike.
   auto* click = root->addComponent<engine::AudioSource>();
   click->clip = engine::AudioClip::click();
-  GameHooks::of(device).playClickSound = [sound = engine::Ref<engine::AudioSource>(click)] {
+  screens::GameHooks::of(device).playClickSound = [sound = engine::Ref<engine::AudioSource>(click)] {
     if (auto* s = sound.get()) s->play();
   };
-  auto* toast = root->addComponent<ToastNotificationManager>();
+  auto* toast = root->addComponent<screens::ToastNotificationManager>();
   if (GameObject* town = townRoot(device))
     if (GameObject* text = town->find("TownCanvas/toastNotification/toastMesg")) toast->toastMesg = text->getComponent<engine::Text>();
   return root;
@@ -409,10 +412,10 @@ void MainScene::build(engine::Device& device) {
       };
       p->account.askedToStaySignedOut = [&device] { account::SavePlayerData::playerAskedToSignOutOfGooglePlay(device) = true; };
     }
-    if (auto* loading = root->getComponent<LoadingUIManager>())
+    if (auto* loading = root->getComponent<screens::LoadingUIManager>())
       loading->gameMode = [&device] { return account::UserInformationManager::shared(device).gameMode; };
   }
   for (GameObject* root : roots) root->setActive(true);
 }
 
-}  // namespace ui
+}  // namespace scenes

@@ -1,12 +1,12 @@
 #include "scenes/PlayerSettingsManager.h"
 
-#include "engine/audio/AudioListener.h"
 #include "driving/GameLinks.h"
+#include "engine/audio/AudioListener.h"
 #include "engine/core/Device.h"
 #include "rooms/zelvanNetworkManager.h"
 #include "screens/GameHooks.h"
 
-namespace ui {
+namespace scenes {
 
 PlayerSettingsManager::Shared& PlayerSettingsManager::shared(engine::Device& device) { return device.global<Shared>(); }
 
@@ -18,7 +18,7 @@ void PlayerSettingsManager::awake() {
   if (!engine::Instance<PlayerSettingsManager>::claim(this)) return;
   auto& town = rooms::zelvanNetworkManager::shared(device());
   const engine::Ref<PlayerSettingsManager> self(this);
-  GameHooks::of(device()).moveToLandingScene = [self](bool byPlayer) {
+  screens::GameHooks::of(device()).moveToLandingScene = [self](bool byPlayer) {
     if (PlayerSettingsManager* m = self.get()) m->moveToLandingScene(byPlayer);
   };
   // The room's reset closes the window with every other one.
@@ -35,7 +35,7 @@ void PlayerSettingsManager::start() {
 
 void PlayerSettingsManager::onDestroy() {
   if (!engine::Instance<PlayerSettingsManager>::holds(device(), this)) return;
-  GameHooks::of(device()).moveToLandingScene = nullptr;
+  screens::GameHooks::of(device()).moveToLandingScene = nullptr;
   rooms::zelvanNetworkManager::shared(device()).closeWindows.removeListener(closeListener_);
 }
 
@@ -48,4 +48,4 @@ void PlayerSettingsManager::moveToLandingScene(bool goToMainSceneTriggeredByPlay
   shared(device()).isSettingOn = false;
 }
 
-}  // namespace ui
+}  // namespace scenes

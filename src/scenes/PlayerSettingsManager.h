@@ -8,7 +8,7 @@
 #include "engine/core/Component.h"
 #include "engine/render/Signal.h"
 
-namespace ui {
+namespace scenes {
 
 class PlayerSettingsManager : public engine::Component {
   ENGINE_COMPONENT(PlayerSettingsManager)
@@ -38,4 +38,4 @@ class PlayerSettingsManager : public engine::Component {
   engine::Signal<>::Id closeListener_ = 0;
 };
 
-}  // namespace ui
+}  // namespace scenes

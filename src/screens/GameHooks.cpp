@@ -2,8 +2,8 @@
 
 #include "engine/core/Device.h"
 
-namespace ui {
+namespace screens {
 
 GameHooks& GameHooks::of(engine::Device& device) { return device.global<GameHooks>(); }
 
-}  // namespace ui
+}  // namespace screens

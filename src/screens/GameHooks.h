@@ -2,7 +2,7 @@
 // What the parts of the game that come later (rooms, shop, buy pop-ups, ruby store, settings
 // window, sounds) tell the account link and the screens. One per device:
 //
-//   auto& hooks = ui::GameHooks::of(device);
+//   auto& hooks = screens::GameHooks::of(device);
 //   hooks.isShopOpen = [&device] { return TarvexProductsManager::isShopOpen(device); };
 //
 // Each reader defaults to "not there": a shop that does not exist is not open, a store window
@@ -15,7 +15,7 @@ namespace engine {
 class Device;
 }
 
-namespace ui {
+namespace screens {
 
 // The ruby store window's states (currentPurchaserVisibalityState).
 enum class PurchaserVisibality { NotVisibal = 0, GoingToBeVisibal = 1, visibal = 2, GoingToBeNotVisible = 3 };
@@ -64,4 +64,4 @@ struct GameHooks {
   }
 };
 
-}  // namespace ui
+}  // namespace screens

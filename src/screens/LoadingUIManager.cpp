@@ -11,12 +11,12 @@
 #include "screens/LandingSceneHolder.h"
 #include "strings/zelvan_strings.h"
 
-namespace ui {
+namespace screens {
 
 void LoadingUIManager::awake() { engine::Instance<LoadingUIManager>::claim(this); }
 
 void LoadingUIManager::start() {
-  if (engine::Text* t = pleaseWaitText.get()) t->text = zelvan_strings::of(device()).pleaseWaitString;
+  if (engine::Text* t = pleaseWaitText.get()) t->text = strings::zelvan_strings::of(device()).pleaseWaitString;
 }
 
 LoadingUIManager* LoadingUIManager::instance(engine::Device& device) {
@@ -98,4 +98,4 @@ void LoadingUIManager::fixedUpdate() {
   }
 }
 
-}  // namespace ui
+}  // namespace screens

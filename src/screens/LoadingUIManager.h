@@ -3,8 +3,8 @@
 // payment waits for a server, and the small indicator of the town. One per device (a second
 // copy destroys its own object).
 //
-//   ui::LoadingUIManager::showIAPLoadingScreen(device);   // covers the game at once
-//   ui::LoadingUIManager::hideIAPLoadingScreen(device);   // fades out over the next steps
+//   screens::LoadingUIManager::showIAPLoadingScreen(device);   // covers the game at once
+//   screens::LoadingUIManager::hideIAPLoadingScreen(device);   // fades out over the next steps
 #include <cstdint>
 #include <functional>
 
@@ -18,7 +18,7 @@ class Image;
 class Text;
 }  // namespace engine
 
-namespace ui {
+namespace screens {
 
 class LoadingUIManager : public engine::Component {
   ENGINE_COMPONENT(LoadingUIManager)
@@ -64,4 +64,4 @@ class LoadingUIManager : public engine::Component {
   bool smallInputNextStep_ = false;
 };
 
-}  // namespace ui
+}  // namespace screens

@@ -16,7 +16,7 @@
 #include "strings/zelvan_strings.h"
 #include "strings/zelvan_strings_loader.h"
 
-namespace ui {
+namespace screens {
 
 namespace {
 void showAtOnce(const engine::Ref<engine::CanvasGroup>& group) {
@@ -30,7 +30,7 @@ void popUpManager::awake() { engine::Instance<popUpManager>::claim(this); }
 
 void popUpManager::start() {
   disableTutorialView();
-  const zelvan_strings& s = zelvan_strings::of(device());
+  const strings::zelvan_strings& s = strings::zelvan_strings::of(device());
   UiBuilder::setText(tryAgainText, s.tryAgainButtonText);
   UiBuilder::setText(sameUserActiveTryAgainText, s.tryAgainButtonText);
   UiBuilder::setText(maintenanceTryAgainText, s.tryAgainButtonText);
@@ -62,7 +62,7 @@ void popUpManager::start() {
 // --- openers ---
 
 void popUpManager::enableNoConectivityPopUp(bool disconnectedFromServer) {
-  const zelvan_strings& s = zelvan_strings::of(device());
+  const strings::zelvan_strings& s = strings::zelvan_strings::of(device());
   UiBuilder::setText(noConnectivityText,
           disconnectedFromServer ? s.disconnectedFromServerPopUpDescriptionText : s.noConnectivityPopUpDescriptionString);
   noConectivityPopUpVisible = true;
@@ -100,16 +100,16 @@ std::string popUpManager::signInConflictQuestion(std::string_view description, s
 
 void popUpManager::enableSignInConflictPopup(const std::string& data) {
   dataReceived = data;
-  const zelvan_strings& s = zelvan_strings::of(device());
+  const strings::zelvan_strings& s = strings::zelvan_strings::of(device());
   UiBuilder::setText(signInConflictDescription,
-          signInConflictQuestion(s.signInConflictDescription, data, zelvan_strings_loader::isArabic(device())));
+          signInConflictQuestion(s.signInConflictDescription, data, strings::zelvan_strings_loader::isArabic(device())));
   signInConflictPopUpVisible = true;
 }
 
 void popUpManager::enableGoogleSignOutPopUp() { googleSignOutPopUpVisible = true; }
 
 void popUpManager::enableKickedOutPopUp(const std::string& Kickername) {
-  UiBuilder::setText(kickedOutDescription, Kickername + " " + zelvan_strings::of(device()).youGotKickedBy);
+  UiBuilder::setText(kickedOutDescription, Kickername + " " + strings::zelvan_strings::of(device()).youGotKickedBy);
   kickedOutPopUpVisible = true;
 }
 
@@ -281,7 +281,7 @@ void popUpManager::showPage(tutorialPages page) {
                         : page == tutorialPages::pageTwo ? tutorialPageTwoImage
                                                          : tutorialPageThreeImage;
   }
-  const zelvan_strings& s = zelvan_strings::of(device());
+  const strings::zelvan_strings& s = strings::zelvan_strings::of(device());
   UiBuilder::setText(skipOrFinishTextbox, page == tutorialPages::pageThree ? s.finish : s.skip);
 }
 
@@ -321,4 +321,4 @@ void popUpManager::update() {
     if (engine::CanvasGroup* group = faded[i]->get()) CanvasFade::fade(*group, flags[i], dt);
 }
 
-}  // namespace ui
+}  // namespace screens

@@ -6,7 +6,7 @@
 // per second) and takes touches only while fully shown. Banned and unsupported device are shown
 // at once and never hidden. One per device (a second copy destroys its own object).
 //
-//   ui::popUpManager::instance(device)->enableNoConectivityPopUp(true);
+//   screens::popUpManager::instance(device)->enableNoConectivityPopUp(true);
 //
 // The buttons reach the account link through `account` (set by the main scene); a button whose
 // action is missing only hides its pop-up.
@@ -29,7 +29,7 @@ class Text;
 class Texture;
 }  // namespace engine
 
-namespace ui {
+namespace screens {
 
 class popUpManager : public engine::Component {
   ENGINE_COMPONENT(popUpManager)
@@ -143,4 +143,4 @@ class popUpManager : public engine::Component {
   void restart();
 };
 
-}  // namespace ui
+}  // namespace screens

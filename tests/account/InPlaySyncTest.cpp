@@ -6,11 +6,11 @@
 #include <deque>
 #include <mutex>
 
-#include "support/LinkWorld.h"
-#include "support/ScriptedGameServer.h"
 #include "protocol/account/UserInformationSentSerializable.h"
 #include "protocol/account/UserInformationSerializable.h"
 #include "screens/GameHooks.h"
+#include "support/LinkWorld.h"
+#include "support/ScriptedGameServer.h"
 
 using namespace accounttest;
 using account::Request;
@@ -131,20 +131,20 @@ TEST_F(InPlaySyncTest, ASyncIsSkippedWhenAnotherWindowOrTheRecordSaysSo) {
   };
   const Case cases[] = {
       {"nothing in the way", [](engine::Device&) {}, false, true},
-      {"the shop is open", [](engine::Device& d) { ui::GameHooks::of(d).isShopOpen = [] { return true; }; }, false, false},
-      {"the shop is open, forced", [](engine::Device& d) { ui::GameHooks::of(d).isShopOpen = [] { return true; }; }, true, true},
+      {"the shop is open", [](engine::Device& d) { screens::GameHooks::of(d).isShopOpen = [] { return true; }; }, false, false},
+      {"the shop is open, forced", [](engine::Device& d) { screens::GameHooks::of(d).isShopOpen = [] { return true; }; }, true, true},
       {"the buy pop-up shows, forced",
-       [](engine::Device& d) { ui::GameHooks::of(d).popUpBuyVisible = [] { return true; }; }, true, false},
+       [](engine::Device& d) { screens::GameHooks::of(d).popUpBuyVisible = [] { return true; }; }, true, false},
       {"the ruby store takes input, forced",
-       [](engine::Device& d) { ui::GameHooks::of(d).getMoreDiamondsCanvasTakesInput = [] { return true; }; }, true, false},
-      {"the coin-pack panel takes input", [](engine::Device& d) { ui::GameHooks::of(d).coinPackPanelTakesInput = [] { return true; }; },
+       [](engine::Device& d) { screens::GameHooks::of(d).getMoreDiamondsCanvasTakesInput = [] { return true; }; }, true, false},
+      {"the coin-pack panel takes input", [](engine::Device& d) { screens::GameHooks::of(d).coinPackPanelTakesInput = [] { return true; }; },
        false, false},
       {"the player is Guest", [](engine::Device& d) { driver(d).userInformation->userName = "Guest"; }, true, false},
   };
   auto d = device();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ui::GameHooks::of(*d) = {};
+    screens::GameHooks::of(*d) = {};
     driver(*d).userInformation->userName = "Sam";
     c.arrange(*d);
     const size_t before = game.count(ServerRequestMessage::kGetPlayerData);
@@ -154,7 +154,7 @@ TEST_F(InPlaySyncTest, ASyncIsSkippedWhenAnotherWindowOrTheRecordSaysSo) {
     ASSERT_TRUE(world.until([&] { return driver(*d).currentRequest() == Request::None; }, {d.get()}));
   }
   // A second sync while the first is in flight is not sent.
-  ui::GameHooks::of(*d) = {};
+  screens::GameHooks::of(*d) = {};
   driver(*d).userInformation->userName = "Sam";
   const size_t before = game.count(ServerRequestMessage::kGetPlayerData);
   driver(*d).syncWhileInGameplay(true);

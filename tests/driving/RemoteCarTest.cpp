@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "catalog/TarvexProductClasses.h"
 #include "driving/Car_Move.h"
 #include "driving/DriveBot.h"
 #include "driving/DrivingGround.h"
@@ -18,7 +19,6 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/TrailRenderer.h"
 #include "support/RoomsHarness.h"
-#include "catalog/TarvexProductClasses.h"
 
 namespace drivingtest {
 namespace {

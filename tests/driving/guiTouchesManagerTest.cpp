@@ -6,10 +6,10 @@
 #include "driving/TarvexJoystick.h"
 #include "engine/gui/GuiSystem.h"
 #include "engine/gui/Image.h"
-#include "engine/render/Renderer.h"
 #include "engine/gui/RectTransform.h"
 #include "engine/gui/Text.h"
 #include "engine/input/Input.h"
+#include "engine/render/Renderer.h"
 #include "screens/GameHooks.h"
 
 namespace drivingtest {
@@ -83,7 +83,7 @@ TEST_F(guiTouchesManagerTest, ThePedalsChooseThePedalState) {
   // Not spawned, or a full-screen window: the car idles and the pedals let go.
   input().touchDown(1, gas);
   steps(2);
-  ui::GameHooks::of(*device).iSThereAWindowOnAfullScreenMode = [] { return true; };
+  screens::GameHooks::of(*device).iSThereAWindowOnAfullScreenMode = [] { return true; };
   steps(1);
   EXPECT_EQ(car->GAS_STATE, Car_Move::IDLE_GAS_STATE);
   EXPECT_FALSE(controls().isGasPadelPressed);

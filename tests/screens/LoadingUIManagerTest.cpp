@@ -7,11 +7,11 @@
 #include "engine/gui/CanvasGroup.h"
 #include "engine/gui/GuiSystem.h"
 #include "engine/gui/Image.h"
-#include "support/DeviceFixture.h"
+#include "scenes/MainScene.h"
 #include "screens/CrossRoadsSceneHolder.h"
 #include "screens/GameHooks.h"
 #include "screens/LoadingUIManager.h"
-#include "scenes/MainScene.h"
+#include "support/DeviceFixture.h"
 
 namespace {
 
@@ -19,35 +19,35 @@ class LoadingUIManagerTest : public ::testing::Test {
  protected:
   LoadingUIManagerTest() {
     engine::GuiSystem::of(*f.device);
-    for (engine::GameObject* root : {ui::MainScene::buildMenuRoot(*f.device), ui::MainScene::buildTownRoot(*f.device),
-                                     ui::MainScene::buildLoadingScreen(*f.device)})
+    for (engine::GameObject* root : {scenes::MainScene::buildMenuRoot(*f.device), scenes::MainScene::buildTownRoot(*f.device),
+                                     scenes::MainScene::buildLoadingScreen(*f.device)})
       root->setActive(true);
-    loading = ui::LoadingUIManager::instance(*f.device);
+    loading = screens::LoadingUIManager::instance(*f.device);
   }
   void steps(int n) {
     for (int i = 0; i < n; ++i) f.device->step(0.02f);
   }
   void toTown() {
-    ui::MainScene::menuRoot(*f.device)->setActive(false);
-    ui::MainScene::townRoot(*f.device)->setActive(true);
+    scenes::MainScene::menuRoot(*f.device)->setActive(false);
+    scenes::MainScene::townRoot(*f.device)->setActive(true);
   }
 
   testsupport::DeviceFixture f;
-  ui::LoadingUIManager* loading = nullptr;
+  screens::LoadingUIManager* loading = nullptr;
 };
 
 TEST_F(LoadingUIManagerTest, TheFullScreenCoversAtOnceAndFadesWhenHidden) {
   engine::CanvasGroup& g = *loading->LoadingFullScreenCanvas;
   EXPECT_EQ(g.alpha, 0);
-  ui::LoadingUIManager::showIAPLoadingScreen(*f.device);
-  EXPECT_TRUE(ui::LoadingUIManager::isShowIAPLoadingScreen(*f.device));
+  screens::LoadingUIManager::showIAPLoadingScreen(*f.device);
+  EXPECT_TRUE(screens::LoadingUIManager::isShowIAPLoadingScreen(*f.device));
   EXPECT_EQ(g.alpha, 1);
   EXPECT_TRUE(g.blocksRaycasts && g.interactable);
   const float before = loading->loadingFullScreenImage->transform().localEulerAngles().z;
   steps(50);  // one second
   const float turned = loading->loadingFullScreenImage->transform().localEulerAngles().z - before;
   EXPECT_NEAR(std::fmod(turned + 360, 360), 300, 0.5) << "60 degrees a second, clockwise";
-  ui::LoadingUIManager::hideIAPLoadingScreen(*f.device);
+  screens::LoadingUIManager::hideIAPLoadingScreen(*f.device);
   steps(1);
   EXPECT_FALSE(g.blocksRaycasts) << "no touches once it goes";
   EXPECT_NEAR(g.alpha, 1 - 6 * 0.02f, 1e-4);
@@ -59,7 +59,7 @@ TEST_F(LoadingUIManagerTest, TheFullScreenCoversAtOnceAndFadesWhenHidden) {
 
 TEST_F(LoadingUIManagerTest, TheSmallIndicatorShowsWhileTheTownWaits) {
   engine::CanvasGroup& small = *loading->loadingSmallDashboard;
-  auto& hooks = ui::GameHooks::of(*f.device);
+  auto& hooks = screens::GameHooks::of(*f.device);
   bool ready = false, inRoom = false, spawned = false;
   hooks.roomServiceConnectedAndReady = [&] { return ready; };
   hooks.inRoom = [&] { return inRoom; };

@@ -11,14 +11,14 @@
 #include "engine/gui/ScrollRect.h"
 #include "engine/gui/Text.h"
 #include "engine/input/Input.h"
-#include "support/DeviceFixture.h"
-#include "screens/GameHooks.h"
 #include "scenes/MainScene.h"
+#include "screens/GameHooks.h"
 #include "screens/popUpManager.h"
 #include "strings/zelvan_strings.h"
 #include "strings/zelvan_strings_loader.h"
+#include "support/DeviceFixture.h"
 
-using ui::popUpManager;
+using screens::popUpManager;
 
 namespace {
 
@@ -34,8 +34,8 @@ class PopUpManagerTest : public ::testing::Test {
     device = std::make_unique<engine::Device>(std::move(o));
     engine::Input::of(*device);
     engine::GuiSystem::of(*device);
-    ui::zelvan_strings_loader::load(*device);
-    ui::MainScene::buildPopUps(*device)->setActive(true);
+    strings::zelvan_strings_loader::load(*device);
+    scenes::MainScene::buildPopUps(*device)->setActive(true);
     m = popUpManager::instance(*device);
     m->account.restartGameLifeCycle = [this] { ++restarts; };
     frames(1);
@@ -44,7 +44,7 @@ class PopUpManagerTest : public ::testing::Test {
   void frames(int n, float dt = 1.0f / 60) {
     for (int i = 0; i < n; ++i) device->step(dt);
   }
-  const ui::zelvan_strings& strings() { return ui::zelvan_strings::of(*device); }
+  const strings::zelvan_strings& strings() { return strings::zelvan_strings::of(*device); }
 
   testsupport::TempDir dir;
   std::unique_ptr<engine::Device> device;
@@ -90,13 +90,13 @@ TEST_F(PopUpManagerTest, TheRubyStoreCoversEveryPopUpAndOnlyTheFadingOnesComeBac
   m->enableBannedPopUp();
   EXPECT_EQ(m->bannedPopUpCanvasGroup->alpha, 1) << "the ban shows at once";
   frames(12);
-  auto visible = ui::PurchaserVisibality::visibal;
-  ui::GameHooks::of(*device).currentPurchaserVisibalityState = [&] { return visible; };
+  auto visible = screens::PurchaserVisibality::visibal;
+  screens::GameHooks::of(*device).currentPurchaserVisibalityState = [&] { return visible; };
   frames(12);
   EXPECT_EQ(m->maintenanceePopUpCanvasGroup->alpha, 0);
   EXPECT_EQ(m->bannedPopUpCanvasGroup->alpha, 0);
   EXPECT_TRUE(m->maintenancePopUpVisible && m->bannedPopUpVisible) << "the flags stay";
-  visible = ui::PurchaserVisibality::GoingToBeNotVisible;
+  visible = screens::PurchaserVisibality::GoingToBeNotVisible;
   frames(12);
   EXPECT_EQ(m->maintenanceePopUpCanvasGroup->alpha, 1);
   EXPECT_EQ(m->bannedPopUpCanvasGroup->alpha, 0);

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "catalog/TarvexProducts.h"
 #include "driving/GameLinks.h"
 #include "engine/core/Device.h"
 #include "engine/core/GameObject.h"
@@ -13,20 +14,19 @@
 #include "engine/physics/Physics.h"
 #include "engine/render/RenderSystem.h"
 #include "rooms/zelvanNetworkManager.h"
-#include "catalog/TarvexProducts.h"
+#include "scenes/TownScene.h"
 #include "screens/CrossRoadsSceneHolder.h"
 #include "screens/LandingSceneHolder.h"
-#include "scenes/TownScene.h"
 #include "strings/zelvan_strings_loader.h"
 
 namespace townsupport {
 
 void registerTownComponents() {
-  ui::TownScene::registerComponentTypes();
+  scenes::TownScene::registerComponentTypes();
   // The main scene makes these in code; the harness builds them from descriptions.
-  engine::ComponentTypes::add<ui::LandingSceneHolder>();
-  engine::ComponentTypes::add<ui::CrossRoadsSceneHolder>();
-  engine::ComponentTypes::add<shop::TarvexProducts>();
+  engine::ComponentTypes::add<screens::LandingSceneHolder>();
+  engine::ComponentTypes::add<screens::CrossRoadsSceneHolder>();
+  engine::ComponentTypes::add<catalog::TarvexProducts>();
 }
 
 rooms::zelvanNetworkManager& TownPhone::manager() const {
@@ -86,10 +86,10 @@ void TownHarness::setUpTown(TownPhone& p, const std::vector<std::string>& equipp
   p.log = std::make_unique<engine::LogCapture>(*p.logger);
   engine::Physics::of(device);
   engine::GuiSystem::of(device);
-  ui::zelvan_strings_loader::load(device);
+  strings::zelvan_strings_loader::load(device);
 
-  device.world().createObject("TarvexProducts")->addComponent<shop::TarvexProducts>();
-  auto* registry = shop::TarvexProducts::instance(device);
+  device.world().createObject("TarvexProducts")->addComponent<catalog::TarvexProducts>();
+  auto* registry = catalog::TarvexProducts::instance(device);
   p.account = std::make_shared<TestAccount>();
   p.account->name = p.name;
   for (const auto& id : equippedIds)
@@ -106,7 +106,7 @@ void TownHarness::setUpTown(TownPhone& p, const std::vector<std::string>& equipp
   engine::GameObject* holder = device.world().createObject("CrossRoadsSceneHolder");
   holder->setActive(false);
   p.town = device.scenes().build(nlohmann::json{{"template", "CrossRoadsSceneObjects"}}, holder);
-  holder->addComponent<ui::CrossRoadsSceneHolder>()->gameObjectLinked = p.town;
+  holder->addComponent<screens::CrossRoadsSceneHolder>()->gameObjectLinked = p.town;
   holder->setActive(true);
 }
 

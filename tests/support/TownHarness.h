@@ -9,8 +9,8 @@
 
 #include "account/UserInformation.h"
 #include "engine/base/Log.h"
-#include "support/RoomsHarness.h"
 #include "rooms/AccountLink.h"
+#include "support/RoomsHarness.h"
 
 namespace engine {
 class GameObject;
