@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include "account/SavePlayerData.h"
+#include "account/ShopLink.h"
 #include "account/UsernameGuiScript.h"
 #include "account/WebRequestTimeOut.h"
 #include "account/magicMashroom.h"
@@ -17,9 +18,10 @@
 #include "protocol/account/UserInformationSerializable.h"
 #include "protocol/account/VersionNumber.h"
 #include "screens/CrossRoadsSceneHolder.h"
-#include "screens/GameHooks.h"
 #include "screens/LandingSceneHolder.h"
 #include "screens/LoadingUIManager.h"
+#include "screens/StoreWindow.h"
+#include "screens/TownExit.h"
 #include "screens/popUpManager.h"
 
 namespace account {
@@ -164,7 +166,7 @@ void UserInformationManager::fixedUpdate() {
     sendHeartBeat = true;
   }
   if (connectionState() == ConnectionState::connected && asyncClient) {
-    const bool extended = screens::GameHooks::of(device()).rubyStoreVisibal();
+    const bool extended = screens::StoreWindow::rubyStoreVisibal(device());
     auto probe = [&] {
       const bool ok = asyncClient->isConnected(sendHeartBeat, device().internetReachable(), extended);
       if (ok && sendHeartBeat) falsePositiveCheckTime = extended ? 60.0f : 30.0f;
@@ -273,7 +275,7 @@ engine::Routine UserInformationManager::versionRequest(std::string payload) {
   } else {
     connect();
   }
-  screens::GameHooks::of(device()).defaultNumberOfPlayers = std::to_string(answer.maxNumOfPlayerInRoom / 2);
+  shared(device()).defaultNumberOfPlayers = std::to_string(answer.maxNumOfPlayerInRoom / 2);
 }
 
 AsynchronousClient::Listener UserInformationManager::listenerFor(uint64_t generation) {
@@ -463,21 +465,21 @@ engine::Routine UserInformationManager::responseGetAllUserInformation(std::strin
 }
 
 void UserInformationManager::checkUnvalidatedReceipt() {
-  const screens::GameHooks& hooks = screens::GameHooks::of(device());
-  if (hooks.initPurchaser) hooks.initPurchaser();
+  ShopLink* shop = ShopLink::of(device());
+  if (shop) shop->initPurchaser();
   engine::Settings& settings = device().settings();
   if (!settings.hasKey("receipt")) {
     playerAutherized("");
     return;
   }
-  if (!hooks.validateReceipt) {
+  if (!shop) {
     log().warn(
         "A purchase receipt is stored but receipt validation is not built yet: the login waits for it "
         "(the start-up timer reports)");
     return;
   }
   const std::string receipt = settings.getString("receipt");
-  if (!screens::GameHooks::ask(hooks.validatingReceipt) && !receipt.empty()) hooks.validateReceipt(receipt, true);
+  if (!shop->validatingReceipt() && !receipt.empty()) shop->validateReceipt(receipt, true);
 }
 
 void UserInformationManager::playerAutherized(const std::string& msg) {
@@ -513,13 +515,13 @@ engine::Routine UserInformationManager::waitServerTimeOut() {
 // --- the in-play sync ---
 
 void UserInformationManager::syncWhileInGameplay(bool forceSync) {
-  const screens::GameHooks& hooks = screens::GameHooks::of(device());
+  const ShopLink* shop = ShopLink::of(device());
   if (!asyncClient || !asyncClient->socketConnected()) return;
   if (currentRequest() != Request::None) return;
-  if (screens::GameHooks::ask(hooks.getMoreDiamondsCanvasTakesInput)) return;
-  if (screens::GameHooks::ask(hooks.popUpBuyVisible) || screens::GameHooks::ask(hooks.popUpDiamondExchangeVisible)) return;
-  if (screens::GameHooks::ask(hooks.isShopOpen) && !forceSync) return;
-  if (!forceSync && screens::GameHooks::ask(hooks.coinPackPanelTakesInput)) return;
+  if (shop && shop->getMoreDiamondsCanvasTakesInput()) return;
+  if (shop && (shop->popUpBuyVisible() || shop->popUpDiamondExchangeVisible())) return;
+  if (shop && shop->isShopOpen() && !forceSync) return;
+  if (!forceSync && shop && shop->coinPackPanelTakesInput()) return;
   if (!userInformation || userInformation->userName == "Guest") return;
   messageHolder.reqID = ServerRequestMessage::kGetPlayerData;
   messageHolder.msg = userInformation->userName;
@@ -627,8 +629,7 @@ void UserInformationManager::closeCurrentConnection() {
 
 void UserInformationManager::teardown(bool disconnectedFromServer) {
   closeCurrentConnection();
-  const screens::GameHooks& hooks = screens::GameHooks::of(device());
-  if (hooks.exitGetMoreDiamondsGUIEvent) hooks.exitGetMoreDiamondsGUIEvent();
+  if (ShopLink* shop = ShopLink::of(device())) shop->exitGetMoreDiamondsGUIEvent();
   screens::LoadingUIManager::hideIAPLoadingScreen(device());
   if (auto* p = popUps(device())) p->enableNoConectivityPopUp(disconnectedFromServer);
   setAuthenticationStatus(AuthStatus::NotAuthenticated);
@@ -649,9 +650,8 @@ void UserInformationManager::disconnectedFromInfoServerWhileInGamePlay() {
 }
 
 void UserInformationManager::moveToLandingScene() {
-  const screens::GameHooks& hooks = screens::GameHooks::of(device());
-  if (hooks.moveToLandingScene) {
-    hooks.moveToLandingScene(false);
+  if (screens::TownExit* exit = screens::TownExit::of(device())) {
+    exit->moveToLandingScene(false);
     return;
   }
   // The settings window's way back to the menu is not built yet: switch the roots here and

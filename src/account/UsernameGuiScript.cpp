@@ -13,7 +13,7 @@
 #include "engine/gui/InputField.h"
 #include "engine/gui/Text.h"
 #include "protocol/account/ServerRequestMessage.h"
-#include "screens/GameHooks.h"
+#include "screens/ClickSound.h"
 #include "screens/LoadingUIManager.h"
 #include "screens/UiBuilder.h"
 #include "strings/zelvan_strings.h"
@@ -61,7 +61,7 @@ void UsernameGuiScript::showNetworkGuiCanvas() { setActive(network_GUI_ROOT, tru
 void UsernameGuiScript::hideAllGuiCanvasesInLandingScene() { setActive(network_GUI_ROOT, false); }
 
 void UsernameGuiScript::newUserGUIButtonEvent() {
-  screens::GameHooks::of(device()).clickSound();
+  screens::ClickSound::play(device());
   engine::InputField* field = usernameInputFeild.get();
   if (!field || field->text().empty()) return;
   UserInformationManager* driver = UserInformationManager::instance(device());

@@ -10,8 +10,9 @@
 #include "catalog/TarvexProductClasses.h"
 #include "catalog/TarvexProducts.h"
 #include "driving/CarLightManager.h"
-#include "driving/GameLinks.h"
 #include "driving/GasTank.h"
+#include "driving/HandlingSettings.h"
+#include "driving/PlayerAccount.h"
 #include "driving/PlayerDriftManager.h"
 #include "driving/SceneReferences.h"
 #include "engine/audio/AudioSource.h"
@@ -195,9 +196,9 @@ void Car_Move::resolveEquippedCar() {
 }
 
 void Car_Move::setUpSideWayFriction() {
-  const GameLinks& links = GameLinks::of(device());
-  sidewaysFriction_Rear = engine::WheelFrictionCurve{2, 1, 3, 0.5f, links.SideWayFriction_rear};
-  sidewaysFriction_Front = engine::WheelFrictionCurve{2, 1, 3, 0.5f, links.SideWayFriction_front};
+  const HandlingSettings& handling = HandlingSettings::of(device());
+  sidewaysFriction_Rear = engine::WheelFrictionCurve{2, 1, 3, 0.5f, handling.SideWayFriction_rear};
+  sidewaysFriction_Front = engine::WheelFrictionCurve{2, 1, 3, 0.5f, handling.SideWayFriction_front};
   applyFriction(sidewaysFriction_Rear.stiffness, sidewaysFriction_Front.stiffness);
 }
 
@@ -389,12 +390,12 @@ void Car_Move::checkDriftingCooldown() {
 }
 
 void Car_Move::driftingUpdate() {
-  const GameLinks& links = GameLinks::of(device());
+  const HandlingSettings& handling = HandlingSettings::of(device());
   const float slip = RR_wheel_hit.sidewaysSlip;
   if (currentSpeed < 120 && slip > -kSquealSlip && slip < kSquealSlip)
     applyFriction(1, 0.6f);
   else
-    applyFriction(links.SideWayFriction_rear, links.SideWayFriction_front);
+    applyFriction(handling.SideWayFriction_rear, handling.SideWayFriction_front);
 }
 
 void Car_Move::particleController(engine::WheelCollider* wheel, engine::ParticleSystem* particle,

@@ -5,7 +5,7 @@
 #include "catalog/TarvexProducts.h"
 #include "driving/Car_Move.h"
 #include "driving/DrivingComponents.h"
-#include "driving/GameLinks.h"
+#include "driving/PlayerAccount.h"
 #include "driving/PlayerDriftManager.h"
 #include "driving/guiTouchesManager.h"
 #include "engine/audio/AudioSystem.h"
@@ -25,7 +25,7 @@
 #include "engine/render/Texture.h"
 #include "platform/realtime/NetworkView.h"
 #include "platform/realtime/RealtimeClient.h"
-#include "screens/GameHooks.h"
+#include "screens/TownState.h"
 
 namespace driving {
 
@@ -54,6 +54,17 @@ class DrivingGroundCamera : public engine::Component {
  private:
   float yaw_ = 0;
   bool first_ = true;
+};
+
+// The town's state on the ground: the player is spawned, and there is no room service, room or
+// full-screen window.
+class SpawnedOnTheGround : public screens::TownState {
+ public:
+  bool roomServiceConnectedAndReady() const override { return false; }
+  bool inRoom() const override { return false; }
+  bool playerSpwaned() const override { return true; }
+  bool iSThereAWindowOnAfullScreenMode() const override { return false; }
+  int32_t gameMode() const override { return 2; }
 };
 
 engine::GameObject* checkedFloor(engine::World& world, float size) {
@@ -148,8 +159,7 @@ DrivingGround buildDrivingGround(engine::Device& device, const DrivingGroundOpti
     g.driftManager = g.mainCamera->addComponent<PlayerDriftManager>();
   }
   // The ground stands in for a spawned player (the room manager tells it in the town).
-  screens::GameHooks& hooks = screens::GameHooks::of(device);
-  if (!hooks.playerSpwaned) hooks.playerSpwaned = [] { return true; };
+  if (!screens::TownState::of(device)) screens::TownState::install(device, std::make_shared<SpawnedOnTheGround>());
   return g;
 }
 

@@ -27,8 +27,9 @@
 #include "rooms/AccountLink.h"
 #include "rooms/SwearWords.h"
 #include "screens/CrossRoadsSceneHolder.h"
-#include "screens/GameHooks.h"
 #include "screens/LandingSceneHolder.h"
+#include "screens/TownExit.h"
+#include "screens/TownState.h"
 #include "strings/zelvan_strings.h"
 #include "strings/zelvan_strings_loader.h"
 
@@ -88,6 +89,32 @@ engine::Bitmap barBitmap(engine::Color fill, engine::Color edge) {
   return b;
 }
 
+// The town's state as the screens and the driving controls read it.
+class RoomManagerTownState : public screens::TownState {
+ public:
+  explicit RoomManagerTownState(engine::Device& device) : device_(device) {}
+  bool roomServiceConnectedAndReady() const override {
+    return realtime::RealtimeClient::of(device_).connectedAndReady();
+  }
+  bool inRoom() const override { return realtime::RealtimeClient::of(device_).inRoom(); }
+  bool playerSpwaned() const override { return zelvanNetworkManager::shared(device_).playerSpwaned; }
+  bool iSThereAWindowOnAfullScreenMode() const override {
+    return zelvanNetworkManager::shared(device_).iSThereAWindowOnAfullScreenMode;
+  }
+  int32_t gameMode() const override {
+    const AccountLink* account = AccountLink::of(device_);
+    return account ? account->gameMode() : 2;
+  }
+
+ private:
+  engine::Device& device_;
+};
+
+// The players field of a device without an account link.
+struct UnlinkedPlayersField {
+  std::string text;
+};
+
 }  // namespace
 
 // ---- process-wide ---------------------------------------------------------------------------
@@ -95,7 +122,8 @@ engine::Bitmap barBitmap(engine::Color fill, engine::Color edge) {
 zelvanNetworkManager::Shared& zelvanNetworkManager::shared(engine::Device& device) { return device.global<Shared>(); }
 
 std::string& zelvanNetworkManager::defaultNumberOfPlayers(engine::Device& device) {
-  return screens::GameHooks::of(device).defaultNumberOfPlayers;
+  if (AccountLink* account = AccountLink::of(device)) return account->defaultNumberOfPlayers();
+  return device.global<UnlinkedPlayersField>().text;
 }
 
 zelvanNetworkManager* zelvanNetworkManager::instance(engine::Device& device) {
@@ -130,13 +158,8 @@ void zelvanNetworkManager::awake() {
   if (cameraPositions == std::array<Vec3, 6>{}) cameraPositions = kCameraPositions;
   if (cameraRotations == std::array<Vec3, 6>{}) cameraRotations = kCameraRotations;
   if (!engine::Instance<zelvanNetworkManager>::claim(this)) return;
-  // What the menu's loading indicator and the account link read of the town.
-  auto& hooks = screens::GameHooks::of(device());
-  engine::Device* d = &device();
-  hooks.playerSpwaned = [d] { return shared(*d).playerSpwaned; };
-  hooks.iSThereAWindowOnAfullScreenMode = [d] { return shared(*d).iSThereAWindowOnAfullScreenMode; };
-  hooks.inRoom = [d] { return realtime::RealtimeClient::of(*d).inRoom(); };
-  hooks.roomServiceConnectedAndReady = [d] { return realtime::RealtimeClient::of(*d).connectedAndReady(); };
+  // What the loading indicator and the driving controls read of the town.
+  screens::TownState::install(device(), std::make_shared<RoomManagerTownState>(device()));
   // The connection is kept for a minute while the application is in the background; the lobby
   // is joined by this manager, not by the service.
   client().setBackgroundTimeout(60);
@@ -430,9 +453,8 @@ void zelvanNetworkManager::leaveRoomForLandingScene(engine::Device& device, bool
 }
 
 void zelvanNetworkManager::moveToLandingScene(bool triggeredByPlayer) {
-  const auto& hooks = screens::GameHooks::of(device());
-  if (hooks.moveToLandingScene) {
-    hooks.moveToLandingScene(triggeredByPlayer);
+  if (screens::TownExit* exit = screens::TownExit::of(device())) {
+    exit->moveToLandingScene(triggeredByPlayer);
   } else {
     device().settings().save();
     leaveRoomForLandingScene(device(), triggeredByPlayer);

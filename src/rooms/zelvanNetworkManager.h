@@ -66,8 +66,8 @@ class zelvanNetworkManager : public engine::Component, public realtime::Realtime
     // itself here, without its click sound, when the room state is reset or the town is left.
     engine::Signal<> closeWindows;
   };
-  // The browser's players field: screens::GameHooks::defaultNumberOfPlayers, which the account link
-  // sets from the version answer.
+  // The browser's players field: the account link's (AccountLink::defaultNumberOfPlayers), which
+  // it fills from the version answer; a device's own while it has no account link.
   static std::string& defaultNumberOfPlayers(engine::Device& device);
   static Shared& shared(engine::Device& device);
   static zelvanNetworkManager* instance(engine::Device& device);

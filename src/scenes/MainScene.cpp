@@ -1,5 +1,6 @@
 #include "scenes/MainScene.h"
 
+#include "account/AccountDriverActions.h"
 #include "account/GooglePlayGameServicePanelManager.h"
 #include "account/SavePlayerData.h"
 #include "account/UserInformationManager.h"
@@ -21,8 +22,8 @@
 #include "engine/gui/Text.h"
 #include "engine/render/Camera.h"
 #include "scenes/TownScene.h"
+#include "screens/ClickSound.h"
 #include "screens/CrossRoadsSceneHolder.h"
-#include "screens/GameHooks.h"
 #include "screens/LandingSceneHolder.h"
 #include "screens/LoadingUIManager.h"
 #include "screens/ToastNotificationManager.h"
@@ -368,9 +369,7 @@ GameObject* MainScene::buildManagers(engine::Device& device) {
   // The buttons' click, heard the same everywhere, in the menu and in the town alike.
   auto* click = root->addComponent<engine::AudioSource>();
   click->clip = engine::AudioClip::click();
-  screens::GameHooks::of(device).playClickSound = [sound = engine::Ref<engine::AudioSource>(click)] {
-    if (auto* s = sound.get()) s->play();
-  };
+  screens::ClickSound::of(device).source = click;
   auto* toast = root->addComponent<screens::ToastNotificationManager>();
   if (GameObject* town = townRoot(device))
     if (GameObject* text = town->find("TownCanvas/toastNotification/toastMesg")) toast->toastMesg = text->getComponent<engine::Text>();
@@ -390,31 +389,11 @@ void MainScene::build(engine::Device& device) {
   std::vector<GameObject*> roots = {buildCamera(device),  buildProducts(device),      buildMenuRoot(device),
                                     buildTownRoot(device), buildPopUps(device),       buildLoadingScreen(device),
                                     buildManagers(device), buildAccountLink(device)};
-  GameObject* accountLink = roots.back();
   // The menu's camera is on with the menu root only.
   roots.front()->setParent(menuRoot(device), false);
   TownScene::build(device);
-  // The pop-ups' buttons and the loading screen reach the account link.
-  auto* driver = accountLink->getComponent<account::UserInformationManager>();
-  auto* link = accountLink->getComponent<account::SavePlayerData>();
-  const engine::Ref<account::UserInformationManager> d(driver);
-  const engine::Ref<account::SavePlayerData> l(link);
-  for (GameObject* root : roots) {
-    if (auto* p = root->getComponent<popUpManager>()) {
-      p->account.restartGameLifeCycle = [d] {
-        if (auto* x = d.get()) x->restartGameLifeCycle();
-      };
-      p->account.keepLocalUsername = [d] {
-        if (auto* x = d.get()) x->keepLocalUsername();
-      };
-      p->account.signOutPlayer = [l] {
-        if (auto* x = l.get()) x->signOutPlayer();
-      };
-      p->account.askedToStaySignedOut = [&device] { account::SavePlayerData::playerAskedToSignOutOfGooglePlay(device) = true; };
-    }
-    if (auto* loading = root->getComponent<screens::LoadingUIManager>())
-      loading->gameMode = [&device] { return account::UserInformationManager::shared(device).gameMode; };
-  }
+  // The pop-ups' buttons reach the account link.
+  screens::AccountActions::install(device, std::make_shared<account::AccountDriverActions>(device));
   for (GameObject* root : roots) root->setActive(true);
 }
 

@@ -7,8 +7,8 @@
 #include "engine/gui/Text.h"
 #include "platform/browser/SystemBrowser.h"
 #include "rooms/AccountLink.h"
+#include "screens/ClickSound.h"
 #include "screens/CrossRoadsSceneHolder.h"
-#include "screens/GameHooks.h"
 #include "screens/LandingSceneHolder.h"
 #include "screens/UiBuilder.h"
 #include "screens/popUpManager.h"
@@ -28,7 +28,7 @@ void NetworkGuiScript::start() {
 }
 
 void NetworkGuiScript::enterTown(int32_t gameMode) {
-  screens::GameHooks::of(device()).clickSound();
+  screens::ClickSound::play(device());
   if (rooms::AccountLink* account = rooms::AccountLink::of(device())) account->setGameMode(gameMode);
   if (engine::GameObject* town = screens::CrossRoadsSceneHolder::GameObjectInstance(device())) town->setActive(true);
   if (engine::GameObject* landing = screens::LandingSceneHolder::GameObjectInstance(device())) landing->setActive(false);
@@ -40,7 +40,7 @@ void NetworkGuiScript::chooseRoomGuiEventButton() { enterTown(1); }
 void NetworkGuiScript::randomRoomGuiEventButton() { enterTown(2); }
 
 void NetworkGuiScript::showTutorialView() {
-  screens::GameHooks::of(device()).clickSound();
+  screens::ClickSound::play(device());
   if (screens::popUpManager* popUps = screens::popUpManager::instance(device())) popUps->enableTutorialView();
 }
 
@@ -52,7 +52,7 @@ std::string NetworkGuiScript::pageAddress(const std::string& key, bool arabicPag
 }
 
 void NetworkGuiScript::openPage(const std::string& key, bool arabicPage) {
-  screens::GameHooks::of(device()).clickSound();
+  screens::ClickSound::play(device());
   const std::string address = pageAddress(key, arabicPage);
   if (address.empty()) {
     log().warn("landing menu: no address in the configuration for {}", key);

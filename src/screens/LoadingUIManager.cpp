@@ -7,8 +7,8 @@
 #include "engine/gui/Text.h"
 #include "screens/CanvasFade.h"
 #include "screens/CrossRoadsSceneHolder.h"
-#include "screens/GameHooks.h"
 #include "screens/LandingSceneHolder.h"
+#include "screens/TownState.h"
 #include "strings/zelvan_strings.h"
 
 namespace screens {
@@ -61,12 +61,12 @@ void LoadingUIManager::tarvexSetActive(bool active, engine::CanvasGroup& g) {
 
 bool LoadingUIManager::smallIndicatorWanted() const {
   // The town waits for the room service, for a room, or for the player's car and avatar.
-  const GameHooks& h = GameHooks::of(device());
-  const bool window = GameHooks::ask(h.iSThereAWindowOnAfullScreenMode);
-  const bool spawned = GameHooks::ask(h.playerSpwaned);
-  const bool inRoom = GameHooks::ask(h.inRoom);
-  const int32_t mode = gameMode ? gameMode() : 2;
-  if (!GameHooks::ask(h.roomServiceConnectedAndReady) && !window) return true;
+  const TownState* town = TownState::of(device());
+  const bool window = town && town->iSThereAWindowOnAfullScreenMode();
+  const bool spawned = town && town->playerSpwaned();
+  const bool inRoom = town && town->inRoom();
+  const int32_t mode = town ? town->gameMode() : 2;
+  if (!(town && town->roomServiceConnectedAndReady()) && !window) return true;
   if (mode == 2 && !inRoom && !window && !spawned) return true;
   if (mode == 1 && inRoom && !spawned && !window) return true;
   return false;

@@ -13,11 +13,11 @@
 #include "platform/browser/SystemBrowser.h"
 #include "scenes/MainScene.h"
 #include "screens/CrossRoadsSceneHolder.h"
-#include "screens/GameHooks.h"
 #include "screens/LandingSceneHolder.h"
 #include "screens/popUpManager.h"
 #include "strings/zelvan_strings.h"
 #include "support/LinkWorld.h"
+#include "support/StandIns.h"
 
 using namespace accounttest;
 using account::AuthStatus;
@@ -170,10 +170,12 @@ TEST_F(UserInformationManagerTest, ASecondDeviceWithTheSameNameWaitsOnceThenShow
 TEST_F(UserInformationManagerTest, AHeartbeatWhileTheRubyStoreShowsAsksForTheLongerWait) {
   auto d = authenticatedDevice("Nour");
   EXPECT_EQ(driver(*d).falsePositiveCheckTime, 30);
-  screens::GameHooks::of(*d).currentPurchaserVisibalityState = [] { return screens::PurchaserVisibality::visibal; };
+  auto store = std::make_shared<testsupport::StoreWindowStandIn>();
+  store->state = screens::PurchaserVisibality::visibal;
+  screens::StoreWindow::install(*d, store);
   world.run(5.5, {d.get()});
   EXPECT_EQ(driver(*d).falsePositiveCheckTime, 60);
-  screens::GameHooks::of(*d).currentPurchaserVisibalityState = nullptr;
+  screens::StoreWindow::remove(*d, store.get());
   world.run(5.5, {d.get()});
   EXPECT_EQ(driver(*d).falsePositiveCheckTime, 30);
   EXPECT_TRUE(authenticated(*d));

@@ -4,7 +4,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/GameObject.h"
 #include "scenes/MainScene.h"
-#include "screens/GameHooks.h"
+#include "screens/ClickSound.h"
 #include "support/DeviceFixture.h"
 
 namespace {
@@ -18,13 +18,13 @@ TEST(MainScene, TheButtonsClickInTheMenuAndInTheTown) {
   auto* click = managers->getComponent<engine::AudioSource>();
   ASSERT_TRUE(click && click->clip);
   EXPECT_FALSE(click->isPlaying());
-  screens::GameHooks::of(*f.device).clickSound();
+  screens::ClickSound::play(*f.device);
   EXPECT_TRUE(click->isPlaying());
 
   click->stop();
   menu->setActive(false);
   town->setActive(true);
-  screens::GameHooks::of(*f.device).clickSound();
+  screens::ClickSound::play(*f.device);
   EXPECT_TRUE(click->isPlaying());
 }
 

@@ -9,9 +9,9 @@
 #include "engine/gui/Image.h"
 #include "scenes/MainScene.h"
 #include "screens/CrossRoadsSceneHolder.h"
-#include "screens/GameHooks.h"
 #include "screens/LoadingUIManager.h"
 #include "support/DeviceFixture.h"
+#include "support/StandIns.h"
 
 namespace {
 
@@ -59,13 +59,8 @@ TEST_F(LoadingUIManagerTest, TheFullScreenCoversAtOnceAndFadesWhenHidden) {
 
 TEST_F(LoadingUIManagerTest, TheSmallIndicatorShowsWhileTheTownWaits) {
   engine::CanvasGroup& small = *loading->loadingSmallDashboard;
-  auto& hooks = screens::GameHooks::of(*f.device);
-  bool ready = false, inRoom = false, spawned = false;
-  hooks.roomServiceConnectedAndReady = [&] { return ready; };
-  hooks.inRoom = [&] { return inRoom; };
-  hooks.playerSpwaned = [&] { return spawned; };
-  int mode = 2;
-  loading->gameMode = [&] { return mode; };
+  auto town = std::make_shared<testsupport::TownStateStandIn>();
+  screens::TownState::install(*f.device, town);
   steps(5);
   EXPECT_EQ(small.alpha, 0) << "never in the menu";
   toTown();
@@ -83,7 +78,7 @@ TEST_F(LoadingUIManagerTest, TheSmallIndicatorShowsWhileTheTownWaits) {
       {true, true, true, 1, false},
   };
   for (const Case& c : cases) {
-    ready = c.ready, inRoom = c.inRoom, spawned = c.spawned, mode = c.mode;
+    town->ready = c.ready, town->room = c.inRoom, town->spawned = c.spawned, town->mode = c.mode;
     steps(25);
     EXPECT_EQ(small.alpha == 1, c.shown) << c.ready << c.inRoom << c.spawned << c.mode;
   }

@@ -12,11 +12,11 @@
 #include "engine/gui/Text.h"
 #include "engine/input/Input.h"
 #include "scenes/MainScene.h"
-#include "screens/GameHooks.h"
 #include "screens/popUpManager.h"
 #include "strings/zelvan_strings.h"
 #include "strings/zelvan_strings_loader.h"
 #include "support/DeviceFixture.h"
+#include "support/StandIns.h"
 
 using screens::popUpManager;
 
@@ -37,7 +37,7 @@ class PopUpManagerTest : public ::testing::Test {
     strings::zelvan_strings_loader::load(*device);
     scenes::MainScene::buildPopUps(*device)->setActive(true);
     m = popUpManager::instance(*device);
-    m->account.restartGameLifeCycle = [this] { ++restarts; };
+    screens::AccountActions::install(*device, account);
     frames(1);
   }
 
@@ -49,7 +49,7 @@ class PopUpManagerTest : public ::testing::Test {
   testsupport::TempDir dir;
   std::unique_ptr<engine::Device> device;
   popUpManager* m = nullptr;
-  int restarts = 0;
+  std::shared_ptr<testsupport::AccountActionsStandIn> account = std::make_shared<testsupport::AccountActionsStandIn>();
 };
 
 TEST_F(PopUpManagerTest, APopUpFadesInBeforeItTakesTouchesAndStopsTakingThemAtOnce) {
@@ -76,10 +76,10 @@ TEST_F(PopUpManagerTest, TheNoConnectivityNoticeSaysWhichAndItsRetryRestarts) {
     frames(12);
     EXPECT_EQ(m->noConnectivityText->text, fromServer ? strings().disconnectedFromServerPopUpDescriptionText
                                                       : strings().noConnectivityPopUpDescriptionString);
-    const int before = restarts;
+    const int before = account->restarts;
     ASSERT_TRUE(engine::GuiSystem::of(*device).tapControl("PopUpCanvas/noConectivityPopUp/Card/tryAgainButton"));
     frames(3);
-    EXPECT_EQ(restarts, before + 1);
+    EXPECT_EQ(account->restarts, before + 1);
     EXPECT_FALSE(m->noConectivityPopUpVisible);
     frames(12);
   }
@@ -90,8 +90,10 @@ TEST_F(PopUpManagerTest, TheRubyStoreCoversEveryPopUpAndOnlyTheFadingOnesComeBac
   m->enableBannedPopUp();
   EXPECT_EQ(m->bannedPopUpCanvasGroup->alpha, 1) << "the ban shows at once";
   frames(12);
-  auto visible = screens::PurchaserVisibality::visibal;
-  screens::GameHooks::of(*device).currentPurchaserVisibalityState = [&] { return visible; };
+  auto store = std::make_shared<testsupport::StoreWindowStandIn>();
+  auto& visible = store->state;
+  visible = screens::PurchaserVisibality::visibal;
+  screens::StoreWindow::install(*device, store);
   frames(12);
   EXPECT_EQ(m->maintenanceePopUpCanvasGroup->alpha, 0);
   EXPECT_EQ(m->bannedPopUpCanvasGroup->alpha, 0);

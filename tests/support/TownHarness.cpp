@@ -5,7 +5,6 @@
 #include <nlohmann/json.hpp>
 
 #include "catalog/TarvexProducts.h"
-#include "driving/GameLinks.h"
 #include "engine/core/Device.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
@@ -95,11 +94,7 @@ void TownHarness::setUpTown(TownPhone& p, const std::vector<std::string>& equipp
   for (const auto& id : equippedIds)
     if (auto product = registry->pList.find(id)) p.account->equipped.push_back(product), p.account->bought.push_back(product);
   rooms::AccountLink::install(device, p.account);
-  driving::GameLinks& links = driving::GameLinks::of(device);
-  links.standInRecord = std::shared_ptr<account::UserInformation>(p.account, &p.account->record);
-  links.standInSync = [account = std::weak_ptr<TestAccount>(p.account)](bool forceSync) {
-    if (auto a = account.lock()) a->syncWhileInGameplay(forceSync);
-  };
+  driving::PlayerAccount::install(device, p.account);
 
   p.landing = device.scenes().build(nlohmann::json{{"name", "Landing"}, {"components", {{{"type", "LandingSceneHolder"}}}}});
   // As the main scene holds the town: the holder, and the town root below it.
