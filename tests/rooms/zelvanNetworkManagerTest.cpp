@@ -226,7 +226,7 @@ class RoomBrowserTest : public zelvanNetworkManagerTest {
     makeRoom(carol, "Oasis");
     h.joinRoom(*dave.phone, "Oasis");
     h.enterTown(alice, 1);
-    EXPECT_TRUE(h.until([&] { return alice.manager().roomList.size() == 2; }, 60));
+    EXPECT_TRUE(h.until([&] { return alice.manager().browser.roomList.size() == 2; }, 60));
     h.stepFor(2);
     return alice;
   }
@@ -263,7 +263,7 @@ class RoomBrowserTest : public zelvanNetworkManagerTest {
 
 TEST_F(RoomBrowserTest, ListsTheRoomsFullestFirstAndJoinsTheOneTapped) {
   TownPhone& alice = browserWithRooms();
-  auto& list = alice.manager().roomList;
+  auto& list = alice.manager().browser.roomList;
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0].nameNotFixed, "Oasis");
   EXPECT_EQ(list[0].playerCount, 2);
@@ -274,10 +274,10 @@ TEST_F(RoomBrowserTest, ListsTheRoomsFullestFirstAndJoinsTheOneTapped) {
   EXPECT_LT(buttons[0].screenRect.y, buttons[1].screenRect.y) << "rows are packed from the top in list order";
 
   tap(alice, buttons[1].id);  // Dunes
-  EXPECT_TRUE(alice.manager().showProgress);
+  EXPECT_TRUE(alice.manager().browser.showProgress);
   ASSERT_TRUE(h.untilSpawned({&alice}));
   EXPECT_EQ(alice.rt().currentRoom()->name(), "Dunes");
-  EXPECT_FALSE(alice.manager().showProgress);
+  EXPECT_FALSE(alice.manager().browser.showProgress);
   EXPECT_EQ(alice.account->mode, 2) << "back to the nearest room after a spawn";
   EXPECT_TRUE(joinButtons(alice).empty()) << "no browser once spawned";
 }
@@ -295,20 +295,20 @@ TEST_F(RoomBrowserTest, TheSearchShowsMatchingRoomsWithoutRegardToCase) {
       {"s", {"Oasis", "Dunes"}},        {"zz", {}},                         {"oasis", {"Oasis"}},
   };
   for (const auto& c : cases) {
-    m.searchInputString = c.search;
+    m.browser.searchInputString = c.search;
     std::vector<std::string> shown;
-    for (const auto* row : m.shownRooms()) shown.push_back(row->nameNotFixed);
+    for (const auto* row : m.browser.shownRooms()) shown.push_back(row->nameNotFixed);
     EXPECT_EQ(shown, c.shown) << "search '" << c.search << "'";
   }
   // Typed into the field, the search filters the drawn rows and scrolls to the top.
-  m.searchInputString.clear();
-  m.scrollPosition.y = 40;
+  m.browser.searchInputString.clear();
+  m.browser.scrollPosition.y = 40;
   h.stepFor(2);
   tap(alice, fields(alice).at(0));
   type(alice, "dun");
-  EXPECT_EQ(m.searchInputString, "dun");
+  EXPECT_EQ(m.browser.searchInputString, "dun");
   EXPECT_EQ(joinButtons(alice).size(), 1u);
-  EXPECT_EQ(m.scrollPosition.y, 0);
+  EXPECT_EQ(m.browser.scrollPosition.y, 0);
 }
 
 TEST_F(RoomBrowserTest, ARoomMadeInTheBrowserHasAFilteredNameAndACleanedPlayerLimit) {
@@ -358,7 +358,7 @@ TEST(zelvanNetworkManagerRules, ThePlayersFieldIsCleanedAsItIsTyped) {
       {"21", 20, "20"}, {"12", 20, "12"}, {"", 20, ""}, {"x", 20, ""}, {"5", 4, "4"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(zelvanNetworkManager::cleanPlayersField(c.typed, c.max), c.cleaned) << "'" << c.typed << "' max " << c.max;
+    EXPECT_EQ(rooms::RoomBrowser::cleanPlayersField(c.typed, c.max), c.cleaned) << "'" << c.typed << "' max " << c.max;
 }
 
 // ---- the way back to the menu ----------------------------------------------------------------
@@ -432,13 +432,13 @@ TEST_F(zelvanNetworkManagerTest, ResumingOutsideARoomGoesBackToTheMenu) {
 TEST(zelvanNetworkManagerRules, TheProgressBarCountsStateChangesButNotIntoTheLobby) {
   TownHarness h;
   auto& m = h.addTownPhone("sam", {}).manager();
-  m.countProgress("Joining");
-  EXPECT_EQ(m.progress, 0) << "nothing counts while the bar is hidden";
-  m.showProgress = true;
+  m.browser.countProgress("Joining");
+  EXPECT_EQ(m.browser.progress, 0) << "nothing counts while the bar is hidden";
+  m.browser.showProgress = true;
   for (const char* state : {"JoinedLobby", "Joining", "Joining", "Joined", "Leaving", "ConnectedToMaster", "JoiningLobby",
                             "JoinedLobby"})
-    m.countProgress(state);
-  EXPECT_NEAR(m.progress, 1.0f, 1e-5) << "five counted changes fill it";
+    m.browser.countProgress(state);
+  EXPECT_NEAR(m.browser.progress, 1.0f, 1e-5) << "five counted changes fill it";
 }
 
 TEST(zelvanNetworkManagerRules, JoinAndLeaveNoticesFollowTheLanguagesWordOrder) {

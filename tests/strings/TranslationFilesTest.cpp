@@ -66,7 +66,8 @@ TEST(TranslationFilesContent, CheckedInArabicFileIsAFreshGeneration) {
       tools::translation::generateDisplayFile(shipped("content/strings/Arabic.source"), "Arabic.source");
   ASSERT_TRUE(generated.errors.empty()) << ::testing::PrintToString(generated.errors);
   EXPECT_TRUE(generated.text == shipped("Translation/Arabic"))
-      << "Translation/Arabic is stale: build the project to regenerate it from content/strings/Arabic.source";
+      << "Translation/Arabic is stale: the build shapes content/strings/Arabic.source into its build tree "
+         "(tools/translation/Arabic); copy that file over Translation/Arabic";
 }
 
 struct SourceCase {
