@@ -11,7 +11,7 @@
 #include "engine/gui/ScrollRect.h"
 #include "engine/gui/Text.h"
 #include "engine/input/Input.h"
-#include "scenes/MainScene.h"
+#include "screens/PopUpCanvas.h"
 #include "screens/popUpManager.h"
 #include "strings/zelvan_strings.h"
 #include "strings/zelvan_strings_loader.h"
@@ -35,7 +35,7 @@ class PopUpManagerTest : public ::testing::Test {
     engine::Input::of(*device);
     engine::GuiSystem::of(*device);
     strings::zelvan_strings_loader::load(*device);
-    scenes::MainScene::buildPopUps(*device)->setActive(true);
+    screens::PopUpCanvas::build(*device)->setActive(true);
     m = popUpManager::instance(*device);
     screens::AccountActions::install(*device, account);
     frames(1);
