@@ -7,6 +7,7 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -57,6 +58,30 @@ class StorageTest : public ::testing::TestWithParam<Backend> {
       ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
       sqlite3_close(db);
     }
+  }
+
+  // The first column of every row a query answers, bypassing the storage.
+  std::vector<std::string> queryRaw(const std::string& sql) {
+    std::vector<std::string> out;
+    if (postgres_) {
+      PGconn* c = PQconnectdb(url_.c_str());
+      PGresult* r = PQexec(c, sql.c_str());
+      for (int i = 0; i < PQntuples(r); ++i) out.emplace_back(PQgetvalue(r, i, 0));
+      PQclear(r);
+      PQfinish(c);
+    } else {
+      sqlite3* db = nullptr;
+      sqlite3_open((dir_ / "players.db").c_str(), &db);
+      sqlite3_exec(
+          db, sql.c_str(),
+          [](void* rows, int, char** values, char**) {
+            static_cast<std::vector<std::string>*>(rows)->emplace_back(values[0] ? values[0] : "");
+            return 0;
+          },
+          &out, nullptr);
+      sqlite3_close(db);
+    }
+    return out;
   }
 
   static account::UserInformationSentSerializable record(const std::string& name, int32_t coin) {
@@ -118,6 +143,43 @@ TEST_P(StorageTest, AStoreCountsOnlyAgainstTheRevisionItWasBasedOn) {
   EXPECT_EQ(banned->coin, 12);
   EXPECT_EQ(banned->lastTimeKicked, 12.5);
   EXPECT_FALSE(s->setBanned("Nobody1", true));
+}
+
+TEST_P(StorageTest, ThePlayersTableHasTheRecordListsColumnsAndAStoreKeepsEveryFieldItTakes) {
+  auto s = open();
+  std::vector<std::string> columns =
+      queryRaw(postgres_ ? "SELECT column_name FROM information_schema.columns WHERE table_name = 'players'"
+                         : "SELECT name FROM pragma_table_info('players')");
+  std::vector<std::string> listed = accountserver::playersTableColumns();
+  std::sort(columns.begin(), columns.end());
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(columns, listed) << "the schema and the player record's field list (PlayerRecordFields.h)";
+
+  ASSERT_EQ(s->claimUsername("Fields1"), ClaimResult::Claimed);
+  account::UserInformationSentSerializable sent;
+  sent.userName = "Fields1";
+  sent.coin = 11;
+  sent.ruby = 22;
+  sent.lastTimeKicked = 33.25;
+  sent.isUserBanned = true;  // a store never takes it
+  sent.rep = 44;
+  sent.driftMax = 55;
+  sent.equipedProducts = "3-6-2-1";
+  sent.boughtProducts = "3-6-2-1,4-1";
+  ASSERT_EQ(s->storePlayer(sent, s->loadPlayer("Fields1")->revision).result, StoreResult::Stored);
+  const auto loaded = s->loadPlayer("Fields1");
+  ASSERT_TRUE(loaded);
+  const account::UserInformationSerializable fetched = loaded->toSerializable(0);
+  account::UserInformationSerializable expected;
+  expected.userName = "Fields1";
+  expected.coin = 11;
+  expected.ruby = 22;
+  expected.lastTimeKicked = 33.25;
+  expected.rep = 44;
+  expected.driftMax = 55;
+  expected.equipedProducts = "3-6-2-1";
+  expected.boughtProducts = "3-6-2-1,4-1";
+  EXPECT_EQ(fetched, expected);
 }
 
 TEST_P(StorageTest, ManyClaimsOfOneNameInAnyCaseHaveOneWinner) {
