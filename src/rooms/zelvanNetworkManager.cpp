@@ -12,6 +12,7 @@
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/base/Utf8.h"
+#include "engine/core/ContentFields.h"
 #include "engine/core/Device.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
@@ -112,11 +113,13 @@ AccountLink* zelvanNetworkManager::account() const { return AccountLink::of(devi
 // ---- life cycle ------------------------------------------------------------------------------
 
 void zelvanNetworkManager::configure(const nlohmann::json& s) {
-  networkVersion = s.value("networkVersion", networkVersion);
-  browser.roomName = s.value("roomName", browser.roomName);
-  browser.connectFailed = s.value("connectFailed", browser.connectFailed);
-  alKingChar = s.value("alKingChar", alKingChar);
-  carStorePath = s.value("carStore", carStorePath);
+  static const engine::ContentFields<zelvanNetworkManager> fields{{"networkVersion", &zelvanNetworkManager::networkVersion},
+                                                                 {"alKingChar", &zelvanNetworkManager::alKingChar},
+                                                                 {"carStore", &zelvanNetworkManager::carStorePath}};
+  static const engine::ContentFields<RoomBrowser> browserFields{{"roomName", &RoomBrowser::roomName},
+                                                                {"connectFailed", &RoomBrowser::connectFailed}};
+  fields.read(s, *this);
+  browserFields.read(s, browser);
   if (s.contains("cameraPositions")) {
     const auto& list = s.at("cameraPositions");
     if (!list.is_array() || list.size() != 6) throw engine::SceneError("\"cameraPositions\" holds six positions");
