@@ -143,8 +143,9 @@ RoomDirectory::~RoomDirectory() {
   thread_.join();
 }
 
-void RoomDirectory::publish(uint32_t peers, std::vector<DirectoryRoom> rooms) {
-  Json j{{"host", settings_.host}, {"port", settings_.port}, {"peers", peers}, {"rooms", Json::array()}};
+void RoomDirectory::publish(uint32_t peers, uint32_t players, std::vector<DirectoryRoom> rooms) {
+  Json j{{"host", settings_.host}, {"port", settings_.port}, {"peers", peers}, {"players", players},
+         {"rooms", Json::array()}};
   std::vector<std::string> names;
   for (const auto& r : rooms) {
     j["rooms"].push_back({{"app", r.app},
@@ -338,6 +339,7 @@ void RoomDirectory::readNodes() {
         n.host = j.at("host").get<std::string>();
         n.port = j.at("port").get<uint16_t>();
         n.peers = j.at("peers").get<uint32_t>();
+        n.players = j.at("players").get<uint32_t>();
         for (const auto& r : j.at("rooms")) {
           DirectoryRoom room;
           room.app = r.at("app").get<std::string>();

@@ -46,7 +46,8 @@ struct DirectoryRoom {
 struct DirectoryNode {
   std::string id, host;
   uint16_t port = 0;
-  uint32_t peers = 0;  ///< connected players, its load
+  uint32_t peers = 0;    ///< connected peers
+  uint32_t players = 0;  ///< players in its rooms: its load
   std::vector<DirectoryRoom> rooms;
 };
 
@@ -81,7 +82,7 @@ class RoomDirectory {
   const DirectorySettings& settings() const { return settings_; }
 
   // This node's load and rooms, written at once (at most every tenth of a refresh period).
-  void publish(uint32_t peers, std::vector<DirectoryRoom> rooms);
+  void publish(uint32_t peers, uint32_t players, std::vector<DirectoryRoom> rooms);
   std::shared_ptr<const DirectorySnapshot> snapshot() const;
   // Counts up each time a new snapshot is read.
   uint64_t snapshotVersion() const;

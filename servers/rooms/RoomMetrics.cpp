@@ -34,10 +34,11 @@ RoomMetrics::RoomMetrics(metrics::Registry& r)
       directoryLatency_(r.histogram("brakora_rooms_directory_seconds", "Directory round trips",
                                     metrics::latencyBuckets())) {}
 
-void RoomMetrics::update(const ServerStats& s, uint64_t sent, size_t players) {
-  peers_.set(static_cast<double>(s.peers));
-  rooms_.set(static_cast<double>(s.rooms));
-  lobbies_.set(static_cast<double>(s.lobbies));
+void RoomMetrics::update(const ServerStats& s, size_t peers, size_t rooms, size_t lobbies, uint64_t sent,
+                         size_t players) {
+  peers_.set(static_cast<double>(peers));
+  rooms_.set(static_cast<double>(rooms));
+  lobbies_.set(static_cast<double>(lobbies));
   players_.set(static_cast<double>(players));
   carry(messagesIn_, messagesIn, s.messages);
   carry(messagesOut_, messagesOut, sent);

@@ -14,7 +14,8 @@ class RoomMetrics {
  public:
   explicit RoomMetrics(metrics::Registry& registry);
   // After each poll: the server's counts now (gauges set, counters moved on by what changed).
-  void update(const ServerStats& now, uint64_t messagesOut, size_t players);
+  void update(const ServerStats& counts, size_t peers, size_t rooms, size_t lobbies, uint64_t messagesOut,
+              size_t players);
   void batch(double seconds) { batch_.observe(seconds); }
   void redirected() { redirects_.add(); }
   void ticketRefused() { ticketsRefused_.add(); }

@@ -78,7 +78,14 @@ size_t RoomServer::poll(uint32_t timeoutMs) {
   ENetEvent event;
   // A directory answer is handled at the next poll: do not sleep long while one is due.
   if (directory_ && directory_->waiting()) timeoutMs = std::min<uint32_t>(timeoutMs, 2);
-  int r = enet_host_service(host_, &event, timeoutMs);
+  // The wait for the next datagram is on the socket itself: a wait inside enet_host_service walks
+  // every peer slot twice before it sleeps and twice after it wakes, and those walks are most of
+  // what a relayed message costs. ENet's own timers still run at every poll, which the wait ends.
+  if (timeoutMs > 0 && !eventsLeft_) {
+    enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE;
+    enet_socket_wait(host_->socket, &condition, timeoutMs);
+  }
+  int r = enet_host_service(host_, &event, 0);
   const auto read = std::chrono::steady_clock::now();
   while (r > 0) {
     switch (event.type) {
@@ -92,11 +99,12 @@ size_t RoomServer::poll(uint32_t timeoutMs) {
       case ENET_EVENT_TYPE_DISCONNECT: onDisconnect(event.peer); break;
       case ENET_EVENT_TYPE_NONE: break;
     }
-    if (++handled >= kEventsPerPoll) break;
+    if (++handled >= kEventsPerPoll) break;  // r > 0: more are waiting in ENet
     // Only what has already been read: every enet_host_service walks all peer slots twice, so
     // it runs once per poll (it reads up to 256 datagrams), and the next poll reads the rest.
     r = enet_host_check_events(host_, &event);
   }
+  eventsLeft_ = r > 0;
   if (r < 0) log_->warn("the UDP socket reported an error");
   if (directory_) syncDirectory();
   sendRoomListChanges();
@@ -112,9 +120,7 @@ size_t RoomServer::poll(uint32_t timeoutMs) {
   counters_.packetsOut += std::exchange(host_->totalSentPackets, 0);
   counters_.bytesIn += std::exchange(host_->totalReceivedData, 0);
   counters_.bytesOut += std::exchange(host_->totalSentData, 0);
-  size_t players = 0;
-  for (const auto& [k, room] : rooms_) players += room->playerCount();
-  metrics_.update(stats(), Outbox::queued(), players);
+  metrics_.update(counters_, sessions_.size(), rooms_.size(), lobbies_.size(), Outbox::queued(), playersInRooms_);
   return handled;
 }
 
@@ -141,6 +147,7 @@ void RoomServer::shutdown() {
   rooms_.clear();
   lobbies_.clear();
   greeted_ = 0;
+  playersInRooms_ = 0;
   enet_host_flush(host_);
 }
 
@@ -419,6 +426,7 @@ Room* RoomServer::bestRoom(const std::string& app, const std::string& lobbyName)
 void RoomServer::enterRoom(Session& s, Room& room, Properties properties, bool created) {
   leaveLobby(s, false);  // a player in a room watches no room list
   room.join(s, std::move(properties), created);
+  ++playersInRooms_;
   room.lobby().changed(room);
   directoryChanged();
 }
@@ -426,6 +434,7 @@ void RoomServer::enterRoom(Session& s, Room& room, Properties properties, bool c
 void RoomServer::leaveRoom(Session& s) {
   Room* r = s.room;
   r->leave(s);
+  --playersInRooms_;
   Lobby& l = r->lobby();
   directoryChanged();
   if (!r->empty()) {

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <random>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -145,6 +146,7 @@ class RoomServer {
   uint32_t nextSessionId_ = 1;
   uint64_t nextRoomNumber_ = 1;
   size_t greeted_ = 0;
+  bool eventsLeft_ = false;  ///< the last poll stopped at its limit with events still in ENet
   std::unordered_map<uint32_t, std::unique_ptr<Session>> sessions_;
   std::map<std::string, std::unique_ptr<Lobby>> lobbies_;  ///< by app version and name
   std::map<std::string, std::unique_ptr<Room>> rooms_;     ///< by app version and name
@@ -159,6 +161,11 @@ class RoomServer {
   bool directoryDirty_ = true;
   double lastPublish_ = -1;
   uint64_t seenSnapshot_ = 0;
+  // Players this node sent to each other node since the directory was last read: added to that
+  // node's load, so that the creates of one refresh period do not all go to the same node.
+  std::map<std::string, uint32_t> sentSince_;
+  std::mt19937_64 random_;
+  size_t playersInRooms_ = 0;
 };
 
 }  // namespace roomserver

@@ -45,8 +45,8 @@ void RoomServer::startCluster() {
     throw std::runtime_error(fmt::format("rooms.directory: {}", e.what()));
   }
   // Names the server picks start at a random number, so that two nodes seldom pick the same.
-  std::random_device seed;
-  nextRoomNumber_ = std::uniform_int_distribution<uint64_t>(1, 1'000'000'000)(seed);
+  random_.seed(std::random_device()());
+  nextRoomNumber_ = std::uniform_int_distribution<uint64_t>(1, 1'000'000'000)(random_);
   log_->info("node '{}' joins the directory at {}", nodeId_, RoomDirectory::describe(d.url));
 }
 
@@ -69,6 +69,7 @@ void RoomServer::redirect(Session& s, MessageType operation, const DirectoryNode
   log_->info("peer {}: {} goes to node '{}' ({}:{}) for room '{}'", s.id, messageName(operation), node.id, node.host,
              node.port, t.claims["room"]);
   metrics_.redirected();
+  ++sentSince_[node.id];
   Outbox::send(s, Redirect{.operation = operation,
                            .host = node.host,
                            .port = node.port,
@@ -79,11 +80,21 @@ void RoomServer::clusterCreate(Session& s, const std::string& name, const std::s
                                const RoomOptions& options, Properties properties) {
   const auto snap = directory_->snapshot();
   if (snap->room(s.appVersion, name)) return fail(s, MessageType::CreateRoom, Reason::RoomNameTaken);
-  // The least loaded node takes the room; this one among equals (no redirect).
+  // The least loaded node (the fewest players in rooms) takes the room; this one among equals
+  // (no redirect), otherwise one of the equals at random, so that nodes deciding at the same
+  // moment spread their rooms.
   const DirectoryNode* target = nullptr;
-  size_t least = greeted_;
-  for (const auto& n : snap->nodes)
-    if (n.peers < least) least = n.peers, target = &n;
+  size_t least = playersInRooms_;
+  size_t ties = 0;
+  for (const auto& n : snap->nodes) {
+    auto sent = sentSince_.find(n.id);
+    const size_t load = n.players + (sent == sentSince_.end() ? 0 : sent->second);
+    if (load < least) {
+      least = load, target = &n, ties = 1;
+    } else if (load == least && target && std::uniform_int_distribution<size_t>(0, ties++)(random_) == 0) {
+      target = &n;
+    }
+  }
   const std::string targetId = target ? target->id : nodeId_;
   // A reservation for another node must last until the player gets there; the node renews it
   // once the room is made.
@@ -236,13 +247,14 @@ void RoomServer::syncDirectory() {
       rooms.push_back(DirectoryRoom{r->lobby().app(), r->lobby().name(), r->name(),
                                     static_cast<uint32_t>(r->playerCount()), r->options().maxPlayers,
                                     r->options().open, r->options().visible, r->createdMs(), nodeId_});
-    directory_->publish(static_cast<uint32_t>(greeted_), std::move(rooms));
+    directory_->publish(static_cast<uint32_t>(greeted_), static_cast<uint32_t>(playersInRooms_), std::move(rooms));
     directoryDirty_ = false;
     lastPublish_ = now;
   }
   const uint64_t version = directory_->snapshotVersion();
   if (version == seenSnapshot_) return;
   seenSnapshot_ = version;
+  sentSince_.clear();
   for (auto& [k, l] : lobbies_) listRemoteRooms(*l, true);
 }
 

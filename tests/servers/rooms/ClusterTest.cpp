@@ -128,9 +128,7 @@ TEST_F(ClusterTest, ARoomMadeOnOneNodeIsListedAndJoinedFromTheOthers) {
   Phone& ann = phoneOn(0, "ann");
   h.joinLobby(ann);  // the room is listed in the lobby its creator is in
   h.createRoom(ann, "Harbour");
-  const int host = hostOf("Harbour");
-  ASSERT_NE(host, -1);
-  EXPECT_NE(host, 0) << "an empty node takes a new room before the creator's own, which holds the creator";
+  ASSERT_NE(hostOf("Harbour"), -1);
   for (int i = 0; i < kNodes; ++i) {
     Phone& p = phoneOn(i, fmt::format("guest{}", i));
     h.joinLobby(p);
@@ -159,8 +157,8 @@ TEST_F(ClusterTest, TwoCreatesOfOneNameAtOnceMakeOneRoom) {
 }
 
 TEST_F(ClusterTest, AKilledNodeTakesOnlyItsOwnRoomsAndItsPlayersPlayOn) {
-  // "Lasting" goes to an empty node; its creator's second player then comes to that node itself,
-  // so the next room goes to one of the two others, which is killed.
+  // "Lasting" has its player on its node, so the next create, asked of that node, goes to one of
+  // the two others (the least loaded), which is then killed.
   Phone& ann = phoneOn(0, "ann");
   h.joinLobby(ann);
   h.createRoom(ann, "Lasting");
@@ -173,7 +171,7 @@ TEST_F(ClusterTest, AKilledNodeTakesOnlyItsOwnRoomsAndItsPlayersPlayOn) {
   h.createRoom(bob, "Doomed");
   const int doomed = hostOf("Doomed");
   ASSERT_GE(doomed, 0);
-  ASSERT_NE(doomed, lasting);
+  ASSERT_NE(doomed, lasting) << "a create goes to the least loaded node";
   ASSERT_TRUE(h.until([&] { return lists(watcher, "Doomed") && lists(watcher, "Lasting"); }));
 
   nodes[doomed].process->stop(SIGKILL);
@@ -236,6 +234,33 @@ TEST_F(ClusterTest, ANodeLetsNobodyInWithoutAValidTicket) {
   })) << nodes[1].process->log();
   EXPECT_EQ(raw.all<pr::RoomJoined>().front().name, "Gate");
   EXPECT_FALSE(raw.disconnected) << "six refusals are under the peer's allowance of bad messages";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ClusterSettings, ADirectoryNeedsItsKeyAnAddressAndAPlaceToBeReached) {
+  const std::string key = "[keys]\njoin_ticket_key = \"" + std::string(64, 'a') + "\"\n";
+  auto s = roomserver::ServerSettings::fromConfig(
+      engine::Config::fromString(key + "[rooms]\ndirectory = \"redis://10.0.0.5:6380/2\"\nnode_id = \"a\"\n"));
+  EXPECT_EQ(s.directory, "redis://10.0.0.5:6380/2");
+  EXPECT_EQ(s.joinTicketKey.size(), 32u);
+  EXPECT_TRUE(roomserver::ServerSettings::fromConfig(engine::Config()).directory.empty()) << "alone by default";
+  struct Case {
+    const char* what;
+    std::string text;
+  };
+  const Case bad[] = {
+      {"no ticket key", "[rooms]\ndirectory = \"redis://127.0.0.1\"\n"},
+      {"not a redis address", key + "[rooms]\ndirectory = \"http://127.0.0.1\"\n"},
+      {"every interface and no public host", key + "[rooms]\nlisten = \"0.0.0.0\"\ndirectory = \"redis://h\"\n"},
+      {"a time to live under two refreshes",
+       key + "[rooms]\ndirectory = \"redis://h\"\ndirectory_refresh_ms = 1000\ndirectory_ttl_ms = 1500\n"},
+  };
+  for (const auto& c : bad)
+    EXPECT_THROW(roomserver::ServerSettings::fromConfig(engine::Config::fromString(c.text)), engine::ConfigError)
+        << c.what;
 }
 
 }  // namespace
