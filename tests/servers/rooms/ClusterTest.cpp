@@ -8,9 +8,9 @@
 #include <fmt/format.h>
 
 #include "engine/base/Config.h"
-#include "platform/realtime/RoomsHarness.h"
+#include "support/RoomsHarness.h"
 #include "protocol/ticket/SignedTicket.h"
-#include "servers/rooms/RawPeer.h"
+#include "RawPeer.h"
 #include "support/Process.h"
 #include "support/Redis.h"
 #include "support/TestSupport.h"

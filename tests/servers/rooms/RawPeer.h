@@ -7,7 +7,7 @@
 
 #include <enet/enet.h>
 
-#include "platform/realtime/protocol/Messages.h"
+#include "protocol/realtime/Messages.h"
 
 namespace realtimetest {
 

@@ -7,9 +7,9 @@
 
 #include "engine/base/Config.h"
 #include "engine/core/Scene.h"
-#include "platform/realtime/RoomsHarness.h"
-#include "platform/realtime/protocol/Messages.h"
-#include "servers/rooms/RawPeer.h"
+#include "support/RoomsHarness.h"
+#include "protocol/realtime/Messages.h"
+#include "RawPeer.h"
 
 using namespace realtimetest;
 namespace pr = realtime::protocol;
