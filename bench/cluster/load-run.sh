@@ -100,7 +100,7 @@ chmod 755 "$WORK"
 mkdir -p "$PGDATA" && chown postgres "$PGDATA" && chmod 700 "$PGDATA"
 runuser -u postgres -- /usr/lib/postgresql/15/bin/initdb -D "$PGDATA" -A trust -U brakora --no-sync >/dev/null
 echo "host all all $NET.0/24 trust" >>"$PGDATA/pg_hba.conf"
-inns pg runuser -u postgres -- /usr/lib/postgresql/15/bin/pg_ctl -D "$PGDATA" -l "$WORK/pg.log" \
+inns pg runuser -u postgres -- /usr/lib/postgresql/15/bin/pg_ctl -D "$PGDATA" -l "$PGDATA/server.log" \
   -o "-p 5432 -k $PGDATA -c listen_addresses=$NET.11 -c max_connections=300" start >/dev/null
 DB="postgresql://brakora@$NET.11:5432/postgres"
 ACCOUNTS=()

@@ -184,7 +184,15 @@ void handle(Bot& bot, Shared& shared, std::span<const uint8_t> bytes, std::vecto
   } else if (auto* failed = std::get_if<pr::OperationFailed>(&m)) {
     std::fprintf(stderr, "bot %d-%d: %s refused: %s\n", bot.room, bot.index, pr::messageName(failed->operation),
                  pr::reasonName(failed->reason));
-    if (failed->operation != pr::MessageType::CreateRoom) bot.joinSent = false;  // try again
+    // Again, on the node it is on now (a ticket that ran out while the machine was busy, a room
+    // that filled up meanwhile).
+    bot.ticket.clear();
+    if (bot.index == 0 && failed->operation == pr::MessageType::CreateRoom) {
+      send(bot, pr::encode(pr::CreateRoom{.name = roomName(bot.room), .options = {.maxPlayers = 7}}), true);
+      bot.joinAsked = nowSeconds();
+    } else {
+      bot.joinSent = false;
+    }
   } else if (auto* tick = std::get_if<pr::StreamTick>(&m)) {
     for (const auto& e : tick->entries) {
       if (e.viewId % pr::kViewsPerActor != 1 || e.data.size() < 4) continue;  // car views only
