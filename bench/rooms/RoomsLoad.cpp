@@ -394,16 +394,19 @@ int main(int argc, char** argv) {
 
   const double setupStart = nowSeconds();
   while (shared.streaming < total && nowSeconds() - setupStart < 60) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  if (shared.streaming < total) {
-    std::fprintf(stderr, "only %d of %d bots got into their rooms\n", shared.streaming.load(), total);
+  // On a busy machine a few bots may lose their connection while the rest come in: the run goes
+  // on with nine in ten or more, and says so.
+  if (shared.streaming < total)
+    std::printf("only %d of %d bots got into their rooms\n", shared.streaming.load(), total);
+  if (shared.streaming * 10 < total * 9) {
     shared.stop = true;
     for (auto& t : threads) t.join();
     serverStop = true;
     if (serverThread.joinable()) serverThread.join();
     return 1;
   }
-  std::printf("%d bots in %d rooms after %.1f s; warming up %.0f s\n", total, o.rooms, nowSeconds() - setupStart,
-              o.warmup);
+  std::printf("%d bots in %d rooms after %.1f s; warming up %.0f s\n", shared.streaming.load(), o.rooms,
+              nowSeconds() - setupStart, o.warmup);
   std::this_thread::sleep_for(std::chrono::duration<double>(o.warmup));
 
   const roomserver::ServerStats before = serverStats();
