@@ -7,12 +7,12 @@
 
 #include <fmt/format.h>
 
-#include "engine/base/Config.h"
-#include "support/RoomsHarness.h"
-#include "protocol/ticket/SignedTicket.h"
 #include "RawPeer.h"
+#include "engine/base/Config.h"
+#include "protocol/ticket/SignedTicket.h"
 #include "support/Process.h"
 #include "support/Redis.h"
+#include "support/RoomsHarness.h"
 #include "support/TestSupport.h"
 
 using namespace realtimetest;

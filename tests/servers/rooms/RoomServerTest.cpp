@@ -5,11 +5,11 @@
 #include <enet/enet.h>
 #include <nlohmann/json.hpp>
 
+#include "RawPeer.h"
 #include "engine/base/Config.h"
 #include "engine/core/Scene.h"
-#include "support/RoomsHarness.h"
 #include "protocol/realtime/Messages.h"
-#include "RawPeer.h"
+#include "support/RoomsHarness.h"
 
 using namespace realtimetest;
 namespace pr = realtime::protocol;
