@@ -53,11 +53,11 @@ int brightPixels(const engine::Bitmap& b, const engine::Rect& r) {
 class TownScreenshotTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!display.ok()) GTEST_SKIP() << "no virtual display: " << display.error();
+    REQUIRE_DISPLAY(display.ok(), "no virtual display: " << display.error());
     testdisplay::keepGraphicsLibrariesLoaded();
     display.use();
     alice = &h.addWindowedPhone("alice", {"2-1-1-17", "3-6-2-1", "3-1-1-1", "3-4-1-1"}, kWidth, kHeight);
-    if (!engine::RenderSystem::of(alice->device()).hasWindow()) GTEST_SKIP() << "no window on " << display.name();
+    REQUIRE_DISPLAY(engine::RenderSystem::of(alice->device()).hasWindow(), "no window on " << display.name());
   }
   void TearDown() override {
     if (alice) alice->device().shutdown();

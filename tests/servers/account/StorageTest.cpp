@@ -234,9 +234,13 @@ TEST_P(StorageTest, APlayerIsInPlayOnOneNodeUntilItLeavesOrItsNodeLapses) {
   EXPECT_TRUE(s->enterPlay("Hold1", "node-b", 7));
   EXPECT_FALSE(s->enterPlay("Hold1", "node-a", 1));
 
-  // node-b stops renewing: once its lease has run out its players are free.
-  std::this_thread::sleep_for(std::chrono::milliseconds(1700));
-  EXPECT_TRUE(s->enterPlay("Hold1", "node-a", 3));
+  // node-b stops renewing: once its lease (1.5 s on the database's clock) has run out its players
+  // are free.
+  bool free = false;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!(free = s->enterPlay("Hold1", "node-a", 3)) && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(free);
   EXPECT_TRUE(s->enterPlay("Hold2", "node-a", 4));
   // A node that starts again clears what it held before.
   s->registerNode("node-a", 60);
