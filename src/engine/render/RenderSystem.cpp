@@ -313,9 +313,31 @@ uintptr_t RenderSystem::textureHandle(const Texture& texture) {
   return gl_->texture(texture);
 }
 
+// One frame: the window's size and a cleared picture, then every enabled camera in depth order.
 void RenderSystem::render(Device& device) {
   drawCalls_ = 0;
   if (!window_ || !gl_) return;
+  const auto [w, h] = startFrame(device);
+  glUseProgram(gl_->program);
+  glActiveTexture(GL_TEXTURE0);
+  glUniform1i(gl_->uTexture, 0);
+  glDisable(GL_CULL_FACE);
+  for (Camera* cam : camerasInDepthOrder(device.world())) {
+    Ref<Camera> alive(cam);
+    cam->onPreCull.invoke(*cam);
+    if (!alive || !cam->isActiveAndEnabled()) continue;
+    clearViewport(*cam, w, h);
+    lightPass(device.world());
+    drawQueue(queueRenderers(device.world(), *cam));
+    if (alive) cam->onPostRender.invoke(*cam);
+  }
+  glViewport(0, 0, w, h);
+  glUseProgram(0);
+  gl_->collectGarbage();
+}
+
+// Frame setup pass: makes the context current, follows the window's size and clears the picture.
+std::pair<int, int> RenderSystem::startFrame(Device& device) {
   SDL_GL_MakeCurrent(window_, context_);
   ++gl_->frame;
   int w = 0, h = 0;
@@ -332,129 +354,127 @@ void RenderSystem::render(Device& device) {
   glClearDepth(1.0);
   glDepthMask(GL_TRUE);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  return {w, h};
+}
 
-  World& world = device.world();
+// Camera gathering pass: the enabled cameras, lower depths first (equal depths keep their order).
+std::vector<Camera*> RenderSystem::camerasInDepthOrder(World& world) {
   std::vector<Camera*> cameras;
   for (Camera* c : world.findObjectsOfType<Camera>())
     if (c->enabled()) cameras.push_back(c);
   std::stable_sort(cameras.begin(), cameras.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
+  return cameras;
+}
 
-  glUseProgram(gl_->program);
-  glActiveTexture(GL_TEXTURE0);
-  glUniform1i(gl_->uTexture, 0);
-  glDisable(GL_CULL_FACE);
-  const GLuint white = gl_->texture(*Texture::white());
-
-  for (Camera* cam : cameras) {
-    Ref<Camera> alive(cam);
-    cam->onPreCull.invoke(*cam);
-    if (!alive || !cam->isActiveAndEnabled()) continue;
-    const GLint vx = static_cast<GLint>(cam->rect.x * w), vy = static_cast<GLint>(cam->rect.y * h);
-    const GLsizei vw = static_cast<GLsizei>(cam->rect.width * w), vh = static_cast<GLsizei>(cam->rect.height * h);
-    glViewport(vx, vy, vw, vh);
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(vx, vy, vw, vh);
-    if (cam->clearFlags == ClearFlags::SolidColor) {
-      const Color& bg = cam->backgroundColor;
-      glClearColor(bg.r, bg.g, bg.b, 1);
-      glDepthMask(GL_TRUE);
-      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    } else if (cam->clearFlags == ClearFlags::Depth) {
-      glDepthMask(GL_TRUE);
-      glClear(GL_DEPTH_BUFFER_BIT);
-    }
-    glDisable(GL_SCISSOR_TEST);
-
-    // Lights as they are now (after the camera's pre-cull hook).
-    const Light* sun = nullptr;
-    std::vector<const Light*> points;
-    for (Light* l : world.findObjectsOfType<Light>()) {
-      if (!l->enabled()) continue;
-      if (l->type == LightType::Directional && !sun) sun = l;
-      else if (l->type == LightType::Point && static_cast<int>(points.size()) < kMaxPointLights) points.push_back(l);
-    }
-    glUniform3f(gl_->uAmbient, ambientLight.r, ambientLight.g, ambientLight.b);
-    glUniform1i(gl_->uSun, sun ? 1 : 0);
-    if (sun) {
-      const Vec3 toLight = -sun->transform().forward();
-      glUniform3f(gl_->uSunDir, toLight.x, toLight.y, toLight.z);
-      glUniform3f(gl_->uSunColor, sun->color.r * sun->intensity, sun->color.g * sun->intensity,
-                  sun->color.b * sun->intensity);
-    }
-    glUniform1i(gl_->uPointCount, static_cast<GLint>(points.size()));
-    for (size_t i = 0; i < points.size(); ++i) {
-      const Vec3 p = points[i]->transform().position();
-      const auto& c = points[i]->color;
-      const float k = points[i]->intensity;
-      glUniform3f(gl_->uPointPos + static_cast<GLint>(i), p.x, p.y, p.z);
-      glUniform3f(gl_->uPointColor + static_cast<GLint>(i), c.r * k, c.g * k, c.b * k);
-      glUniform1f(gl_->uPointRange + static_cast<GLint>(i), points[i]->range);
-    }
-
-    const Mat4 viewProj = cam->viewProjection();
-    glUniformMatrix4fv(gl_->uViewProj, 1, GL_FALSE, &viewProj[0][0]);
-    const Vec3 camPos = cam->transform().position();
-    const Vec3 camFwd = cam->transform().forward();
-
-    struct Queued {
-      DrawItem item;
-      float distance;
-      bool transparent;
-    };
-    std::vector<Queued> queue;
-    std::vector<DrawItem> items;
-    DrawContext ctx{*cam, camPos, cam->transform().right(), cam->transform().up(), camFwd, items};
-    for (Renderer* r : world.findObjectsOfType<Renderer>()) {
-      if (!r->enabled() || !cam->drawsLayer(r->gameObject().layer())) continue;
-      const Vec3 at = r->drawPosition();
-      const float distance = glm::dot(at - camPos, camFwd);
-      const float limit = cam->layerCullDistances[static_cast<size_t>(r->gameObject().layer() & 31)];
-      if (limit > 0 && glm::distance(at, camPos) > limit) continue;
-      items.clear();
-      r->collect(ctx);
-      for (const DrawItem& item : items)
-        queue.push_back({item, distance, item.glTexture != 0 || (item.material && item.material->transparent())});
-    }
-    std::stable_sort(queue.begin(), queue.end(), [](const Queued& a, const Queued& b) {
-      if (a.transparent != b.transparent) return !a.transparent;
-      return a.transparent && a.distance > b.distance;
-    });
-
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    for (const Queued& q : queue) {
-      const Material* m = q.item.material;
-      if (q.transparent) {
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, m && m->additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
-        glDepthMask(GL_FALSE);
-      } else {
-        glDisable(GL_BLEND);
-        glDepthMask(GL_TRUE);
-      }
-      glUniformMatrix4fv(gl_->uModel, 1, GL_FALSE, &q.item.model[0][0]);
-      const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(q.item.model)));
-      glUniformMatrix3fv(gl_->uNormalMatrix, 1, GL_FALSE, &normalMatrix[0][0]);
-      const Color c = m ? m->color : Color{};
-      glUniform4f(gl_->uColor, c.r, c.g, c.b, c.a);
-      glUniform1i(gl_->uLit, m && m->lit ? 1 : 0);
-      GLuint tex = white;
-      if (q.item.glTexture) tex = static_cast<GLuint>(q.item.glTexture);
-      else if (m && m->texture) tex = gl_->texture(*m->texture);
-      glBindTexture(GL_TEXTURE_2D, tex);
-      Gl::GpuMesh& g = gl_->upload(*q.item.mesh);
-      glBindVertexArray(g.vao);
-      glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
-      ++drawCalls_;
-    }
+// Viewport pass: sets the camera's viewport and clears it as the camera asks.
+void RenderSystem::clearViewport(const Camera& cam, int w, int h) {
+  const GLint vx = static_cast<GLint>(cam.rect.x * w), vy = static_cast<GLint>(cam.rect.y * h);
+  const GLsizei vw = static_cast<GLsizei>(cam.rect.width * w), vh = static_cast<GLsizei>(cam.rect.height * h);
+  glViewport(vx, vy, vw, vh);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(vx, vy, vw, vh);
+  if (cam.clearFlags == ClearFlags::SolidColor) {
+    const Color& bg = cam.backgroundColor;
+    glClearColor(bg.r, bg.g, bg.b, 1);
     glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
-    glBindVertexArray(0);
-    if (alive) cam->onPostRender.invoke(*cam);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  } else if (cam.clearFlags == ClearFlags::Depth) {
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
   }
-  glViewport(0, 0, w, h);
-  glUseProgram(0);
-  gl_->collectGarbage();
+  glDisable(GL_SCISSOR_TEST);
+}
+
+// Light pass: the ambient light, the first enabled sun and up to eight point lights as they are
+// now (after the camera's pre-cull hook), into the shader's uniforms.
+void RenderSystem::lightPass(World& world) {
+  const Light* sun = nullptr;
+  std::vector<const Light*> points;
+  for (Light* l : world.findObjectsOfType<Light>()) {
+    if (!l->enabled()) continue;
+    if (l->type == LightType::Directional && !sun) sun = l;
+    else if (l->type == LightType::Point && static_cast<int>(points.size()) < kMaxPointLights) points.push_back(l);
+  }
+  glUniform3f(gl_->uAmbient, ambientLight.r, ambientLight.g, ambientLight.b);
+  glUniform1i(gl_->uSun, sun ? 1 : 0);
+  if (sun) {
+    const Vec3 toLight = -sun->transform().forward();
+    glUniform3f(gl_->uSunDir, toLight.x, toLight.y, toLight.z);
+    glUniform3f(gl_->uSunColor, sun->color.r * sun->intensity, sun->color.g * sun->intensity,
+                sun->color.b * sun->intensity);
+  }
+  glUniform1i(gl_->uPointCount, static_cast<GLint>(points.size()));
+  for (size_t i = 0; i < points.size(); ++i) {
+    const Vec3 p = points[i]->transform().position();
+    const auto& c = points[i]->color;
+    const float k = points[i]->intensity;
+    glUniform3f(gl_->uPointPos + static_cast<GLint>(i), p.x, p.y, p.z);
+    glUniform3f(gl_->uPointColor + static_cast<GLint>(i), c.r * k, c.g * k, c.b * k);
+    glUniform1f(gl_->uPointRange + static_cast<GLint>(i), points[i]->range);
+  }
+}
+
+// Gathering pass: the draw items of the renderers the camera sees, opaque ones first, then the
+// see-through ones from far to near; sets the camera's view-projection.
+std::vector<RenderSystem::Queued> RenderSystem::queueRenderers(World& world, const Camera& cam) {
+  const Mat4 viewProj = cam.viewProjection();
+  glUniformMatrix4fv(gl_->uViewProj, 1, GL_FALSE, &viewProj[0][0]);
+  const Vec3 camPos = cam.transform().position();
+  const Vec3 camFwd = cam.transform().forward();
+  std::vector<Queued> queue;
+  std::vector<DrawItem> items;
+  DrawContext ctx{cam, camPos, cam.transform().right(), cam.transform().up(), camFwd, items};
+  for (Renderer* r : world.findObjectsOfType<Renderer>()) {
+    if (!r->enabled() || !cam.drawsLayer(r->gameObject().layer())) continue;
+    const Vec3 at = r->drawPosition();
+    const float distance = glm::dot(at - camPos, camFwd);
+    const float limit = cam.layerCullDistances[static_cast<size_t>(r->gameObject().layer() & 31)];
+    if (limit > 0 && glm::distance(at, camPos) > limit) continue;
+    items.clear();
+    r->collect(ctx);
+    for (const DrawItem& item : items)
+      queue.push_back({item, distance, item.glTexture != 0 || (item.material && item.material->transparent())});
+  }
+  std::stable_sort(queue.begin(), queue.end(), [](const Queued& a, const Queued& b) {
+    if (a.transparent != b.transparent) return !a.transparent;
+    return a.transparent && a.distance > b.distance;
+  });
+  return queue;
+}
+
+// Drawing pass: one draw call per queued item, blending the see-through ones over the rest.
+void RenderSystem::drawQueue(const std::vector<Queued>& queue) {
+  const GLuint white = gl_->texture(*Texture::white());
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  for (const Queued& q : queue) {
+    const Material* m = q.item.material;
+    if (q.transparent) {
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_SRC_ALPHA, m && m->additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+      glDepthMask(GL_FALSE);
+    } else {
+      glDisable(GL_BLEND);
+      glDepthMask(GL_TRUE);
+    }
+    glUniformMatrix4fv(gl_->uModel, 1, GL_FALSE, &q.item.model[0][0]);
+    const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(q.item.model)));
+    glUniformMatrix3fv(gl_->uNormalMatrix, 1, GL_FALSE, &normalMatrix[0][0]);
+    const Color c = m ? m->color : Color{};
+    glUniform4f(gl_->uColor, c.r, c.g, c.b, c.a);
+    glUniform1i(gl_->uLit, m && m->lit ? 1 : 0);
+    GLuint tex = white;
+    if (q.item.glTexture) tex = static_cast<GLuint>(q.item.glTexture);
+    else if (m && m->texture) tex = gl_->texture(*m->texture);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    Gl::GpuMesh& g = gl_->upload(*q.item.mesh);
+    glBindVertexArray(g.vao);
+    glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
+    ++drawCalls_;
+  }
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  glBindVertexArray(0);
 }
 
 void RenderSystem::endFrame(Device&) {

@@ -12,9 +12,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Device.h"
+#include "engine/render/Renderer.h"
 #include "engine/render/Signal.h"
 #include "engine/render/Texture.h"
 
@@ -22,7 +24,9 @@ struct SDL_Window;
 
 namespace engine {
 
+class Camera;
 class GlyphAtlas;
+class World;
 
 class RenderSystem : public Subsystem {
  public:
@@ -66,6 +70,17 @@ class RenderSystem : public Subsystem {
 
  private:
   struct Gl;
+  struct Queued {
+    DrawItem item;
+    float distance;  ///< along the camera's forward axis (world units)
+    bool transparent;
+  };
+  std::pair<int, int> startFrame(Device& device);
+  static std::vector<Camera*> camerasInDepthOrder(World& world);
+  void clearViewport(const Camera& cam, int w, int h);
+  void lightPass(World& world);
+  std::vector<Queued> queueRenderers(World& world, const Camera& cam);
+  void drawQueue(const std::vector<Queued>& queue);
   void openWindow();
   void closeWindow();
   Device& device_;
