@@ -25,7 +25,6 @@ struct SDL_Window;
 namespace engine {
 
 class Camera;
-class GlyphAtlas;
 class World;
 
 class RenderSystem : public Subsystem {
@@ -54,9 +53,6 @@ class RenderSystem : public Subsystem {
   // The GL name of a texture (uploaded or updated on first use); 0 without a window. Texture
   // coordinate (0, 0) is the picture's bottom left.
   uintptr_t textureHandle(const Texture& texture);
-
-  void setGlyphAtlas(const GlyphAtlas* atlas) { atlas_ = atlas; }
-  const GlyphAtlas* glyphAtlas() const { return atlas_; }
 
   int64_t framesDrawn() const { return framesDrawn_; }
   int drawCallsLastFrame() const { return drawCalls_; }
@@ -87,7 +83,6 @@ class RenderSystem : public Subsystem {
   SDL_Window* window_ = nullptr;
   void* context_ = nullptr;
   std::unique_ptr<Gl> gl_;
-  const GlyphAtlas* atlas_ = nullptr;
   bool capture_ = false;
   Bitmap lastFrame_;
   int64_t framesDrawn_ = 0;
