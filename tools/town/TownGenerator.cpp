@@ -377,7 +377,9 @@ void write(std::ostringstream& out, const json& v, int indent) {
 nlohmann::ordered_json TownGenerator::townMap() {
   json roadList = json::array();
   for (const auto& r : roads()) roadList.push_back(road(r));
+  // The town never moves: its parts merge into a few meshes per 200 m cell (see StaticBatch).
   return json{{"name", "TownMap"},
+              {"components", json::array({{{"type", "StaticBatch"}, {"cellSize", 200}}})},
               {"children", json::array({ground(), group("Roads", std::move(roadList)), spawnLots(), carShowroom(),
                                         clothesShop(), gasStation(), warehouse(), camp(), houses(), palms(), dunes()})}};
 }

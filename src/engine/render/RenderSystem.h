@@ -42,8 +42,12 @@ class RenderSystem : public Subsystem {
 
   Color ambientLight = {0.35f, 0.37f, 0.42f, 1};
   // The picture-quality level the game's settings choose (0 lowest). Kept for the game to set and
-  // read; the drawing is the same at every level for now.
+  // read; the switches below are what the drawing follows.
   int qualityLevel = 5;
+  // Quality switches: the sun's shadows, and how far the world is drawn (world units from the
+  // camera; 0 = every camera's own far plane).
+  bool shadows = true;
+  float drawDistance = 0;
 
   // Keeps a copy of every drawn frame (read back before it is shown), for screenshots.
   void setCaptureFrames(bool capture) { capture_ = capture; }
@@ -90,7 +94,7 @@ class RenderSystem : public Subsystem {
 };
 
 // Registers the render component types (Camera, Light, MeshRenderer, ParticleSystem,
-// TrailRenderer, TextMesh) for content descriptions.
+// TrailRenderer, TextMesh, StaticBatch) for content descriptions.
 void registerRenderComponents();
 
 }  // namespace engine
