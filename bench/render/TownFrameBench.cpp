@@ -28,6 +28,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/render/SkyDome.h"
 #include "rooms/RoomComponents.h"
 #include "support/TestSupport.h"
 #include "tools/cars/CarGenerator.h"
@@ -80,6 +81,7 @@ struct TownView {
     sun->transform().setEulerAngles({50, -30, 0});
     auto* light = sun->addComponent<engine::Light>();
     light->color = {1, 0.96f, 0.88f, 1};
+    world.createObject("Sky")->addComponent<engine::SkyDome>();
 
     // 20 cars of every class: the player's own in the eastbound lane ahead, the others parked
     // along both sides of the street.
@@ -158,9 +160,9 @@ void writeShots(const std::filesystem::path& dir) {
   v.shot(dir / "drift.png");
   bot->gameObject().setActive(false);
 
-  v.look({2955, 2.2f, 1470}, {2975, 2.5f, 1495});
+  v.look({2962, 1.8f, 1440}, {2977, 2.5f, 1495});
   v.shot(dir / "gas-station.png");
-  v.look({3123, 2.0f, 1597}, {3123, 1.5f, 1623});
+  v.look({3112, 1.8f, 1604}, {3123, 3.5f, 1635});
   v.shot(dir / "showroom.png");
 }
 

@@ -10,6 +10,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/render/SkyDome.h"
 #include "engine/render/StaticBatch.h"
 #include "engine/render/TextMesh.h"
 #include "engine/render/TrailRenderer.h"
@@ -44,6 +45,12 @@ Vec3 MeshRenderer::drawPosition() const {
   return transform().transformPoint((lo + hi) * 0.5f);
 }
 
+float MeshRenderer::castRadius() const {
+  if (!mesh) return 0;
+  auto [lo, hi] = mesh->bounds();
+  return glm::length(transform().transformVector((hi - lo) * 0.5f));
+}
+
 void MeshRenderer::collect(DrawContext& context) {
   if (!mesh || mesh->indices.empty()) return;
   context.items.push_back({mesh.get(), transform().localToWorldMatrix(), material.get()});
@@ -76,6 +83,7 @@ void registerRenderComponents() {
   ComponentTypes::add<TrailRenderer>();
   ComponentTypes::add<TextMesh>();
   ComponentTypes::add<StaticBatch>();
+  ComponentTypes::add<SkyDome>();
 }
 
 }  // namespace engine

@@ -76,6 +76,7 @@ class RenderSystem : public Subsystem {
     bool transparent;
   };
   std::pair<int, int> startFrame(Device& device);
+  bool shadowPass(World& world);
   static std::vector<Camera*> camerasInDepthOrder(World& world);
   void clearViewport(const Camera& cam, int w, int h);
   void lightPass(World& world);
@@ -91,10 +92,11 @@ class RenderSystem : public Subsystem {
   Bitmap lastFrame_;
   int64_t framesDrawn_ = 0;
   int drawCalls_ = 0;
+  Mat4 shadowMatrix_{1.0f};  // world to the shadow map's texture space (and depth)
 };
 
 // Registers the render component types (Camera, Light, MeshRenderer, ParticleSystem,
-// TrailRenderer, TextMesh, StaticBatch) for content descriptions.
+// TrailRenderer, TextMesh, StaticBatch, SkyDome) for content descriptions.
 void registerRenderComponents();
 
 }  // namespace engine

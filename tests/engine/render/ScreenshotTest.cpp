@@ -405,3 +405,51 @@ TEST_F(ScreenshotTest, AnArabicMarkIsDrawnOverItsOwnLetterInTheGuiAndInTheWorld)
     EXPECT_LE(mark.centreX(), letter.x1) << "over the letter, not beside it";
   }
 }
+
+TEST_F(ScreenshotTest, TheSunCastsShadowsThatTheSwitchesTurnOffAndTheDrawDistanceHidesFarThings) {
+  // Looking straight down at a lit white floor; a slab floats over it, the sun shines down at
+  // 45 degrees towards +x, so the slab's shadow falls on the floor beside it (to the right).
+  camera->transform().setPosition({0, 12, 0});
+  camera->transform().setEulerAngles({90, 0, 0});
+  camera->backgroundColor = {0, 0, 0, 1};
+  auto* floor = device->world().createObject("floor");
+  floor->transform().setLocalScale({3, 1, 3});
+  auto* f = floor->addComponent<MeshRenderer>();
+  f->mesh = Mesh::plane();
+  f->material->color = {1, 1, 1, 1};
+  MeshRenderer* slab = box({1, 1, 1, 1}, true);
+  slab->gameObject().transform().setPosition({1.5f, 1.5f, 0});
+  slab->gameObject().transform().setLocalScale({3, 0.2f, 3});
+  auto* sunObject = device->world().createObject("sun");
+  sunObject->transform().setEulerAngles({45, 90, 0});
+  sunObject->addComponent<Light>();
+  const Pixel open = [&] {
+    draw();
+    return render->lastFrame().pixel(150, 180);  // the floor left of the slab, in the sun
+  }();
+  struct Case {
+    const char* what;
+    bool shadows;
+  };
+  int darkWithShadows = 0, darkWithout = 0;
+  for (const Case c : {Case{"shadows on", true}, Case{"shadows off", false}}) {
+    SCOPED_TRACE(c.what);
+    render->shadows = c.shadows;
+    const Bitmap& shot = draw();
+    if (std::getenv("BRAKORA_KEEP_TEMP")) shot.savePng(dir / (std::string(c.what) + ".png"));
+    int dark = 0;
+    for (int y = 0; y < 360; ++y)
+      for (int x = 0; x < 640; ++x) dark += shot.pixel(x, y)[0] < open[0] - 60 && shot.pixel(x, y)[0] > 20;
+    (c.shadows ? darkWithShadows : darkWithout) = dark;
+  }
+  EXPECT_GT(darkWithShadows, 800) << "a shadow on the floor beside the slab";
+  EXPECT_LT(darkWithout, 50) << "no shadow with the switch off";
+
+  // A draw distance shorter than the floor's distance hides it.
+  render->drawDistance = 9;
+  floor->transform().setPosition({0, 4, 0});
+  const Bitmap& near = draw();
+  EXPECT_TRUE(near.pixel(320, 180)[0] > 100) << "the floor within the distance";
+  render->drawDistance = 5;
+  EXPECT_TRUE(draw().pixel(320, 180)[0] < 20) << "the floor beyond the distance";
+}
