@@ -24,9 +24,8 @@
 #include "engine/render/Texture.h"
 #include "platform/realtime/NetworkView.h"
 #include "platform/realtime/RealtimeClient.h"
-#include "shop/PopUpBuy.h"
-#include "shop/TarvexProducts.h"
-#include "ui/GameHooks.h"
+#include "catalog/TarvexProducts.h"
+#include "screens/GameHooks.h"
 
 namespace driving {
 
@@ -123,7 +122,6 @@ DrivingGround buildDrivingGround(engine::Device& device, const DrivingGroundOpti
 
   if (!shop::TarvexProducts::instance(device))
     world.createObject("TarvexProducts")->addComponent<shop::TarvexProducts>();
-  world.createObject(shop::PopUpBuy::kSceneObjectName)->addComponent<shop::PopUpBuy>();
 
   g.mainCamera = world.createObject(PlayerDriftManager::kSceneObjectName);
   if (options.scenery) {

@@ -33,8 +33,11 @@ TEST(Mesh, APrismStandsOnItsOutlineAndLeansInAtItsTop) {
   auto [lo, hi] = mesh->bounds();
   EXPECT_NEAR(glm::distance(lo, Vec3(-0.8f, -0.5f, -1)), 0, 1e-4);
   EXPECT_NEAR(glm::distance(hi, Vec3(0.8f, 0.5f, 1)), 0, 1e-4);
-  for (const Vertex& v : mesh->vertices)
-    if (v.position.y > 0.49f) EXPECT_LE(std::abs(v.position.x), 0.5f + 1e-4) << "the top is 1.0 wide";
+  for (const Vertex& v : mesh->vertices) {
+    if (v.position.y > 0.49f) {
+      EXPECT_LE(std::abs(v.position.x), 0.5f + 1e-4) << "the top is 1.0 wide";
+    }
+  }
   // Closed and flat-shaded: every face's normal points away from the middle.
   ASSERT_EQ(mesh->indices.size() % 3, 0u);
   for (size_t i = 0; i < mesh->indices.size(); i += 3) {

@@ -99,8 +99,11 @@ TEST_F(TextLayoutTest, EachMarkSitsOverItsOwnLetter) {
           if (std::abs(centreX(l) - x) < std::abs(centreX(*nearest) - x)) nearest = &l;
         EXPECT_EQ(source(line, *nearest), m.base);
         const float tolerance = size * 0.05f;
-        if (m.above) EXPECT_GE(mark->y0, base->y1 - size * 0.25f) << "above the letter";
-        else EXPECT_LE(mark->y1, tolerance) << "below the letter, under the baseline";
+        if (m.above) {
+          EXPECT_GE(mark->y0, base->y1 - size * 0.25f) << "above the letter";
+        } else {
+          EXPECT_LE(mark->y1, tolerance) << "below the letter, under the baseline";
+        }
       }
     }
   }
@@ -135,8 +138,8 @@ TEST_F(TextLayoutTest, AKatakanaNameDrawsFromTheFallbackFont) {
     EXPECT_TRUE(hasInk(g));
     EXPECT_GE(g.x0, right - 1) << "each letter right of the one before";
     right = g.x1;
-    if (c >= 0x30A0 && c <= 0x30FF) EXPECT_EQ(fonts.faceName(g.face), "DroidSansFallbackFull.ttf");
-    else EXPECT_EQ(fonts.faceName(g.face), "DejaVuSans.ttf");
+    const bool kana = c >= 0x30A0 && c <= 0x30FF;
+    EXPECT_EQ(fonts.faceName(g.face), kana ? "DroidSansFallbackFull.ttf" : "DejaVuSans.ttf");
   }
   // The same glyphs in bold, where the fallback font has no bold face.
   for (const PlacedGlyph& g : fonts.shape(name, 36, true).glyphs) EXPECT_NE(g.glyph, 0u);
