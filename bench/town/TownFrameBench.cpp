@@ -160,7 +160,7 @@ void writeShots(const std::filesystem::path& dir) {
   v.shot(dir / "drift.png");
   bot->gameObject().setActive(false);
 
-  v.look({2962, 1.8f, 1440}, {2977, 2.5f, 1495});
+  v.look({2962, 1.8f, 1468}, {2978, 2.5f, 1497});
   v.shot(dir / "gas-station.png");
   v.look({3112, 1.8f, 1604}, {3123, 3.5f, 1635});
   v.shot(dir / "showroom.png");
