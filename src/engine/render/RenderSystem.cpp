@@ -194,8 +194,8 @@ struct RenderSystem::Gl {
     glBindTexture(GL_TEXTURE_2D, shadowMap);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowMapSize, kShadowMapSize, 0, GL_DEPTH_COMPONENT,
                  GL_UNSIGNED_INT, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
@@ -449,9 +449,9 @@ bool RenderSystem::shadowPass(World& world) {
          view;
   const Mat4 proj = glm::ortho(-half, half, -half, half, 150.0f, 450.0f);  // 300 m ± 150 m from the sun's eye
   const Mat4 lightViewProj = proj * view;
-  // Clip space to texture space: [-1, 1] to [0, 1], less a depth bias of about 0.1 m against
+  // Clip space to texture space: [-1, 1] to [0, 1], less a depth bias of about 0.2 m against
   // surfaces shadowing themselves.
-  const Mat4 bias = glm::translate(Mat4(1.0f), Vec3(0.5f, 0.5f, 0.5f - 0.0004f)) * glm::scale(Mat4(1.0f), Vec3(0.5f));
+  const Mat4 bias = glm::translate(Mat4(1.0f), Vec3(0.5f, 0.5f, 0.5f - 0.0006f)) * glm::scale(Mat4(1.0f), Vec3(0.5f));
   shadowMatrix_ = bias * lightViewProj;
 
   glBindFramebuffer(GL_FRAMEBUFFER, gl_->shadowFbo);
