@@ -10,9 +10,9 @@
 #include <boost/asio/write.hpp>
 #include <fmt/format.h>
 
+#include "platform/crypto/CryptoError.h"
 #include "protocol/account/ProtocolError.h"
 #include "protocol/account/ServerRequestMessage.h"
-#include "platform/crypto/CryptoError.h"
 #include "servers/account/OnPool.h"
 
 namespace accountserver {

@@ -4,10 +4,10 @@
 
 #include <thread>
 
-#include "support/AccountServerFixture.h"
+#include "platform/crypto/AesCbc.h"
 #include "protocol/account/ServerRequestMessage.h"
 #include "protocol/account/ServerResponseMessageVersion.h"
-#include "platform/crypto/AesCbc.h"
+#include "support/AccountServerFixture.h"
 
 namespace accounttest {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "engine/base/Config.h"
 #include "engine/core/Scene.h"
-#include "support/RoomsHarness.h"
 #include "protocol/realtime/Messages.h"
+#include "support/RoomsHarness.h"
 
 using namespace realtimetest;
 namespace pr = realtime::protocol;
