@@ -163,11 +163,16 @@ function(brakora_program name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/bin")
 endfunction()
 
-# brakora_test(NAME SOURCES ... DEPS ... [LABELS ...] [SERIAL]): one GoogleTest program; each
-# test case becomes a ctest entry so ctest -j runs them side by side. SERIAL keeps the whole
-# program's cases from running beside each other (for tests that share a port or a server).
+# brakora_test(NAME SOURCES ... DEPS ... [LABELS ...] [PROCESSORS n] [SERIAL]): one GoogleTest
+# program; each test case becomes a ctest entry so ctest -j runs them side by side. SERIAL keeps
+# the whole program's cases from running beside each other (for tests that share a port or a
+# server). PROCESSORS counts each case as that many of ctest's -j slots (for cases that start
+# several of our programs, each with its sanitizers). The label "display" (cases that open
+# windows on their own Xvfb, drawn by the software GL driver on every core it finds) runs those
+# cases one at a time and counts each as two slots, so that a full `ctest -j15` on a loaded
+# machine does not starve them.
 function(brakora_test name)
-  cmake_parse_arguments(A "SERIAL" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "SERIAL" "TIMEOUT;PROCESSORS" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   brakora_warnings(${name})
@@ -180,8 +185,26 @@ function(brakora_test name)
   if(A_LABELS)
     list(APPEND props LABELS "${A_LABELS}")
   endif()
+  set(lock "")
+  if("display" IN_LIST A_LABELS)
+    set(lock display)
+    if(NOT A_PROCESSORS)
+      set(A_PROCESSORS 2)
+    endif()
+  endif()
   if(A_SERIAL)
-    list(APPEND props RESOURCE_LOCK ${name})
+    # A property takes one value here (see ENVIRONMENT above), so a test is either SERIAL or a
+    # display test.
+    if(lock)
+      message(FATAL_ERROR "brakora_test(${name}): SERIAL and the label display both lock; choose one")
+    endif()
+    set(lock ${name})
+  endif()
+  if(lock)
+    list(APPEND props RESOURCE_LOCK ${lock})
+  endif()
+  if(A_PROCESSORS)
+    list(APPEND props PROCESSORS ${A_PROCESSORS})
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}" PROPERTIES ${props})

@@ -3,7 +3,9 @@
 // are drawn in English and in Arabic (BRAKORA_SCREENSHOT_DIR keeps the pictures).
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <thread>
 
 #include "engine/render/Texture.h"
 #include "support/AccountServerFixture.h"
@@ -64,11 +66,12 @@ constexpr std::array<int, 3> kAmber{245, 158, 31};
 
 TEST_F(AccountScreensTest, TheClaimBotClaimsItsNameAndEndsAuthorised) {
   testsupport::Process client(testsupport::binDir() / "brakora",
-                              {"--headless", "--seconds", "20", "--bot", "claim:BotZaid", "--config",
-                               server.env().configFile.string(), "--data-dir", (dir / "bot").string()},
+                              {"--headless", "--seconds", std::to_string(testsupport::kClientSeconds), "--bot",
+                               "claim:BotZaid", "--config", server.env().configFile.string(), "--data-dir",
+                               (dir / "bot").string()},
                               dir / "bot.log");
-  ASSERT_TRUE(client.waitForLog("authenticationStatus: Authenticated", std::chrono::seconds(20))) << client.log();
-  EXPECT_EQ(client.wait(std::chrono::seconds(40)), 0) << client.log();
+  ASSERT_TRUE(client.waitForLog("authenticationStatus: Authenticated", testsupport::kClientWait)) << client.log();
+  EXPECT_EQ(client.stop(SIGTERM, testsupport::kClientWait), 0) << client.log();
   EXPECT_NE(client.log().find("Claiming the username 'BotZaid'"), std::string::npos);
   std::string record;
   EXPECT_EQ(server.admin({"player", "BotZaid"}, &record), 0) << record;
@@ -81,13 +84,19 @@ TEST_F(AccountScreensTest, TheUsernameScreenAndTheNoConnectivityNoticeInBothLang
     SCOPED_TRACE(language);
     const auto usernameShot = shotDir() / ("username-screen-" + language + ".png");
     const auto noticeShot = shotDir() / ("no-connectivity-" + language + ".png");
+    // The client runs until the sign-in has ended in the screen the test is after (the username
+    // screen, or the notice), draws it for a few seconds (its fade-in is a fraction of one), and
+    // writes its last frame when the test ends it.
     auto run = [&](const std::filesystem::path& config, const std::filesystem::path& data, const std::filesystem::path& shot) {
       testsupport::Process client(testsupport::binDir() / "brakora",
                                   {"--config", config.string(), "--data-dir", data.string(), "--lang", language,
-                                   "--seconds", "8", "--screenshot", shot.string()},
-                                  dir / ("client-" + language + ".log"),
+                                   "--seconds", std::to_string(testsupport::kClientSeconds), "--screenshot",
+                                   shot.string()},
+                                  dir / ("client-" + shot.stem().string() + ".log"),
                                   {"DISPLAY=" + display.name(), "ASAN_OPTIONS=detect_leaks=0"});
-      EXPECT_EQ(client.wait(), 0) << client.log();
+      EXPECT_TRUE(client.waitForLog("authenticationStatus: NotAuthenticated", testsupport::kClientWait)) << client.log();
+      std::this_thread::sleep_for(std::chrono::seconds(3));
+      EXPECT_EQ(client.stop(SIGTERM, testsupport::kClientWait), 0) << client.log();
     };
     run(server.env().configFile, deviceAfterFirstRun("user-" + language), usernameShot);
     run(configWithoutServers(), deviceAfterFirstRun("offline-" + language), noticeShot);

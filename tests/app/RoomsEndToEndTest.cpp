@@ -5,6 +5,7 @@
 // the drive bot takes the nearest room and drifts the player's own car for coins.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 
 #include "support/AccountServerFixture.h"
@@ -24,20 +25,20 @@ class RoomsEndToEndTest : public ::testing::Test {
         dir / "rooms.log");
   }
 
-  // A client process (its log in NAME.log, numbered by run).
-  std::unique_ptr<testsupport::Process> client(const std::string& name, const std::string& bot, int seconds) {
+  // A client process (its log in NAME.log, numbered by run); the test ends it (see kClientSeconds).
+  std::unique_ptr<testsupport::Process> client(const std::string& name, const std::string& bot) {
     const auto log = dir / (name + "-" + std::to_string(++runs) + ".log");
     return std::make_unique<testsupport::Process>(
         testsupport::binDir() / "brakora",
-        std::vector<std::string>{"--headless", "--seconds", std::to_string(seconds), "--bot", bot, "--config",
-                                 server.env().configFile.string(), "--data-dir", (dir / name).string()},
+        std::vector<std::string>{"--headless", "--seconds", std::to_string(testsupport::kClientSeconds), "--bot", bot,
+                                 "--config", server.env().configFile.string(), "--data-dir", (dir / name).string()},
         log);
   }
   // The player's name is claimed once; later runs of the same data folder log in with it.
   void claim(const std::string& name) {
     testsupport::writeFile(dir / name / "settings.json", R"({"values": {"skipTut": {"i": 1}}, "version": 1})");
-    auto c = client(name, "claim:" + name, 30);
-    ASSERT_TRUE(c->waitForLog("authenticationStatus: Authenticated", 40s)) << c->log();
+    auto c = client(name, "claim:" + name);
+    ASSERT_TRUE(c->waitForLog("authenticationStatus: Authenticated", testsupport::kClientWait)) << c->log();
     c->stop();
   }
   static std::string roomOf(const testsupport::Process& p) {
@@ -58,45 +59,45 @@ TEST_F(RoomsEndToEndTest, TwoNearestRoomPlayersMeetInOneRoomAndEachLogsTheOthers
   claim("alice");
   claim("bob");
   // Alice is first: no room has space, so her client makes one.
-  auto alice = client("alice", "nearest-room", 20);
-  ASSERT_TRUE(alice->waitForLog("bot: in room '", 40s)) << alice->log();
-  auto bob = client("bob", "nearest-room", 60);
-  ASSERT_TRUE(bob->waitForLog("bot: in room '", 40s)) << bob->log();
+  auto alice = client("alice", "nearest-room");
+  ASSERT_TRUE(alice->waitForLog("bot: in room '", testsupport::kClientWait)) << alice->log();
+  auto bob = client("bob", "nearest-room");
+  ASSERT_TRUE(bob->waitForLog("bot: in room '", testsupport::kClientWait)) << bob->log();
   EXPECT_EQ(roomOf(*bob), roomOf(*alice));
   EXPECT_EQ(roomOf(*alice).rfind("Zelvan ", 0), 0u) << roomOf(*alice);
-  EXPECT_TRUE(alice->waitForLog("Chat notice: bob joined the room", 10s)) << alice->log();
+  EXPECT_TRUE(alice->waitForLog("Chat notice: bob joined the room", testsupport::kClientWait)) << alice->log();
   EXPECT_NE(bob->log().find("Chat notice: bob joined the room"), std::string::npos) << "its own notice";
 
   // Alice's client ends; she comes back into the room Bob holds, and Bob's client says so.
-  EXPECT_EQ(alice->wait(40s), 0) << alice->log();
-  EXPECT_TRUE(bob->waitForLog("Chat notice: alice left the room", 30s)) << bob->log();
-  auto aliceAgain = client("alice", "nearest-room", 20);
-  ASSERT_TRUE(aliceAgain->waitForLog("bot: in room '", 40s)) << aliceAgain->log();
+  EXPECT_EQ(alice->stop(SIGTERM, testsupport::kClientWait), 0) << alice->log();
+  EXPECT_TRUE(bob->waitForLog("Chat notice: alice left the room", testsupport::kClientWait)) << bob->log();
+  auto aliceAgain = client("alice", "nearest-room");
+  ASSERT_TRUE(aliceAgain->waitForLog("bot: in room '", testsupport::kClientWait)) << aliceAgain->log();
   EXPECT_EQ(roomOf(*aliceAgain), roomOf(*bob));
-  EXPECT_TRUE(bob->waitForLog("Chat notice: alice joined the room", 10s)) << bob->log();
+  EXPECT_TRUE(bob->waitForLog("Chat notice: alice joined the room", testsupport::kClientWait)) << bob->log();
 }
 
 TEST_F(RoomsEndToEndTest, TheRoomBrowserBotMakesARoomThatTheNextOneFindsAndJoins) {
   claim("carol");
   claim("dave");
-  auto carol = client("carol", "choose-room:Dunes", 60);
-  ASSERT_TRUE(carol->waitForLog("bot: in room '", 50s)) << carol->log();
+  auto carol = client("carol", "choose-room:Dunes");
+  ASSERT_TRUE(carol->waitForLog("bot: in room '", testsupport::kClientWait)) << carol->log();
   EXPECT_NE(carol->log().find("bot: creating the room 'Dunes'"), std::string::npos) << carol->log();
   EXPECT_EQ(roomOf(*carol), " Dunes") << "a room made in the browser: every word behind a blank";
-  auto dave = client("dave", "choose-room:dunes", 40);
-  ASSERT_TRUE(dave->waitForLog("bot: in room '", 50s)) << dave->log();
+  auto dave = client("dave", "choose-room:dunes");
+  ASSERT_TRUE(dave->waitForLog("bot: in room '", testsupport::kClientWait)) << dave->log();
   EXPECT_NE(dave->log().find("bot: joining a listed room matching 'dunes'"), std::string::npos) << dave->log();
   EXPECT_EQ(roomOf(*dave), " Dunes");
-  EXPECT_TRUE(carol->waitForLog("Chat notice: dave joined the room", 10s)) << carol->log();
+  EXPECT_TRUE(carol->waitForLog("Chat notice: dave joined the room", testsupport::kClientWait)) << carol->log();
 }
 
 TEST_F(RoomsEndToEndTest, TheDriveBotTakesTheNearestRoomAndDriftsItsOwnCarForCoins) {
   claim("erin");
-  auto erin = client("erin", "drive", 150);
-  ASSERT_TRUE(erin->waitForLog("bot: in room '", 40s)) << erin->log();
-  ASSERT_TRUE(erin->waitForLog("Drive bot: driving toyotaHilux1990_2", 10s)) << erin->log();
+  auto erin = client("erin", "drive");
+  ASSERT_TRUE(erin->waitForLog("bot: in room '", testsupport::kClientWait)) << erin->log();
+  ASSERT_TRUE(erin->waitForLog("Drive bot: driving toyotaHilux1990_2", testsupport::kClientWait)) << erin->log();
   // The first slide ends with its score and the coins the record holds.
-  ASSERT_TRUE(erin->waitForLog("Drive bot: drift 1 caught", 100s)) << erin->log();
+  ASSERT_TRUE(erin->waitForLog("Drive bot: drift 1 caught", testsupport::kClientWait)) << erin->log();
   const std::string log = erin->log();
   const auto at = log.find("Drive bot: drift 1 caught; best chain ");
   ASSERT_NE(at, std::string::npos) << log;

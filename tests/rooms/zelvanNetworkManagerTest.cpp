@@ -205,7 +205,7 @@ TEST_F(zelvanNetworkManagerTest, ACarWithoutATemplateFallsBackToTheStarterCar) {
 // ---- the way back to the menu ----------------------------------------------------------------
 
 TEST_F(zelvanNetworkManagerTest, LosingTheServiceGoesBackToTheMenuWithTheNoticeAndAPlayersOwnRequestWithout) {
-  TownPhone& alice = h.addTownPhone("alice", {"2-1-1-17"});
+  TownPhone& alice = h.addTownPhone("alice", {"2-1-1-17"}, realtimetest::givesUpAfter(2000));
   TownPhone& bob = h.addTownPhone("bob", {"2-1-1-2"});
   for (TownPhone* p : {&alice, &bob}) h.enterTown(*p, 2);
   ASSERT_TRUE(h.untilSpawned({&alice, &bob}));

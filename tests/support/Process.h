@@ -12,6 +12,13 @@
 
 namespace testsupport {
 
+// For tests that run the client program: the longest it may run (its --seconds), and how long a
+// test waits for a line of its log. Both only guard against a program that hangs: the test waits
+// for the line that shows what it needs and then ends the program itself, so on a loaded machine
+// it just takes longer.
+inline constexpr int kClientSeconds = 240;
+inline constexpr std::chrono::seconds kClientWait{120};
+
 class Process {
  public:
   Process(const std::filesystem::path& program, const std::vector<std::string>& args,

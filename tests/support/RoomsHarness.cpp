@@ -78,7 +78,6 @@ void TestCreationProbe::onNetworkInstantiate(realtime::NetworkView& view, const 
 roomserver::ServerSettings RoomsHarness::defaultServerSettings() {
   roomserver::ServerSettings s;
   s.port = 0;
-  s.peerTimeoutMs = 1000;
   return s;
 }
 
@@ -106,8 +105,6 @@ Phone& RoomsHarness::addPhone(const std::string& name, const std::function<void(
   phone->device = std::make_unique<engine::Device>(std::move(o));
   realtime::ClientSettings s;
   s.port = port_;
-  s.connectTimeoutMs = 2000;
-  s.timeoutMs = 2000;
   if (tweak) tweak(s);
   phone->client = &realtime::RealtimeClient::install(*phone->device, s);
   phone->client->setNickname(name);
@@ -137,16 +134,22 @@ void RoomsHarness::step() {
   if (server_ && !serverPaused_) server_->poll(1);
   else std::this_thread::sleep_for(std::chrono::milliseconds(1));
   for (auto& p : phones_)
-    if (!p->frozen) p->device->step(0.05f);
+    if (!p->frozen) p->device->step(kRoundSeconds);
 }
 
-bool RoomsHarness::until(const std::function<bool()>& done, double wallSeconds) {
+bool RoomsHarness::until(const std::function<bool()>& done, double seconds) {
   const auto start = std::chrono::steady_clock::now();
-  while (true) {
+  const double rounds = seconds / kRoundSeconds;
+  for (int round = 1;; ++round) {
     step();
     if (done()) return true;
-    if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > wallSeconds) return false;
+    if (round >= rounds && std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > seconds)
+      return false;
   }
+}
+
+std::function<void(realtime::ClientSettings&)> givesUpAfter(uint32_t ms) {
+  return [ms](realtime::ClientSettings& s) { s.connectTimeoutMs = s.timeoutMs = ms; };
 }
 
 namespace {

@@ -77,8 +77,13 @@ struct Phone {
   realtime::RealtimeClient& rt() { return *client; }
 };
 
+// The phones and the server share the test's one thread, so a busy machine that stalls it for a
+// second must not look like a lost connection: the harness keeps the server's and the clients'
+// own time-outs (ten seconds each). A test of a lost peer sets a shorter one where it needs it
+// (givesUpAfter for a phone, ServerSettings::peerTimeoutMs for the server).
 class RoomsHarness {
  public:
+  static constexpr float kRoundSeconds = 0.05f;  ///< the game time one round moves every device on
   static roomserver::ServerSettings defaultServerSettings();
   explicit RoomsHarness(roomserver::ServerSettings settings = defaultServerSettings());
   virtual ~RoomsHarness();
@@ -96,8 +101,10 @@ class RoomsHarness {
   void stepFor(int rounds) {
     for (int i = 0; i < rounds; ++i) step();
   }
-  // Rounds until `done` holds; false after `wallSeconds` of real time.
-  bool until(const std::function<bool()>& done, double wallSeconds = 30);
+  // Rounds until `done` holds; false once `seconds` have passed both on the devices' game clock
+  // (rounds x kRoundSeconds) and in real time, so a loaded machine that runs fewer rounds a
+  // second gets as many rounds as a quiet one, and a wait on the network still gets its time.
+  bool until(const std::function<bool()>& done, double seconds = 30);
   // The server stops answering (as if the machine had vanished) until resumed.
   void pauseServer(bool paused) { serverPaused_ = paused; }
   void stopServer() { server_.reset(); }
@@ -117,6 +124,10 @@ class RoomsHarness {
   bool serverPaused_ = false;
   std::vector<std::unique_ptr<Phone>> phones_;
 };
+
+// A tweak for addPhone: the phone's client gives up a connection (or an attempt) after `ms`
+// without an answer, for tests of a lost server.
+std::function<void(realtime::ClientSettings&)> givesUpAfter(uint32_t ms);
 
 // Every player in `phones` sees the room's player count as `count`.
 bool allSee(const std::vector<Phone*>& phones, size_t count);

@@ -41,9 +41,10 @@ std::vector<engine::GameObject*> TownPhone::roots(const std::string& name) const
   return out;
 }
 
-TownPhone& TownHarness::addTownPhone(const std::string& name, const std::vector<std::string>& equippedIds) {
+TownPhone& TownHarness::addTownPhone(const std::string& name, const std::vector<std::string>& equippedIds,
+                                     const std::function<void(realtime::ClientSettings&)>& tweak) {
   auto p = std::make_unique<TownPhone>();
-  p->phone = &addPhone(name);
+  p->phone = &addPhone(name, tweak);
   p->dev = p->phone->device.get();
   p->client = p->phone->client;
   p->name = name;
@@ -67,7 +68,6 @@ TownPhone& TownHarness::addWindowedPhone(const std::string& name, const std::vec
   engine::RenderSystem::of(device).setCaptureFrames(true);
   realtime::ClientSettings settings;
   settings.port = port();
-  settings.connectTimeoutMs = settings.timeoutMs = 2000;
   auto p = std::make_unique<TownPhone>();
   p->dev = &device;
   p->client = &realtime::RealtimeClient::install(device, settings);
@@ -123,9 +123,9 @@ void TownHarness::enterTown(TownPhone& p, int32_t gameMode) {
   p.landing->setActive(false);
 }
 
-bool TownHarness::untilSpawned(const std::vector<TownPhone*>& phones, double wallSeconds) {
+bool TownHarness::untilSpawned(const std::vector<TownPhone*>& phones, double seconds) {
   return until([&] { return std::all_of(phones.begin(), phones.end(), [](TownPhone* p) { return p->spawned(); }); },
-               wallSeconds);
+               seconds);
 }
 
 }  // namespace townsupport

@@ -76,8 +76,9 @@ inline constexpr const char* kOtherCar = "MiaMelodic2017_17";
 
 class TownHarness : public realtimetest::RoomsHarness {
  public:
-  // A phone whose record has these products equipped (ids of the catalog).
-  TownPhone& addTownPhone(const std::string& name, const std::vector<std::string>& equippedIds);
+  // A phone whose record has these products equipped (ids of the catalog); `tweak` as addPhone's.
+  TownPhone& addTownPhone(const std::string& name, const std::vector<std::string>& equippedIds,
+                          const std::function<void(realtime::ClientSettings&)>& tweak = {});
   // The same with a window (the display must be in use); the harness steps it with its phones.
   TownPhone& addWindowedPhone(const std::string& name, const std::vector<std::string>& equippedIds, int width,
                               int height);
@@ -86,8 +87,8 @@ class TownHarness : public realtimetest::RoomsHarness {
   void step() override;
   // As the landing menu's room buttons do: the matchmaking mode, then the town root on.
   void enterTown(TownPhone& p, int32_t gameMode);
-  // Rounds until the phone's avatar is set up (false after wallSeconds of real time).
-  bool untilSpawned(const std::vector<TownPhone*>& phones, double wallSeconds = 60);
+  // Rounds until the phone's avatar is set up (the time as until's).
+  bool untilSpawned(const std::vector<TownPhone*>& phones, double seconds = 60);
 
   std::vector<std::unique_ptr<TownPhone>>& townPhones() { return townPhones_; }
 

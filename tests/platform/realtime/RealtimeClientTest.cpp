@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Scene.h"
@@ -22,11 +24,19 @@ class RealtimeClientTest : public ::testing::Test {
  protected:
   RoomsHarness h;
 
-  // Everyone in one room "Zelvan 1", made by the first.
-  void together(const std::vector<Phone*>& phones, RoomOptions options = {}) {
-    h.createRoom(*phones.front(), "Zelvan 1", options);
-    for (size_t i = 1; i < phones.size(); ++i) h.joinRoom(*phones[i], "Zelvan 1");
-    ASSERT_TRUE(h.until([&] { return allSee(phones, phones.size()); }));
+  // The harness's server settings with one change, for a harness of a test's own.
+  static roomserver::ServerSettings serverSettings(const std::function<void(roomserver::ServerSettings&)>& change) {
+    roomserver::ServerSettings s = RoomsHarness::defaultServerSettings();
+    change(s);
+    return s;
+  }
+
+  // Everyone in one room "Zelvan 1", made by the first (on the fixture's server or `on`).
+  void together(const std::vector<Phone*>& phones, RoomOptions options = {}, RoomsHarness* on = nullptr) {
+    RoomsHarness& in = on ? *on : h;
+    in.createRoom(*phones.front(), "Zelvan 1", options);
+    for (size_t i = 1; i < phones.size(); ++i) in.joinRoom(*phones[i], "Zelvan 1");
+    ASSERT_TRUE(in.until([&] { return allSee(phones, phones.size()); }));
   }
 
   // A scene object "Main Camera" with the scene view 1 and a handler that records each call.
@@ -276,23 +286,25 @@ TEST_F(RealtimeClientTest, PausedDispatchHoldsEveryReportBackUntilResumed) {
 }
 
 TEST_F(RealtimeClientTest, ALeavingPlayerIsReportedToTheOthers) {
-  Phone& ann = h.addPhone("ann");
-  Phone& bob = h.addPhone("bob");
-  Phone& cid = h.addPhone("cid");
-  together({&ann, &bob, &cid});
+  // A server that drops a silent peer after two seconds.
+  RoomsHarness quick(serverSettings([](roomserver::ServerSettings& s) { s.peerTimeoutMs = 2000; }));
+  Phone& ann = quick.addPhone("ann");
+  Phone& bob = quick.addPhone("bob");
+  Phone& cid = quick.addPhone("cid");
+  together({&ann, &bob, &cid}, {}, &quick);
 
   // An orderly goodbye.
   bob.rt().disconnect();
   EXPECT_EQ(bob.rt().stateName(), "Disconnecting");
-  ASSERT_TRUE(h.until([&] { return bob.reports.has("disconnected ClientRequest"); }));
+  ASSERT_TRUE(quick.until([&] { return bob.reports.has("disconnected ClientRequest"); }));
   EXPECT_EQ(bob.rt().stateName(), "Disconnected");
   EXPECT_FALSE(bob.rt().connected());
   EXPECT_TRUE(bob.reports.has("leftRoom"));
-  ASSERT_TRUE(h.until([&] { return ann.reports.has("playerLeft 2 bob") && cid.reports.has("playerLeft 2 bob"); }));
+  ASSERT_TRUE(quick.until([&] { return ann.reports.has("playerLeft 2 bob") && cid.reports.has("playerLeft 2 bob"); }));
 
   // A phone that drops off the network: the server notices when it stops answering.
   cid.frozen = true;
-  ASSERT_TRUE(h.until([&] { return ann.reports.has("playerLeft 3 cid"); }, 10));
+  ASSERT_TRUE(quick.until([&] { return ann.reports.has("playerLeft 3 cid"); }, 10));
   EXPECT_EQ(ann.rt().currentRoom()->playerCount(), 1u);
 }
 
@@ -337,9 +349,7 @@ TEST_F(RealtimeClientTest, AnApplicationLongInTheBackgroundLosesItsConnection) {
 }
 
 TEST_F(RealtimeClientTest, TheServerTurnsAwayPlayersBeyondItsLimit) {
-  auto settings = RoomsHarness::defaultServerSettings();
-  settings.maxPeers = 2;
-  RoomsHarness small(settings);
+  RoomsHarness small(serverSettings([](roomserver::ServerSettings& s) { s.maxPeers = 2; }));
   Phone& a = small.addPhone("a");
   Phone& b = small.addPhone("b");
   Phone& c = small.addPhone("c");

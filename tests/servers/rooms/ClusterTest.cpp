@@ -67,8 +67,12 @@ class ClusterTest : public ::testing::Test {
     }
   }
 
-  Phone& phoneOn(int node, const std::string& name) {
-    return h.addPhone(name, [&](realtime::ClientSettings& s) { s.port = nodes[node].port; });
+  // A phone for `node`; with `givesUpAfterMs` its client gives up a silent connection that soon.
+  Phone& phoneOn(int node, const std::string& name, uint32_t givesUpAfterMs = 0) {
+    return h.addPhone(name, [&](realtime::ClientSettings& s) {
+      s.port = nodes[node].port;
+      if (givesUpAfterMs) realtimetest::givesUpAfter(givesUpAfterMs)(s);
+    });
   }
   // The node whose log says it made the room.
   int hostOf(const std::string& room) {
@@ -166,7 +170,7 @@ TEST_F(ClusterTest, AKilledNodeTakesOnlyItsOwnRoomsAndItsPlayersPlayOn) {
   ASSERT_GE(lasting, 0);
   Phone& watcher = phoneOn(lasting, "watcher");
   h.joinLobby(watcher);
-  Phone& bob = phoneOn(lasting, "bob");
+  Phone& bob = phoneOn(lasting, "bob", 2000);
   h.joinLobby(bob);
   h.createRoom(bob, "Doomed");
   const int doomed = hostOf("Doomed");
