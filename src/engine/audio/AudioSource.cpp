@@ -90,21 +90,7 @@ void AudioSource::configure(const nlohmann::json& s) {
   minDistance = s.value("minDistance", minDistance);
   maxDistance = s.value("maxDistance", maxDistance);
   outputMixer = s.value("output", outputMixer);
-  if (s.contains("clip")) {
-    const auto& c = s["clip"];
-    if (c.is_object() && c.contains("tone")) clip = AudioClip::tone("tone", c["tone"].get<float>(), c.value("seconds", 0.5f));
-    else if (c.is_object() && c.contains("hum")) clip = AudioClip::engineHum("hum", c["hum"].get<float>(), c.value("seconds", 2.0f));
-    else if (c.is_object() && c.contains("noise")) clip = AudioClip::noise("noise", c["noise"].get<float>());
-    else if (c == "click") clip = AudioClip::click();
-    else if (c.is_string()) {
-      const std::string name = c.get<std::string>();
-      auto file = device().resources().contentFile(name);
-      clip = file ? AudioClip::fromWavFile(*file) : nullptr;
-      if (!clip) throw SceneError("no sound \"" + name + "\" in the content (a WAV file)");
-    } else {
-      throw SceneError("a clip is {\"tone\": Hz}, {\"hum\": Hz}, {\"noise\": seconds}, \"click\" or a WAV path");
-    }
-  }
+  if (s.contains("clip")) clip = AudioClip::fromContent(device().resources(), s["clip"]);
 }
 
 bool AudioListener::pause(Device& d) { return AudioSystem::of(d).listenerPaused(); }
