@@ -8,7 +8,9 @@
 //   - the room manager's process-wide flags (the local player is spawned, a full-screen window is
 //     open), read through ui::GameHooks, and whether the town root is active;
 //   - the handling settings of the settings window;
-//   - the local avatar (its state and movement flags), which the driving controls read and set.
+//   - the local avatar (its state and movement flags), which the driving controls read and set;
+//   - the windows of other parts that the cameras give way to (the map, the settings window, the
+//     player list, the clothes shop).
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -27,6 +29,11 @@ namespace driving {
 class LocalAvatar {
  public:
   enum State { OnFoot = 0, Driving = 1, Passenger = 2, Relaxing = 3, Transition = 4 };
+  // The animator's hashes of the avatar's three resting tags ("sitting_idle_1", "sitting_idle_2",
+  // "Male_Sitting_Pose"), which the first-person camera reads the eye height by.
+  static constexpr int32_t kSittingIdleOneTag = 31223467;
+  static constexpr int32_t kSittingIdleTwoTag = -1730855151;
+  static constexpr int32_t kMaleSittingPoseTag = 137594045;
   virtual ~LocalAvatar() = default;
   virtual int avatarState() const = 0;
   // Clears the three movement flags and sets the one given.
@@ -50,6 +57,13 @@ struct GameLinks {
   // The local avatar: a component that is also a LocalAvatar.
   engine::Ref<engine::Component> localAvatar;
   LocalAvatar* avatar() const;
+
+  // What the cameras read of the windows of later parts, set by those parts; a window that is not
+  // there is not open.
+  std::function<bool()> isMapOn;             ///< the town map is shown
+  std::function<bool()> isSettingOn;         ///< the settings window is open
+  std::function<bool()> isWindowVisible;     ///< the player list is open
+  std::function<bool()> enteredClothesShop;  ///< the avatar is in the clothes shop
 
   static GameLinks& of(engine::Device& device);
 };

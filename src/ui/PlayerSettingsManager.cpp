@@ -24,6 +24,8 @@ void PlayerSettingsManager::awake() {
   // The room's reset closes the window with every other one.
   engine::Device* device = &this->device();
   closeListener_ = town.closeWindows.addListener([device] { shared(*device).isSettingOn = false; });
+  // The cameras give way to the open window.
+  driving::GameLinks::of(*device).isSettingOn = [device] { return shared(*device).isSettingOn; };
 }
 
 void PlayerSettingsManager::start() {
@@ -36,6 +38,7 @@ void PlayerSettingsManager::start() {
 void PlayerSettingsManager::onDestroy() {
   if (!engine::Instance<PlayerSettingsManager>::holds(device(), this)) return;
   GameHooks::of(device()).moveToLandingScene = nullptr;
+  driving::GameLinks::of(device()).isSettingOn = nullptr;
   rooms::zelvanNetworkManager::shared(device()).closeWindows.removeListener(closeListener_);
 }
 
