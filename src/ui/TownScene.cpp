@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "characters/CharacterComponents.h"
 #include "driving/DrivingGround.h"
 #include "engine/core/Device.h"
 #include "engine/core/GameObject.h"
@@ -72,6 +73,7 @@ void buildLandingMenu(engine::Device& device, engine::GameObject* panel) {
 void TownScene::registerComponentTypes() {
   driving::registerDrivingContentTypes();  // the engine's types, the room service's and the cars'
   rooms::registerRoomComponents();
+  characters::registerCharacterComponents();
   registerUiTownComponents();
 }
 

@@ -39,6 +39,9 @@ std::vector<engine::GameObject*> TownPhone::roots(const std::string& name) const
   std::vector<engine::GameObject*> out;
   for (engine::GameObject* g : device().world().roots())
     if (!g->destroyed() && g->name() == name) out.push_back(g);
+  if (town)
+    for (engine::GameObject* g : town->children())
+      if (!g->destroyed() && g->name() == name) out.push_back(g);
   return out;
 }
 
