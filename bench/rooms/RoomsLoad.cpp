@@ -30,9 +30,9 @@
 #include <fmt/format.h>
 
 #include "engine/base/Log.h"
-#include "platform/realtime/protocol/Enet.h"
-#include "platform/realtime/protocol/Messages.h"
-#include "platform/realtime/protocol/StateStream.h"
+#include "protocol/realtime/Enet.h"
+#include "protocol/realtime/Messages.h"
+#include "protocol/realtime/StateStream.h"
 #include "servers/rooms/RoomServer.h"
 
 namespace pr = realtime::protocol;

@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 
 #include "engine/base/Log.h"
-#include "platform/realtime/protocol/Enet.h"
+#include "protocol/realtime/Enet.h"
 #include "servers/rooms/Outbox.h"
 
 namespace roomserver {

@@ -5,8 +5,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/gui/Button.h"
 #include "engine/gui/Text.h"
-#include "ui/popUpManager.h"
-#include "ui/zelvan_strings.h"
+#include "screens/popUpManager.h"
+#include "strings/zelvan_strings.h"
 
 namespace account {
 

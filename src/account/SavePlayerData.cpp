@@ -12,7 +12,7 @@
 #include "engine/web/WebClient.h"
 #include "platform/crypto/Base64.h"
 #include "platform/gameservices/DesktopGameServices.h"
-#include "ui/LoadingUIManager.h"
+#include "screens/LoadingUIManager.h"
 
 namespace account {
 

@@ -2,8 +2,8 @@
 
 #include <spdlog/spdlog.h>
 
-#include "shop/TarvexProduct.h"
-#include "shop/TarvexProducts.h"
+#include "catalog/TarvexProduct.h"
+#include "catalog/TarvexProducts.h"
 
 namespace account {
 

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "account/protocol/UserInformationSentSerializable.h"
-#include "account/protocol/UserInformationSerializable.h"
+#include "protocol/account/UserInformationSentSerializable.h"
+#include "protocol/account/UserInformationSerializable.h"
 
 namespace shop {
 class TarvexProduct;

@@ -26,8 +26,8 @@
 
 #include "account/AsynchronousClient.h"
 #include "account/UserInformation.h"
-#include "account/protocol/ServerRequestMessage.h"
-#include "account/protocol/ServerResponseMessageVersion.h"
+#include "protocol/account/ServerRequestMessage.h"
+#include "protocol/account/ServerResponseMessageVersion.h"
 #include "engine/base/ExecutionQueue.h"
 #include "engine/core/Component.h"
 #include "engine/core/Routine.h"

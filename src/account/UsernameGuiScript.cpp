@@ -7,16 +7,16 @@
 
 #include "account/UserInformationManager.h"
 #include "account/magicMashroom.h"
-#include "account/protocol/ServerRequestMessage.h"
+#include "protocol/account/ServerRequestMessage.h"
 #include "engine/base/Utf8.h"
 #include "engine/core/Device.h"
 #include "engine/core/GameObject.h"
 #include "engine/gui/InputField.h"
 #include "engine/gui/Text.h"
-#include "ui/GameHooks.h"
-#include "ui/LoadingUIManager.h"
-#include "ui/UiBuilder.h"
-#include "ui/zelvan_strings.h"
+#include "screens/GameHooks.h"
+#include "screens/LoadingUIManager.h"
+#include "screens/UiBuilder.h"
+#include "strings/zelvan_strings.h"
 
 namespace account {
 

@@ -22,12 +22,13 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/web/WebClient.h"
 #include "platform/realtime/NetworkView.h"
-#include "shop/TarvexProducts.h"
-#include "ui/LoaderScene.h"
-#include "ui/MainScene.h"
-#include "ui/TownScene.h"
-#include "ui/StringsDump.h"
-#include "ui/zelvan_strings_loader.h"
+#include "catalog/TarvexProducts.h"
+#include "scenes/LoaderScene.h"
+#include "scenes/MainScene.h"
+#include "scenes/TownScene.h"
+#include "shop/PopUpBuy.h"
+#include "strings/StringsDump.h"
+#include "strings/zelvan_strings_loader.h"
 
 namespace app {
 
@@ -124,6 +125,7 @@ Client::Client(ClientOptions options) : options_(std::move(options)) {
   // A flat ground with the starter car, for driving without servers (--scene DrivingGround).
   device_->scenes().registerScene("DrivingGround", [](engine::Device& device) {
     driving::buildDrivingGround(device, {.scenery = !device.headless()});
+    device.world().createObject(shop::PopUpBuy::kSceneObjectName)->addComponent<shop::PopUpBuy>();
     auto* registry = shop::TarvexProducts::instance(device);
     auto starter = registry ? registry->firstStarterInSlot("carList_1") : nullptr;
     driving::placeCar(device, starter ? std::string(starter->className()) : "toyotaHilux1990_2", {0, 0.05f, 0});

@@ -12,8 +12,8 @@
 #include "engine/gui/GuiSystem.h"
 #include "engine/gui/InputField.h"
 #include "engine/input/Input.h"
-#include "ui/popUpManager.h"
-#include "ui/zelvan_strings.h"
+#include "screens/popUpManager.h"
+#include "strings/zelvan_strings.h"
 
 namespace app {
 

@@ -9,8 +9,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/physics/CharacterController.h"
 #include "platform/realtime/NetworkView.h"
-#include "rooms/zelvanNetworkManager.h"
-#include "ui/CrossRoadsSceneHolder.h"
+#include "screens/CrossRoadsSceneHolder.h"
 
 namespace characters {
 
@@ -19,7 +18,6 @@ TarvexCharacter* TarvexCharacter::forLocalPlayer(engine::Device& device) {
 }
 
 void TarvexCharacter::awake() {
-  networkManagerComponent = rooms::zelvanNetworkManager::instance(device());
   AnimationClass = getComponent<TarvexCharAnimation>();
   TarvexCharacterController = getComponent<engine::CharacterController>();
   charControllerComponent = getComponent<charController>();

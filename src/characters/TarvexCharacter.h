@@ -19,9 +19,6 @@ class CharacterController;
 class GameObject;
 struct ControllerColliderHit;
 }  // namespace engine
-namespace rooms {
-class zelvanNetworkManager;
-}
 
 namespace characters {
 
@@ -51,7 +48,6 @@ class TarvexCharacter : public engine::Component,
   static constexpr int32_t walkToRunTransition = -1093895875;       ///< "Base Layer.walk -> Base Layer.run"
   static constexpr int32_t idleToRunTransition = -975708593;        ///< "Base Layer.idle -> Base Layer.run"
 
-  engine::Ref<rooms::zelvanNetworkManager> networkManagerComponent;
   // Properties with their first values; nothing reads them.
   std::string username = "SemiTransperent";
   int health = 100;

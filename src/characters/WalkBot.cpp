@@ -6,6 +6,8 @@
 
 #include "characters/TarvexCharacter.h"
 #include "characters/characterWalkingGUI.h"
+#include "driving/Car_Move.h"
+#include "driving/DriveBot.h"
 #include "driving/GameLinks.h"
 #include "driving/TarvexJoystick.h"
 #include "engine/core/Device.h"
@@ -14,7 +16,6 @@
 #include "engine/gui/Button.h"
 #include "engine/gui/RectTransform.h"
 #include "engine/input/Input.h"
-#include "rooms/zelvanNetworkManager.h"
 
 namespace characters {
 
@@ -95,10 +96,10 @@ void WalkBot::update() {
   phaseTime_ += device().time().deltaTime();
   TarvexCharacter* avatar = TarvexCharacter::forLocalPlayer(device());
   if (phase_ == Phase::WaitingForAvatar) {
-    rooms::zelvanNetworkManager* manager = rooms::zelvanNetworkManager::instance(device());
-    if (!avatar || !manager || !driving::playerSpwaned(device())) return;
-    const engine::GameObject* car = manager->playerCar.get();
-    if (!car || !driverDoor(*car, door_)) return;
+    if (!avatar || !driving::playerSpwaned(device())) return;
+    const driving::Car_Move* car = driving::DriveBot::findOwnCar(world());
+    if (!car || !driverDoor(car->gameObject(), door_)) return;
+    car_ = &car->gameObject();
     away_ = car->transform().position() - engine::Vec3{awayDistance, 0, 0};
     last_ = avatar->transform().position();
     log().info("Walk bot: at ({:.1f}, {:.1f}); walking away from the car to ({:.1f}, {:.1f})", last_.x, last_.z, away_.x,
@@ -114,8 +115,7 @@ void WalkBot::update() {
     return;
   }
   // The car may have moved meanwhile: its door is where it is now.
-  if (rooms::zelvanNetworkManager* manager = rooms::zelvanNetworkManager::instance(device()))
-    if (const engine::GameObject* car = manager->playerCar.get()) driverDoor(*car, door_);
+  if (const engine::GameObject* car = car_.get()) driverDoor(*car, door_);
   const engine::Vec3 here = avatar->transform().position();
   const float step = glm::length(flat(here - last_));
   last_ = here;

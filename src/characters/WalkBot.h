@@ -1,7 +1,7 @@
 #pragma once
 // The walk bot (--bot walk): once the local player is spawned it walks the avatar with the
 // walking joystick, through injected touches on its base (the path a player's finger takes):
-//   walk away    14 m west of the player's car, walking
+//   walk away    14 m west of the player's own car (the car this phone owns), walking
 //   run back     running towards the car's driver door, with one jump on the way
 //   to the door  walking the last metres to where the driver gets in
 // It steers as a player does with this joystick: pushed up to go, a little to a side to turn at
@@ -48,6 +48,7 @@ class WalkBot : public engine::Component {
   void pressJump();
 
   Phase phase_ = Phase::WaitingForAvatar;
+  engine::Ref<engine::GameObject> car_;  ///< the player's own car
   float phaseTime_ = 0;
   engine::Vec3 away_{0}, door_{0}, runEnd_{0}, last_{0};
   float runLength_ = 0;

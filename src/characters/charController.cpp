@@ -18,7 +18,7 @@
 #include "engine/physics/Physics.h"
 #include "platform/realtime/NetworkView.h"
 #include "platform/realtime/RealtimeClient.h"
-#include "ui/CrossRoadsSceneHolder.h"
+#include "screens/CrossRoadsSceneHolder.h"
 
 namespace characters {
 

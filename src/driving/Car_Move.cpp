@@ -22,8 +22,8 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/TrailRenderer.h"
 #include "platform/realtime/RealtimeClient.h"
-#include "shop/TarvexProductClasses.h"
-#include "shop/TarvexProducts.h"
+#include "catalog/TarvexProductClasses.h"
+#include "catalog/TarvexProducts.h"
 
 namespace driving {
 

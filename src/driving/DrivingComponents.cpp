@@ -20,7 +20,6 @@
 #include "driving/lookAround.h"
 #include "driving/shakeAnimation.h"
 #include "engine/core/Scene.h"
-#include "shop/PopUpBuy.h"
 
 namespace driving {
 
@@ -34,7 +33,6 @@ void registerDrivingComponents() {
   engine::ComponentTypes::add<guiTouchesManager>();
   engine::ComponentTypes::add<TarvexJoystick>();
   engine::ComponentTypes::add<DriveBot>();
-  engine::ComponentTypes::add<shop::PopUpBuy>();
   // The cameras.
   engine::ComponentTypes::add<DashboardSwitch>();
   engine::ComponentTypes::add<SmoothFollowCSharp>();

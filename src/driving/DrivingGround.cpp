@@ -25,9 +25,8 @@
 #include "engine/render/Texture.h"
 #include "platform/realtime/NetworkView.h"
 #include "platform/realtime/RealtimeClient.h"
-#include "shop/PopUpBuy.h"
-#include "shop/TarvexProducts.h"
-#include "ui/GameHooks.h"
+#include "catalog/TarvexProducts.h"
+#include "screens/GameHooks.h"
 
 namespace driving {
 
@@ -124,7 +123,6 @@ DrivingGround buildDrivingGround(engine::Device& device, const DrivingGroundOpti
 
   if (!shop::TarvexProducts::instance(device))
     world.createObject("TarvexProducts")->addComponent<shop::TarvexProducts>();
-  world.createObject(shop::PopUpBuy::kSceneObjectName)->addComponent<shop::PopUpBuy>();
 
   g.mainCamera = world.createObject(PlayerDriftManager::kSceneObjectName);
   if (options.scenery) {

@@ -5,8 +5,8 @@
 #include "account/UserInformationManager.h"
 #include "engine/core/Component.h"
 #include "engine/core/Device.h"
-#include "ui/CrossRoadsSceneHolder.h"
-#include "ui/GameHooks.h"
+#include "screens/CrossRoadsSceneHolder.h"
+#include "screens/GameHooks.h"
 
 namespace driving {
 

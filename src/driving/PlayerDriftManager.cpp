@@ -12,7 +12,7 @@
 #include "engine/core/World.h"
 #include "engine/gui/Text.h"
 #include "platform/realtime/RealtimeClient.h"
-#include "ui/zelvan_strings.h"
+#include "strings/zelvan_strings.h"
 
 namespace driving {
 

@@ -14,8 +14,8 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
-#include "shop/TarvexProductClasses.h"
-#include "ui/GameHooks.h"
+#include "catalog/TarvexProductClasses.h"
+#include "screens/GameHooks.h"
 
 namespace driving {
 

@@ -10,7 +10,7 @@
 #include "engine/gui/Canvas.h"
 #include "engine/gui/RectTransform.h"
 #include "platform/realtime/RealtimeClient.h"
-#include "ui/GameHooks.h"
+#include "screens/GameHooks.h"
 
 namespace driving {
 

@@ -8,7 +8,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
-#include "ui/GameHooks.h"
+#include "screens/GameHooks.h"
 
 namespace driving {
 

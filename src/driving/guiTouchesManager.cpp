@@ -22,8 +22,8 @@
 #include "engine/gui/Text.h"
 #include "engine/input/Input.h"
 #include "engine/physics/WheelCollider.h"
-#include "ui/CanvasFade.h"
-#include "ui/UiBuilder.h"
+#include "screens/CanvasFade.h"
+#include "screens/UiBuilder.h"
 
 namespace driving {
 

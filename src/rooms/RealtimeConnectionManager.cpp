@@ -6,8 +6,8 @@
 #include "engine/core/GameObject.h"
 #include "platform/realtime/RealtimeClient.h"
 #include "rooms/zelvanNetworkManager.h"
-#include "ui/CrossRoadsSceneHolder.h"
-#include "ui/LandingSceneHolder.h"
+#include "screens/CrossRoadsSceneHolder.h"
+#include "screens/LandingSceneHolder.h"
 
 namespace rooms {
 

@@ -11,8 +11,8 @@
 #include "platform/text/ArabicShaper.h"
 #include "rooms/AccountLink.h"
 #include "rooms/zelvanNetworkManager.h"
-#include "shop/ProductLook.h"
-#include "shop/TarvexProducts.h"
+#include "catalog/ProductLook.h"
+#include "catalog/TarvexProducts.h"
 
 namespace rooms {
 

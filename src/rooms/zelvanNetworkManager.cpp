@@ -26,13 +26,13 @@
 #include "platform/text/ArabicShaper.h"
 #include "rooms/AccountLink.h"
 #include "rooms/SwearWords.h"
-#include "shop/TarvexProductClasses.h"
-#include "shop/TarvexProducts.h"
-#include "ui/CrossRoadsSceneHolder.h"
-#include "ui/GameHooks.h"
-#include "ui/LandingSceneHolder.h"
-#include "ui/zelvan_strings.h"
-#include "ui/zelvan_strings_loader.h"
+#include "catalog/TarvexProductClasses.h"
+#include "catalog/TarvexProducts.h"
+#include "screens/CrossRoadsSceneHolder.h"
+#include "screens/GameHooks.h"
+#include "screens/LandingSceneHolder.h"
+#include "strings/zelvan_strings.h"
+#include "strings/zelvan_strings_loader.h"
 
 namespace rooms {
 

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <thread>
 
-#include "ScriptedGameServer.h"
+#include "support/ScriptedGameServer.h"
 #include "account/AsynchronousClient.h"
 #include "engine/base/Config.h"
 #include "engine/base/Log.h"

@@ -6,11 +6,11 @@
 #include <deque>
 #include <mutex>
 
-#include "LinkWorld.h"
-#include "ScriptedGameServer.h"
-#include "account/protocol/UserInformationSentSerializable.h"
-#include "account/protocol/UserInformationSerializable.h"
-#include "ui/GameHooks.h"
+#include "support/LinkWorld.h"
+#include "support/ScriptedGameServer.h"
+#include "protocol/account/UserInformationSentSerializable.h"
+#include "protocol/account/UserInformationSerializable.h"
+#include "screens/GameHooks.h"
 
 using namespace accounttest;
 using account::Request;

@@ -7,7 +7,7 @@
 #include <boost/asio.hpp>
 #include <nlohmann/json.hpp>
 
-#include "LinkWorld.h"
+#include "support/LinkWorld.h"
 #include "account/SavePlayerData.h"
 #include "account/UsernameGuiScript.h"
 #include "account/magicMashroom.h"
@@ -22,8 +22,8 @@
 #include "platform/gameservices/DesktopGameServices.h"
 #include "support/HttpsServer.h"
 #include "tools/setup/LocalSetup.h"
-#include "ui/popUpManager.h"
-#include "ui/zelvan_strings.h"
+#include "screens/popUpManager.h"
+#include "strings/zelvan_strings.h"
 
 using namespace accounttest;
 using account::AuthStatus;

@@ -4,7 +4,7 @@
 // the merge of the in-play sync.
 #include <gtest/gtest.h>
 
-#include "LinkWorld.h"
+#include "support/LinkWorld.h"
 #include "account/UsernameGuiScript.h"
 #include "engine/base/Log.h"
 #include "engine/gui/CanvasGroup.h"
@@ -12,12 +12,12 @@
 #include "engine/gui/Text.h"
 #include "engine/input/Input.h"
 #include "platform/browser/SystemBrowser.h"
-#include "ui/CrossRoadsSceneHolder.h"
-#include "ui/GameHooks.h"
-#include "ui/LandingSceneHolder.h"
-#include "ui/MainScene.h"
-#include "ui/popUpManager.h"
-#include "ui/zelvan_strings.h"
+#include "screens/CrossRoadsSceneHolder.h"
+#include "screens/GameHooks.h"
+#include "screens/LandingSceneHolder.h"
+#include "scenes/MainScene.h"
+#include "screens/popUpManager.h"
+#include "strings/zelvan_strings.h"
 
 using namespace accounttest;
 using account::AuthStatus;

@@ -9,8 +9,8 @@
 #include "engine/base/Log.h"
 #include "engine/core/World.h"
 #include "platform/crypto/CryptoError.h"
-#include "shop/TarvexProduct.h"
-#include "shop/TarvexProducts.h"
+#include "catalog/TarvexProduct.h"
+#include "catalog/TarvexProducts.h"
 #include "support/DeviceFixture.h"
 
 using account::UserInformation;

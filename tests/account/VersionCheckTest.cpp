@@ -5,12 +5,12 @@
 
 #include <boost/asio.hpp>
 
-#include "LinkWorld.h"
-#include "ScriptedGameServer.h"
-#include "account/protocol/ServerResponseMessageVersion.h"
+#include "support/LinkWorld.h"
+#include "support/ScriptedGameServer.h"
+#include "protocol/account/ServerResponseMessageVersion.h"
 #include "support/HttpsServer.h"
-#include "ui/GameHooks.h"
-#include "ui/popUpManager.h"
+#include "screens/GameHooks.h"
+#include "screens/popUpManager.h"
 
 using namespace accounttest;
 using account::ConnectionState;

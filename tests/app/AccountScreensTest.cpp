@@ -5,9 +5,9 @@
 
 #include <cstdlib>
 
-#include "XvfbDisplay.h"
+#include "support/XvfbDisplay.h"
 #include "engine/render/Texture.h"
-#include "servers/account/AccountServerFixture.h"
+#include "support/AccountServerFixture.h"
 #include "support/Process.h"
 #include "support/TestSupport.h"
 

@@ -2,7 +2,7 @@
 // and --screenshot writes the last frame it drew.
 #include <gtest/gtest.h>
 
-#include "XvfbDisplay.h"
+#include "support/XvfbDisplay.h"
 #include "engine/render/Texture.h"
 #include "support/Process.h"
 #include "support/TestSupport.h"

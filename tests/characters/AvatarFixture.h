@@ -25,7 +25,7 @@
 #include "engine/physics/Physics.h"
 #include "rooms/RoomComponents.h"
 #include "support/DeviceFixture.h"
-#include "ui/GameHooks.h"
+#include "screens/GameHooks.h"
 
 namespace avatartest {
 

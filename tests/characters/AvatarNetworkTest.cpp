@@ -4,7 +4,7 @@
 // and sits on the seat the owner streams.
 #include <gtest/gtest.h>
 
-#include "TownHarness.h"
+#include "support/TownHarness.h"
 #include "characters/TarvexCharacter.h"
 #include "characters/characterWalkingGUI.h"
 #include "characters/charController.h"

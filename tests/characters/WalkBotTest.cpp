@@ -2,7 +2,7 @@
 // car with the joystick, runs back with a jump and walks to the driver's door, logging each step.
 #include <gtest/gtest.h>
 
-#include "TownHarness.h"
+#include "support/TownHarness.h"
 #include "characters/TarvexCharacter.h"
 #include "characters/WalkBot.h"
 #include "engine/core/World.h"

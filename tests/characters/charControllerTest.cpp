@@ -239,7 +239,9 @@ TEST_F(charControllerTest, FootstepsSoundOfTarmacOrSandAndFootprintsStayOnSand) 
     EXPECT_GE(s.pitch, 0.55f);
     EXPECT_LT(s.pitch, 0.64f);
     // A step sounds of what the avatar last touched; the crossing's step may sound either way.
-    if (std::abs(s.x) > 0.6f) EXPECT_EQ(s.sand, s.x > 0) << "step at x " << s.x;
+    if (std::abs(s.x) > 0.6f) {
+      EXPECT_EQ(s.sand, s.x > 0) << "step at x " << s.x;
+    }
     tarmac += !s.sand;
     sand += s.sand;
   }

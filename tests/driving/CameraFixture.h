@@ -14,7 +14,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
 #include "support/DeviceFixture.h"
-#include "ui/GameHooks.h"
+#include "screens/GameHooks.h"
 
 namespace cameratest {
 

@@ -9,7 +9,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/gui/Text.h"
 #include "engine/render/ParticleSystem.h"
-#include "shop/TarvexProductClasses.h"
+#include "catalog/TarvexProductClasses.h"
 
 namespace drivingtest {
 namespace {

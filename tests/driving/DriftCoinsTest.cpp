@@ -5,10 +5,10 @@
 
 #include <mutex>
 
-#include "account/LinkWorld.h"
-#include "account/ScriptedGameServer.h"
-#include "account/protocol/UserInformationSentSerializable.h"
-#include "account/protocol/UserInformationSerializable.h"
+#include "support/LinkWorld.h"
+#include "support/ScriptedGameServer.h"
+#include "protocol/account/UserInformationSentSerializable.h"
+#include "protocol/account/UserInformationSerializable.h"
 #include "driving/Car_Move.h"
 #include "driving/DrivingGround.h"
 #include "driving/GameLinks.h"

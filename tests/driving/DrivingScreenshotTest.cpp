@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "XvfbDisplay.h"
+#include "support/XvfbDisplay.h"
 #include "driving/Car_Move.h"
 #include "driving/DriveBot.h"
 #include "driving/DrivingGround.h"

@@ -17,8 +17,8 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/TrailRenderer.h"
-#include "platform/realtime/RoomsHarness.h"
-#include "shop/TarvexProductClasses.h"
+#include "support/RoomsHarness.h"
+#include "catalog/TarvexProductClasses.h"
 
 namespace drivingtest {
 namespace {

@@ -10,7 +10,7 @@
 #include "engine/gui/RectTransform.h"
 #include "engine/gui/Text.h"
 #include "engine/input/Input.h"
-#include "ui/GameHooks.h"
+#include "screens/GameHooks.h"
 
 namespace drivingtest {
 namespace {

@@ -2,7 +2,7 @@
 // application is paused) and connects again 1 s later with its own app version.
 #include <gtest/gtest.h>
 
-#include "TownHarness.h"
+#include "support/TownHarness.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "platform/realtime/RealtimeClient.h"

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "TownHarness.h"
+#include "support/TownHarness.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"
@@ -19,7 +19,7 @@
 #include "engine/gui/Text.h"
 #include "platform/realtime/NetworkView.h"
 #include "rooms/zelvanNetworkManager.h"
-#include "shop/TarvexProducts.h"
+#include "catalog/TarvexProducts.h"
 #include "support/DeviceFixture.h"
 
 using engine::Vec3;

@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-#include "TownHarness.h"
+#include "support/TownHarness.h"
 #include "driving/Car_Move.h"
 #include "driving/DriveBot.h"
 #include "driving/PlayerDriftManager.h"

@@ -5,8 +5,8 @@
 
 #include <cstdlib>
 
-#include "TownHarness.h"
-#include "XvfbDisplay.h"
+#include "support/TownHarness.h"
+#include "support/XvfbDisplay.h"
 #include "engine/core/GameObject.h"
 #include "engine/gui/GuiSystem.h"
 #include "engine/render/MeshRenderer.h"
@@ -14,7 +14,7 @@
 #include "engine/render/Texture.h"
 #include "platform/realtime/RealtimeClient.h"
 #include "rooms/zelvanNetworkManager.h"
-#include "ui/zelvan_strings.h"
+#include "strings/zelvan_strings.h"
 
 using townsupport::TownPhone;
 

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "TownHarness.h"
+#include "support/TownHarness.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"

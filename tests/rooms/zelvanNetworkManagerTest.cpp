@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "TownHarness.h"
+#include "support/TownHarness.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"
@@ -15,10 +15,10 @@
 #include "platform/realtime/NetworkView.h"
 #include "platform/realtime/RealtimeClient.h"
 #include "rooms/zelvanNetworkManager.h"
-#include "shop/TarvexProducts.h"
-#include "ui/PlayerSettingsManager.h"
-#include "ui/zelvan_strings.h"
-#include "ui/zelvan_strings_loader.h"
+#include "catalog/TarvexProducts.h"
+#include "scenes/PlayerSettingsManager.h"
+#include "strings/zelvan_strings.h"
+#include "strings/zelvan_strings_loader.h"
 
 using rooms::zelvanNetworkManager;
 using townsupport::TownHarness;

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "shop/TarvexCatalog.h"
-#include "ui/zelvan_strings.h"
+#include "catalog/TarvexCatalog.h"
+#include "strings/zelvan_strings.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 
@@ -79,6 +80,17 @@ void writePem(const std::filesystem::path& path, X509* cert, EVP_PKEY* key) {
   if (key) ::chmod(path.c_str(), 0600);
   check(ok, "PEM write");
 }
+// Writes a file only its owner may read, replacing the old one in one step.
+void writePrivateFile(const std::filesystem::path& path, const std::string& text) {
+  const auto tmp = path.string() + ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out) throw std::runtime_error("cannot write " + tmp);
+  }
+  ::chmod(tmp.c_str(), 0600);
+  std::filesystem::rename(tmp, path);
+}
 }  // namespace
 
 std::string randomHex(size_t bytes) {
@@ -111,12 +123,41 @@ void makeCertificates(const std::filesystem::path& caCert, const std::filesystem
   writePem(serverKey, nullptr, server.get());
 }
 
+std::vector<std::string> addMissingKeys(const std::filesystem::path& config) {
+  // Keys that later versions added; each is a fresh random secret, so adding one to an existing
+  // configuration changes nothing that was already stored with the older keys.
+  static const char* const added[] = {"receipt_signing_key", "room_ticket_key", "join_ticket_key"};
+  std::string text;
+  {
+    std::ifstream in(config, std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(in), {});
+    if (!in && !in.eof()) throw std::runtime_error("cannot read " + config.string());
+  }
+  const auto keysAt = text.find("[keys]\n");
+  if (keysAt == std::string::npos) throw std::runtime_error(config.string() + " has no [keys] table");
+  std::vector<std::string> names;
+  std::string lines;
+  for (const char* name : added) {
+    const std::string start = std::string(name) + " =";
+    if (text.rfind(start, 0) == 0 || text.find("\n" + start) != std::string::npos) continue;
+    lines += fmt::format("{} = \"{}\"\n", name, randomHex(32));
+    names.emplace_back(name);
+  }
+  if (names.empty()) return names;
+  text.insert(keysAt + 7, lines);
+  writePrivateFile(config, text);
+  return names;
+}
+
 SetupResult makeLocalSetup(const SetupOptions& o) {
   SetupResult result;
   const auto dir = std::filesystem::absolute(o.dir);
   result.config = dir / "brakora.toml";
   result.caFile = dir / "tls" / "ca.crt";
-  if (std::filesystem::exists(result.config) && !o.overwrite) return result;
+  if (std::filesystem::exists(result.config) && !o.overwrite) {
+    result.addedKeys = addMissingKeys(result.config);
+    return result;
+  }
   std::filesystem::create_directories(dir / "tls");
   makeCertificates(dir / "tls/ca.crt", dir / "tls/ca.key", dir / "tls/server.crt", dir / "tls/server.key");
   const std::string db = o.db.empty() ? "sqlite:" + (dir / "brakora.db").string() : o.db;
@@ -127,6 +168,8 @@ aes_key = "{aes}"
 aes_iv = "{iv}"
 username_key = "{ukey}"
 receipt_signing_key = "{rkey}"
+room_ticket_key = "{tkey}"
+join_ticket_key = "{jkey}"
 
 [account]
 listen = "127.0.0.1"
@@ -160,17 +203,11 @@ youtube_url = "https://videos.example/brakora"
 store_page_url = "https://store.example/apps/brakora"
 )",
       fmt::arg("aes", randomHex(32)), fmt::arg("iv", randomHex(16)), fmt::arg("ukey", randomAscii(16)),
-      fmt::arg("rkey", randomHex(32)), fmt::arg("game", o.gamePort), fmt::arg("version", o.versionPort),
+      fmt::arg("rkey", randomHex(32)), fmt::arg("tkey", randomHex(32)),
+      fmt::arg("jkey", randomHex(32)), fmt::arg("game", o.gamePort), fmt::arg("version", o.versionPort),
       fmt::arg("receipt", o.receiptPort), fmt::arg("db", db), fmt::arg("dir", dir.string()),
       fmt::arg("rooms", o.roomsPort));
-  const auto tmp = result.config.string() + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out << text;
-    if (!out) throw std::runtime_error("cannot write " + tmp);
-  }
-  ::chmod(tmp.c_str(), 0600);
-  std::filesystem::rename(tmp, result.config);
+  writePrivateFile(result.config, text);
   result.created = true;
   return result;
 }

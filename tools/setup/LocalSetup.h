@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace tools {
 
@@ -22,9 +23,14 @@ struct SetupResult {
   std::filesystem::path config;     ///< the configuration file
   std::filesystem::path caFile;
   bool created = false;             ///< false when an existing configuration was kept
+  std::vector<std::string> addedKeys;  ///< keys added to a kept configuration that lacked them
 };
 
 SetupResult makeLocalSetup(const SetupOptions& options);
+
+// Adds to the [keys] table of an existing configuration the keys that newer programs need and it
+// lacks, each a fresh random secret; returns their names.
+std::vector<std::string> addMissingKeys(const std::filesystem::path& config);
 
 // A self-signed certificate authority and a certificate for `host` (an IP or a name) signed by it,
 // PEM files. Tests also use it to make a certificate the client must refuse.

@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
   try {
     auto r = tools::makeLocalSetup(o);
     std::fprintf(stderr, "%s %s\n", r.created ? "wrote" : "kept", r.config.c_str());
+    for (const auto& name : r.addedKeys) std::fprintf(stderr, "added the missing key %s\n", name.c_str());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "brakora-setup: %s\n", e.what());
     return 1;

@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "ui/zelvan_strings.h"
-#include "ui/zelvan_strings_loader.h"
+#include "strings/zelvan_strings.h"
+#include "strings/zelvan_strings_loader.h"
 
 namespace tools::translation {
 

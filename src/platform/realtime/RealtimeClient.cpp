@@ -10,7 +10,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"
-#include "platform/realtime/protocol/Enet.h"
+#include "protocol/realtime/Enet.h"
 
 namespace realtime {
 

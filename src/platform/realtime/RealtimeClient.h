@@ -28,7 +28,7 @@
 #include "platform/realtime/Player.h"
 #include "platform/realtime/RealtimeListener.h"
 #include "platform/realtime/Room.h"
-#include "platform/realtime/protocol/Messages.h"
+#include "protocol/realtime/Messages.h"
 
 typedef struct _ENetHost ENetHost;
 typedef struct _ENetPeer ENetPeer;

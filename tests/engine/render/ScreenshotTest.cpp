@@ -2,7 +2,7 @@
 // pixel by pixel. Each case starts its own Xvfb; without one the cases skip.
 #include <gtest/gtest.h>
 
-#include "XvfbDisplay.h"
+#include "support/XvfbDisplay.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/gui/Canvas.h"

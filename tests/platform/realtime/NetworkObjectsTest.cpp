@@ -11,7 +11,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"
-#include "platform/realtime/RoomsHarness.h"
+#include "support/RoomsHarness.h"
 
 using namespace realtimetest;
 using realtime::NetworkView;

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Scene.h"
-#include "platform/realtime/RoomsHarness.h"
+#include "support/RoomsHarness.h"
 
 using namespace realtimetest;
 using realtime::ClientState;

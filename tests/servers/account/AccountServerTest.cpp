@@ -4,9 +4,9 @@
 
 #include <thread>
 
-#include "AccountServerFixture.h"
-#include "account/protocol/ServerRequestMessage.h"
-#include "account/protocol/ServerResponseMessageVersion.h"
+#include "support/AccountServerFixture.h"
+#include "protocol/account/ServerRequestMessage.h"
+#include "protocol/account/ServerResponseMessageVersion.h"
 #include "platform/crypto/AesCbc.h"
 
 namespace accounttest {

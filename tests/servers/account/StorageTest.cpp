@@ -10,7 +10,7 @@
 #include <atomic>
 #include <thread>
 
-#include "AccountServerFixture.h"
+#include "support/AccountServerFixture.h"
 #include "servers/account/Schema.h"
 #include "support/Postgres.h"
 #include "support/TestSupport.h"

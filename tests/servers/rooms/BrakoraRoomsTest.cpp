@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "platform/realtime/RoomsHarness.h"
+#include "support/RoomsHarness.h"
 #include "support/Process.h"
 #include "support/TestSupport.h"
 

@@ -7,8 +7,8 @@
 
 #include "engine/base/Config.h"
 #include "engine/core/Scene.h"
-#include "platform/realtime/RoomsHarness.h"
-#include "platform/realtime/protocol/Messages.h"
+#include "support/RoomsHarness.h"
+#include "protocol/realtime/Messages.h"
 
 using namespace realtimetest;
 namespace pr = realtime::protocol;

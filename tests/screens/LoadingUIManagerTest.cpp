@@ -1,0 +1,92 @@
+// The loading screens: the full-screen one covers at once and fades out over the physics steps;
+// its spinner turns at 60 degrees a second; the town's small indicator follows the room's state
+// and never shows in the menu.
+#include <gtest/gtest.h>
+
+#include "engine/core/GameObject.h"
+#include "engine/gui/CanvasGroup.h"
+#include "engine/gui/GuiSystem.h"
+#include "engine/gui/Image.h"
+#include "support/DeviceFixture.h"
+#include "screens/CrossRoadsSceneHolder.h"
+#include "screens/GameHooks.h"
+#include "screens/LoadingUIManager.h"
+#include "scenes/MainScene.h"
+
+namespace {
+
+class LoadingUIManagerTest : public ::testing::Test {
+ protected:
+  LoadingUIManagerTest() {
+    engine::GuiSystem::of(*f.device);
+    for (engine::GameObject* root : {ui::MainScene::buildMenuRoot(*f.device), ui::MainScene::buildTownRoot(*f.device),
+                                     ui::MainScene::buildLoadingScreen(*f.device)})
+      root->setActive(true);
+    loading = ui::LoadingUIManager::instance(*f.device);
+  }
+  void steps(int n) {
+    for (int i = 0; i < n; ++i) f.device->step(0.02f);
+  }
+  void toTown() {
+    ui::MainScene::menuRoot(*f.device)->setActive(false);
+    ui::MainScene::townRoot(*f.device)->setActive(true);
+  }
+
+  testsupport::DeviceFixture f;
+  ui::LoadingUIManager* loading = nullptr;
+};
+
+TEST_F(LoadingUIManagerTest, TheFullScreenCoversAtOnceAndFadesWhenHidden) {
+  engine::CanvasGroup& g = *loading->LoadingFullScreenCanvas;
+  EXPECT_EQ(g.alpha, 0);
+  ui::LoadingUIManager::showIAPLoadingScreen(*f.device);
+  EXPECT_TRUE(ui::LoadingUIManager::isShowIAPLoadingScreen(*f.device));
+  EXPECT_EQ(g.alpha, 1);
+  EXPECT_TRUE(g.blocksRaycasts && g.interactable);
+  const float before = loading->loadingFullScreenImage->transform().localEulerAngles().z;
+  steps(50);  // one second
+  const float turned = loading->loadingFullScreenImage->transform().localEulerAngles().z - before;
+  EXPECT_NEAR(std::fmod(turned + 360, 360), 300, 0.5) << "60 degrees a second, clockwise";
+  ui::LoadingUIManager::hideIAPLoadingScreen(*f.device);
+  steps(1);
+  EXPECT_FALSE(g.blocksRaycasts) << "no touches once it goes";
+  EXPECT_NEAR(g.alpha, 1 - 6 * 0.02f, 1e-4);
+  steps(6);
+  EXPECT_GT(g.alpha, 0);
+  steps(2);
+  EXPECT_EQ(g.alpha, 0);
+}
+
+TEST_F(LoadingUIManagerTest, TheSmallIndicatorShowsWhileTheTownWaits) {
+  engine::CanvasGroup& small = *loading->loadingSmallDashboard;
+  auto& hooks = ui::GameHooks::of(*f.device);
+  bool ready = false, inRoom = false, spawned = false;
+  hooks.roomServiceConnectedAndReady = [&] { return ready; };
+  hooks.inRoom = [&] { return inRoom; };
+  hooks.playerSpwaned = [&] { return spawned; };
+  int mode = 2;
+  loading->gameMode = [&] { return mode; };
+  steps(5);
+  EXPECT_EQ(small.alpha, 0) << "never in the menu";
+  toTown();
+  struct Case {
+    bool ready, inRoom, spawned;
+    int mode;
+    bool shown;
+  };
+  const Case cases[] = {
+      {false, false, false, 2, true},  // no room service yet
+      {true, false, false, 2, true},   // nearest room: not joined yet
+      {true, true, false, 2, false},   // joined, spawning
+      {true, true, false, 1, true},    // chosen room: joined, not spawned yet
+      {true, false, false, 1, false},  // choosing in the room browser
+      {true, true, true, 1, false},
+  };
+  for (const Case& c : cases) {
+    ready = c.ready, inRoom = c.inRoom, spawned = c.spawned, mode = c.mode;
+    steps(25);
+    EXPECT_EQ(small.alpha == 1, c.shown) << c.ready << c.inRoom << c.spawned << c.mode;
+  }
+}
+
+}  // namespace
