@@ -13,9 +13,27 @@
 
 namespace engine {
 
+namespace {
+// The device's listeners in the order they were made (a listener joins when it first wakes), so
+// that the active one is found without looking through every component of the world.
+struct Listeners {
+  std::vector<Ref<AudioListener>> all;
+};
+}  // namespace
+
+void AudioListener::awake() {
+  auto& list = device().global<Listeners>().all;
+  std::erase_if(list, [](const Ref<AudioListener>& l) { return !l; });
+  const auto at = std::find_if(list.begin(), list.end(),
+                               [this](const Ref<AudioListener>& l) { return l->instanceId() > instanceId(); });
+  list.insert(at, Ref<AudioListener>(this));
+}
+
 AudioListener* AudioListener::active(World& world) {
-  for (AudioListener* l : world.findObjectsOfType<AudioListener>())
-    if (l->enabled()) return l;
+  auto* listeners = world.device().findGlobal<Listeners>();
+  if (!listeners) return nullptr;
+  for (const Ref<AudioListener>& ref : listeners->all)
+    if (AudioListener* l = ref.get(); l && l->enabled() && l->gameObject().activeInHierarchy()) return l;
   return nullptr;
 }
 

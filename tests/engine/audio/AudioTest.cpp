@@ -177,6 +177,24 @@ TEST_F(AudioTest, GeneratedClipsHaveTheirLengthAndStayInRange) {
   EXPECT_LT(peak({s.end() - static_cast<long>(s.size() / 10), s.end()}), 0.1f * peak(s));
 }
 
+TEST_F(AudioTest, TheDeviceHearsFromItsFirstEnabledListenerOnAnActiveObject) {
+  World& w = device->world();
+  auto* menu = w.createObject("Menu camera")->addComponent<AudioListener>();
+  auto* avatar = w.createObject("Avatar")->addComponent<AudioListener>();
+  EXPECT_EQ(AudioListener::active(w), menu) << "the first made";
+  menu->setEnabled(false);
+  EXPECT_EQ(AudioListener::active(w), avatar);
+  menu->setEnabled(true);
+  menu->gameObject().setActive(false);
+  EXPECT_EQ(AudioListener::active(w), avatar) << "on an inactive object it hears nothing";
+  menu->gameObject().setActive(true);
+  EXPECT_EQ(AudioListener::active(w), menu);
+  w.destroyImmediate(&menu->gameObject());
+  EXPECT_EQ(AudioListener::active(w), avatar);
+  avatar->setEnabled(false);
+  EXPECT_EQ(AudioListener::active(w), nullptr);
+}
+
 TEST_F(AudioTest, ContentNamesClipsOrIsToldWhatIsWrong) {
   const Resources& r = device->resources();
   EXPECT_NEAR(AudioClip::fromContent(r, nlohmann::json::parse(R"({"step": 0.12, "brightness": 0.2})"))->length(), 0.12f, 1e-3);
