@@ -4,7 +4,8 @@
 // poses and running the avatars' animators. The measured time is that phone's frame alone (1/60
 // s of the manual clock, with the physics steps that fall in it), taken while the streams flow;
 // the room server and the owners' frames run outside it.
-//   - BM_FrameWithTwentyRemoteCarsAndAvatars: that frame;
+//   - BM_FrameWithRemoteCarsAndAvatars: that frame, with 20 cars and 20 avatars, and with either
+//     alone and none (what each costs);
 //   - BM_AnimatorAdvance: one avatar's animator advancing a walking frame and writing its pose.
 #include <benchmark/benchmark.h>
 
@@ -43,7 +44,8 @@ struct BusyRoom {
   realtimetest::Phone* viewer = nullptr;
   std::vector<realtimetest::Phone*> owners;
 
-  BusyRoom() {
+  // `cars` and `avatars` of other players in all (up to 20 each), spread over four phones.
+  BusyRoom(int cars, int avatars) {
     registerTypes();
     viewer = &h.addPhone("viewer");
     quiet(*viewer->device);
@@ -60,17 +62,21 @@ struct BusyRoom {
       h.joinRoom(p, "Busy");
       for (int i = 0; i < 5; ++i) {
         const engine::Vec3 at{2800 + o * 40.0f + i * 8.0f - 1000, 0.05f, 1420 - 1000.0f};
+        const int n = o * 5 + i;
+        if (n < avatars) {
+          engine::GameObject* avatar =
+              p.rt().instantiate("AlKingCharacter", at + engine::Vec3{-3, 0, 0}, engine::identityQuat());
+          auto* c = avatar->getComponent<characters::TarvexCharacter>();
+          c->setMovement(false, true, false);
+          c->setAnimatorSpeed(1);
+        }
+        if (n >= cars) continue;
         engine::GameObject* car = p.rt().instantiate("MiaMelodic2017_17", at, engine::identityQuat());
         auto* move = car->getComponent<driving::Car_Move>();
         move->hasLocalDriver = true;
         if (auto* body = car->getComponent<engine::Rigidbody>()) body->setIsKinematic(false);
         move->GAS_STATE = driving::Car_Move::FLOORING_IT_STATE;
         move->steerAngle = 20;
-        engine::GameObject* avatar =
-            p.rt().instantiate("AlKingCharacter", at + engine::Vec3{-3, 0, 0}, engine::identityQuat());
-        auto* c = avatar->getComponent<characters::TarvexCharacter>();
-        c->setMovement(false, true, false);
-        c->setAnimatorSpeed(1);
       }
       owners.push_back(&p);
     }
@@ -78,8 +84,8 @@ struct BusyRoom {
   }
 };
 
-void BM_FrameWithTwentyRemoteCarsAndAvatars(benchmark::State& state) {
-  BusyRoom room;
+void BM_FrameWithRemoteCarsAndAvatars(benchmark::State& state) {
+  BusyRoom room(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   engine::Device& viewer = *room.viewer->device;
   size_t cars = viewer.world().findObjectsOfType<driving::Car_Move>().size();
   size_t avatars = viewer.world().findObjectsOfType<characters::TarvexCharacter>().size();
@@ -93,7 +99,15 @@ void BM_FrameWithTwentyRemoteCarsAndAvatars(benchmark::State& state) {
   state.counters["remoteCars"] = static_cast<double>(cars);
   state.counters["remoteAvatars"] = static_cast<double>(avatars);
 }
-BENCHMARK(BM_FrameWithTwentyRemoteCarsAndAvatars)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(5);
+BENCHMARK(BM_FrameWithRemoteCarsAndAvatars)
+    ->ArgNames({"cars", "avatars"})
+    ->Args({20, 20})
+    ->Args({20, 0})
+    ->Args({0, 20})
+    ->Args({0, 0})
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(5);
 
 void BM_AnimatorAdvance(benchmark::State& state) {
   registerTypes();

@@ -84,7 +84,12 @@ void charController::resetCharVars() {
 }
 
 driving::TarvexJoystick* charController::joystick() {
-  if (!joystick_) joystick_ = world().findObjectOfType<driving::TarvexJoystick>();
+  // Looked for again at most once a second while the scene has none (a search walks every component).
+  const double now = device().time().timeExact();
+  if (!joystick_ && now >= nextJoystickSearch_) {
+    joystick_ = world().findObjectOfType<driving::TarvexJoystick>();
+    nextJoystickSearch_ = now + 1;
+  }
   return joystick_.get();
 }
 

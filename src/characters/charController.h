@@ -87,6 +87,7 @@ class charController : public engine::Component, public realtime::NetworkStreamO
   driving::TarvexJoystick* joystick();
   engine::Ref<realtime::NetworkView> view_;
   engine::Ref<driving::TarvexJoystick> joystick_;
+  double nextJoystickSearch_ = 0;  ///< s of the device's time
   bool badPoseLogged_ = false;
 };
 
