@@ -20,19 +20,12 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Texture.h"
 #include "rooms/zelvanNetworkManager.h"
-#include "support/TownHarness.h"
-#include "support/XvfbDisplay.h"
+#include "support/TownWindowFixture.h"
 
 namespace {
 
 using engine::Vec3;
 using townsupport::TownPhone;
-
-constexpr int kWidth = 1280, kHeight = 720;
-
-void keep(const engine::Bitmap& b, const std::string& name) {
-  if (const char* dir = std::getenv("BRAKORA_SCREENSHOT_DIR"); dir && *dir) b.savePng(std::filesystem::path(dir) / name);
-}
 
 struct Count {
   int n = 0;
@@ -56,23 +49,16 @@ Count near(const engine::Bitmap& b, int x0, int y0, int x1, int y1, engine::Colo
   return out;
 }
 
-class AvatarScreenshotTest : public ::testing::Test {
+class AvatarScreenshotTest : public townsupport::TownWindowFixture {
  protected:
   void SetUp() override {
-    if (!display.ok()) GTEST_SKIP() << "no virtual display: " << display.error();
-    testdisplay::keepGraphicsLibrariesLoaded();
-    display.use();
-    alice = &h.addWindowedPhone("alice", {"2-1-1-17", "3-6-2-1", "3-1-1-1", "3-4-1-1"}, kWidth, kHeight);
-    if (!engine::RenderSystem::of(alice->device()).hasWindow()) GTEST_SKIP() << "no window on " << display.name();
+    TownWindowFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     h.enterTown(*alice, 2);
     ASSERT_TRUE(h.untilSpawned({alice}));
     avatar = characters::TarvexCharacter::forLocalPlayer(alice->device());
     ASSERT_NE(avatar, nullptr);
   }
-  void TearDown() override {
-    if (alice) alice->device().shutdown();
-  }
-  const engine::Bitmap& frame() { return engine::RenderSystem::of(alice->device()).lastFrame(); }
   engine::Camera& camera() { return *alice->manager().mainCamera; }
   // Where a point of the world is on the picture (pixels from the top left).
   engine::Vec2 onPicture(const Vec3& at) {
@@ -90,9 +76,6 @@ class AvatarScreenshotTest : public ::testing::Test {
                        stick->verticalRectCenterPoint + y * stick->rectangleHeightDividedByTwo});
   }
 
-  testdisplay::XvfbDisplay display;
-  townsupport::TownHarness h;
-  TownPhone* alice = nullptr;
   characters::TarvexCharacter* avatar = nullptr;
 };
 
