@@ -14,7 +14,7 @@
 namespace characters {
 
 TarvexCharacter* TarvexCharacter::forLocalPlayer(engine::Device& device) {
-  return dynamic_cast<TarvexCharacter*>(driving::GameLinks::of(device).localAvatar.get());
+  return dynamic_cast<TarvexCharacter*>(driving::LocalAvatar::of(device));
 }
 
 void TarvexCharacter::awake() {
@@ -41,20 +41,19 @@ void TarvexCharacter::created(bool mine) {
   created_ = true;
   local_ = mine;
   if (mine) {
-    driving::GameLinks::of(device()).localAvatar = engine::Ref<engine::Component>(this);
+    driving::LocalAvatar::install(device(), *this);
     gameObject().setTag("character");
     if (characterWalkingGUI* gui = characterWalkingGUI::instance(device())) gui->isCharacterJumping = false;
   } else {
     if (auto* listener = getComponent<engine::AudioListener>()) listener->setEnabled(false);
     if (auto* capsule = TarvexCharacterController.get()) capsule->setEnabled(false);
   }
-  if (engine::GameObject* town = ui::CrossRoadsSceneHolder::GameObjectInstance(device()))
+  if (engine::GameObject* town = screens::CrossRoadsSceneHolder::GameObjectInstance(device()))
     if (gameObject().parent() != town) gameObject().setParent(town, true);
 }
 
 void TarvexCharacter::onDestroy() {
-  auto& links = driving::GameLinks::of(device());
-  if (links.localAvatar.refersTo(this)) links.localAvatar.reset();
+  driving::LocalAvatar::remove(device(), this);
 }
 
 void TarvexCharacter::onControllerHit(const engine::ControllerColliderHit& hit) {

@@ -1,6 +1,6 @@
 #pragma once
 // The avatar's state and movement flags, on the avatar template's root. On the device that owns
-// the avatar it is the local player's avatar (driving::GameLinks::localAvatar), which the walking
+// the avatar it is the local player's avatar (installed as the device's driving::LocalAvatar), which the walking
 // joystick steers and the cameras and seats read; on every other device the copy's audio listener
 // and walking capsule are switched off. Every avatar is placed below the town root.
 //
@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "driving/GameLinks.h"
+#include "driving/LocalAvatar.h"
 #include "engine/core/Component.h"
 #include "platform/realtime/RealtimeListener.h"
 

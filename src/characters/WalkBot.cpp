@@ -8,7 +8,7 @@
 #include "characters/characterWalkingGUI.h"
 #include "driving/Car_Move.h"
 #include "driving/DriveBot.h"
-#include "driving/GameLinks.h"
+#include "driving/TownFlags.h"
 #include "driving/TarvexJoystick.h"
 #include "engine/core/Device.h"
 #include "engine/core/GameObject.h"

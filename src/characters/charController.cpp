@@ -226,7 +226,7 @@ void charController::remoteUpdate() {
     networkSeatObject.reset();
     engine::GameObject* parent = gameObject().parent();
     if (!parent || !parent->compareTag("crossRoadSceneHolder"))
-      if (engine::GameObject* town = ui::CrossRoadsSceneHolder::GameObjectInstance(device()))
+      if (engine::GameObject* town = screens::CrossRoadsSceneHolder::GameObjectInstance(device()))
         gameObject().setParent(town, true);
   } catch (const std::exception& e) {
     log().warn("avatar copy: {}", e.what());

@@ -1,6 +1,7 @@
 #include "driving/CampFirstPersonAreaTrigger.h"
 
-#include "driving/GameLinks.h"
+#include "driving/LocalAvatar.h"
+#include "driving/TownWindows.h"
 #include "engine/core/Device.h"
 #include "engine/core/GameObject.h"
 
@@ -16,10 +17,10 @@ void CampFirstPersonAreaTrigger::start() {
 }
 
 void CampFirstPersonAreaTrigger::fixedUpdate() {
-  const GameLinks& links = GameLinks::of(device());
-  const LocalAvatar* avatar = links.avatar();
-  if (!avatar) return;
-  const engine::Vec3 p = links.localAvatar->transform().position();
+  const LocalAvatar* avatar = LocalAvatar::of(device());
+  const engine::GameObject* avatarObject = localAvatarObject(device());
+  if (!avatar || !avatarObject) return;
+  const engine::Vec3 p = avatarObject->transform().position();
   const engine::Vec3 d = glm::abs(p - tentAreaTestPosition);
   const bool inBox = d.x < tentAreaTestHalfExtent.x && d.y < tentAreaTestHalfExtent.y && d.z < tentAreaTestHalfExtent.z;
   const int state = avatar->avatarState();

@@ -2,7 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "driving/GameLinks.h"
+#include "driving/LocalAvatar.h"
+#include "driving/TownFlags.h"
 #include "driving/SceneReferences.h"
 #include "driving/guiTouchesManager.h"
 #include "engine/core/Device.h"
@@ -33,7 +34,7 @@ void DashboardSwitch::update() {
   const bool playing = playerSpwaned(d) && !iSThereAWindowOnAfullScreenMode(d);
   const guiTouchesManager* controls = guiTouchesManager::instance(d);
   const bool driving = playing && controls && controls->drivingAttachedCar();
-  const LocalAvatar* avatar = GameLinks::of(d).avatar();
+  const LocalAvatar* avatar = LocalAvatar::of(d);
   const bool onFoot = playing && !driving && avatar && avatar->avatarState() == LocalAvatar::OnFoot;
   show(drivingPanels, driving);
   show(onFootPanels, onFoot);

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "driving/CampFirstPersonAreaTrigger.h"
-#include "driving/GameLinks.h"
+#include "driving/TownWindows.h"
 #include "driving/SceneReferences.h"
 #include "driving/SmoothFollowCSharp.h"
 #include "driving/TarvexCameraLookAround.h"
@@ -29,8 +29,8 @@ void FirstPersonCameraController::awake() {
 }
 
 bool FirstPersonCameraController::onLocalAvatar() const {
-  const engine::Component* avatar = GameLinks::of(device()).localAvatar.get();
-  return avatar && (&avatar->gameObject() == &gameObject() || gameObject().isChildOf(&avatar->gameObject()));
+  const engine::GameObject* avatar = localAvatarObject(device());
+  return avatar && (avatar == &gameObject() || gameObject().isChildOf(avatar));
 }
 
 void FirstPersonCameraController::fixedUpdate() {

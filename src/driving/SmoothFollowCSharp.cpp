@@ -6,8 +6,9 @@
 
 #include "driving/CampFirstPersonAreaTrigger.h"
 #include "driving/Car_Move.h"
-#include "driving/GameLinks.h"
+#include "driving/LocalAvatar.h"
 #include "driving/TarvexCameraLookAround.h"
+#include "driving/TownWindows.h"
 #include "engine/animation/Animator.h"
 #include "engine/core/Device.h"
 #include "engine/core/GameObject.h"
@@ -15,7 +16,6 @@
 #include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
 #include "catalog/TarvexProductClasses.h"
-#include "screens/GameHooks.h"
 
 namespace driving {
 
@@ -94,8 +94,7 @@ void SmoothFollowCSharp::fixedUpdate() {
   engine::QueryFilter filter;
   filter.triggers = engine::QueryTriggers::Ignore;
   const engine::GameObject* own = followed();
-  const engine::Component* avatar = GameLinks::of(device()).localAvatar.get();
-  const engine::GameObject* avatarObject = avatar ? &avatar->gameObject() : nullptr;
+  const engine::GameObject* avatarObject = localAvatarObject(device());
   auto part = [](const engine::GameObject& g, const engine::GameObject* of) { return of && (&g == of || g.isChildOf(of)); };
   bool touching = false;
   for (engine::Collider* c : engine::Physics::of(device()).overlapSphere(transform().position(), collisionRadius, filter)) {
@@ -160,7 +159,7 @@ void SmoothFollowCSharp::thirdPerson() {
   if (!colliding) {
     // On foot small turns of the avatar do not swing the camera, and in the clothes shop it never
     // swings after the avatar by itself.
-    const bool swing = targetCar || (!ui::GameHooks::ask(GameLinks::of(d).enteredClothesShop) &&
+    const bool swing = targetCar || (!TownWindows::inClothesShop(d) &&
                                      std::abs(engine::deltaAngle(currentRotationAngle, wantedRotationAngle)) > detlaRotaion);
     if (swing) currentRotationAngle = engine::lerpAngle(currentRotationAngle, wantedRotationAngle, rotationDamping * dt);
   }
@@ -187,7 +186,7 @@ void SmoothFollowCSharp::firstPerson() {
   colliding = false;
   if (engine::Camera* camera = mainCamera.get()) camera->cullingMask = fpsCameraLayerMask;
 
-  const LocalAvatar* local = GameLinks::of(d).avatar();
+  const LocalAvatar* local = LocalAvatar::of(d);
   const bool relaxing = local && local->avatarState() == LocalAvatar::Relaxing;
   fpsWantedRotation = yawOf(avatar);
   if (relaxing) fpsWantedRotation += TarvexCameraLookAround::swing(d) * static_cast<float>(fpsRotationMultiplier);

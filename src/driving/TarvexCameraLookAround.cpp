@@ -4,13 +4,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "driving/GameLinks.h"
+#include "driving/TownFlags.h"
+#include "driving/TownWindows.h"
 #include "driving/SceneReferences.h"
 #include "engine/core/Device.h"
 #include "engine/gui/Canvas.h"
 #include "engine/gui/RectTransform.h"
 #include "platform/realtime/RealtimeClient.h"
-#include "screens/GameHooks.h"
 
 namespace driving {
 
@@ -67,9 +67,8 @@ void TarvexCameraLookAround::TarvexCameraLookAroundPointerUp() { x = 0; }
 void TarvexCameraLookAround::update() {
   engine::Device& d = device();
   const realtime::RealtimeClient* client = realtime::RealtimeClient::find(d);
-  const GameLinks& links = GameLinks::of(d);
   ready = client && client->inRoom() && playerSpwaned(d) && !iSThereAWindowOnAfullScreenMode(d) &&
-          !ui::GameHooks::ask(links.isWindowVisible) && !ui::GameHooks::ask(links.isSettingOn);
+          !TownWindows::playerListVisible(d) && !TownWindows::settingOn(d);
   if (!ready) x = 0;
 }
 

@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "driving/GameLinks.h"
+#include "driving/TownWindows.h"
 #include "engine/core/Device.h"
 #include "engine/core/GameObject.h"
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
-#include "screens/GameHooks.h"
 
 namespace driving {
 
@@ -19,7 +18,7 @@ void TouchCamera::awake() { mapCamera = getComponent<engine::Camera>(); }
 
 void TouchCamera::update() {
   engine::Camera* camera = mapCamera.get();
-  if (!camera || !ui::GameHooks::ask(GameLinks::of(device()).isMapOn)) return;
+  if (!camera || !TownWindows::mapOn(device())) return;
   const float width = static_cast<float>(device().screen().width);
   const float screenHeight = static_cast<float>(device().screen().height);
   std::vector<Vec2> fingers;

@@ -26,7 +26,7 @@ class Device;
 class GameObject;
 }  // namespace engine
 
-namespace ui {
+namespace scenes {
 
 class MainScene {
  public:
@@ -53,4 +53,4 @@ class MainScene {
   static engine::GameObject* buildAccountLink(engine::Device& device);
 };
 
-}  // namespace ui
+}  // namespace scenes

@@ -4,6 +4,7 @@
 
 #include "characters/CharacterComponents.h"
 #include "driving/DrivingGround.h"
+#include "driving/TownWindows.h"
 #include "engine/core/Device.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
@@ -14,14 +15,15 @@
 #include "scenes/KeepAliveObjectHolder.h"
 #include "scenes/MainScene.h"
 #include "scenes/NetworkGuiScript.h"
-#include "screens/UiBuilder.h"
+#include "scenes/PlayerSettingsManager.h"
 #include "scenes/UiTownComponents.h"
+#include "screens/UiBuilder.h"
 #include "shop/ShopComponents.h"
 #include "strings/zelvan_strings.h"
 
-namespace ui {
+namespace scenes {
 
-using B = UiBuilder;
+using B = screens::UiBuilder;
 
 namespace {
 
@@ -33,7 +35,7 @@ void onClick(engine::Button* button, engine::Ref<NetworkGuiScript> script, F han
 }
 
 void buildLandingMenu(engine::Device& device, engine::GameObject* panel) {
-  const zelvan_strings& s = zelvan_strings::of(device);
+  const strings::zelvan_strings& s = strings::zelvan_strings::of(device);
   auto* script = panel->addComponent<NetworkGuiScript>();
   const engine::Ref<NetworkGuiScript> ref(script);
   engine::Text* caption = nullptr;
@@ -69,6 +71,20 @@ void buildLandingMenu(engine::Device& device, engine::GameObject* panel) {
   }
 }
 
+// The town's windows as the cameras read them. Of them the town has the settings window so far;
+// the map, the player list and the clothes shop are not there, so they are never open.
+class TownWindowsOfTheTown : public driving::TownWindows {
+ public:
+  explicit TownWindowsOfTheTown(engine::Device& device) : device_(device) {}
+  bool isMapOn() const override { return false; }
+  bool isSettingOn() const override { return PlayerSettingsManager::shared(device_).isSettingOn; }
+  bool isWindowVisible() const override { return false; }
+  bool enteredClothesShop() const override { return false; }
+
+ private:
+  engine::Device& device_;
+};
+
 }  // namespace
 
 void TownScene::registerComponentTypes() {
@@ -83,6 +99,7 @@ void TownScene::build(engine::Device& device) {
   registerComponentTypes();
   if (!rooms::AccountLink::of(device))
     rooms::AccountLink::install(device, std::make_shared<rooms::AccountDriverLink>(device));
+  if (!driving::TownWindows::of(device)) driving::TownWindows::install(device, std::make_shared<TownWindowsOfTheTown>(device));
   if (engine::GameObject* town = MainScene::townRoot(device))
     device.scenes().build(nlohmann::json{{"template", "CrossRoadsSceneObjects"}}, town);
   if (engine::GameObject* panel = MainScene::networkPanel(device)) buildLandingMenu(device, panel);
@@ -90,4 +107,4 @@ void TownScene::build(engine::Device& device) {
   device.world().createObject("CarModObjectManager")->addComponent<CarModObjectManager>();
 }
 
-}  // namespace ui
+}  // namespace scenes

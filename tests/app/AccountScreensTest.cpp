@@ -5,11 +5,11 @@
 
 #include <cstdlib>
 
-#include "support/XvfbDisplay.h"
 #include "engine/render/Texture.h"
 #include "support/AccountServerFixture.h"
 #include "support/Process.h"
 #include "support/TestSupport.h"
+#include "support/XvfbDisplay.h"
 
 using engine::Bitmap;
 

@@ -25,7 +25,7 @@
 #include "engine/physics/Physics.h"
 #include "rooms/RoomComponents.h"
 #include "support/DeviceFixture.h"
-#include "screens/GameHooks.h"
+#include "support/StandIns.h"
 
 namespace avatartest {
 
@@ -45,7 +45,9 @@ class AvatarFixture : public ::testing::Test, public testsupport::DeviceFixture 
     // Tarmac west of x = 0, sand east of it; tops at y = 0.
     ground("Road", "road", {-100, -0.5f, 0});
     ground("Sand", "Terrain", {100, -0.5f, 0});
-    ui::GameHooks::of(*device).playerSpwaned = [] { return true; };
+    auto town = std::make_shared<testsupport::TownStateStandIn>();
+    town->spawned = true;
+    screens::TownState::install(*device, town);
     dashboard = device->scenes().build(nlohmann::json{{"template", "DrivingDashboard"}});
     dashboard->find("Joystick")->setActive(true);
     joystick = dashboard->getComponent<driving::TarvexJoystick>();

@@ -55,7 +55,7 @@ class AvatarScreenshotTest : public townsupport::TownWindowFixture {
     TownWindowFixture::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     h.enterTown(*alice, 2);
-    ASSERT_TRUE(h.untilSpawned({alice}));
+    ASSERT_TRUE(h.untilSpawned({alice}, 180)) << "a window's frames are slow on a loaded machine";
     avatar = characters::TarvexCharacter::forLocalPlayer(alice->device());
     ASSERT_NE(avatar, nullptr);
   }

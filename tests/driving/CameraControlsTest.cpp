@@ -51,11 +51,10 @@ class CameraControlsTest : public CameraFixture {
 
 TEST_F(CameraControlsTest, TheMapCameraPansUnderOneFingerOnlyWhileTheMapIsShownAndStaysOverTheTown) {
   engine::GameObject* map = mapCamera();
-  bool mapOn = false;
-  driving::GameLinks::of(*device).isMapOn = [&] { return mapOn; };
+  windows->map = false;
   drag(1, {640, 360}, {740, 360});
   EXPECT_NEAR(map->transform().position().x, 3000, 1e-3f) << "the map is not shown";
-  mapOn = true;
+  windows->map = true;
   drag(1, {640, 360}, {740, 360});
   // (old − new) × size / pixel height × 2 in the camera's plane: 100 px to the right is 333 m west.
   EXPECT_NEAR(map->transform().position().x, 3000 - 100 * 1200.0f / 720 * 2, 0.5f);
@@ -73,7 +72,7 @@ TEST_F(CameraControlsTest, TheMapCameraPansUnderOneFingerOnlyWhileTheMapIsShownA
 
 TEST_F(CameraControlsTest, TwoFingersZoomTheMapAboutTheirMidpointBetweenItsLimits) {
   engine::GameObject* map = mapCamera();
-  driving::GameLinks::of(*device).isMapOn = [] { return true; };
+  windows->map = true;
   auto* camera = map->getComponent<engine::Camera>();
   auto pinch = [&](float fromGap, float toGap) {
     input().touchDown(1, {640 - fromGap / 2, 360});

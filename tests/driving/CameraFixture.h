@@ -6,7 +6,8 @@
 
 #include "driving/CampFirstPersonAreaTrigger.h"
 #include "driving/DrivingGround.h"
-#include "driving/GameLinks.h"
+#include "driving/LocalAvatar.h"
+#include "driving/TownWindows.h"
 #include "driving/SmoothFollowCSharp.h"
 #include "engine/core/Device.h"
 #include "engine/core/GameObject.h"
@@ -14,11 +15,20 @@
 #include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
 #include "support/DeviceFixture.h"
-#include "screens/GameHooks.h"
+#include "support/StandIns.h"
 
 namespace cameratest {
 
 using engine::Vec3;
+
+// The windows of the town as a test opens them.
+struct TownWindowsStandIn : driving::TownWindows {
+  bool map = false, settings = false, playerList = false, clothesShop = false;
+  bool isMapOn() const override { return map; }
+  bool isSettingOn() const override { return settings; }
+  bool isWindowVisible() const override { return playerList; }
+  bool enteredClothesShop() const override { return clothesShop; }
+};
 
 // The local avatar as the cameras see it: a state and nothing else.
 class StandInAvatar : public engine::Component, public driving::LocalAvatar {
@@ -37,7 +47,10 @@ class CameraFixture : public ::testing::Test, public testsupport::DeviceFixture 
   void SetUp() override {
     driving::registerDrivingContentTypes();
     engine::Physics::of(*device);
-    ui::GameHooks::of(*device).playerSpwaned = [] { return true; };
+    auto town = std::make_shared<testsupport::TownStateStandIn>();
+    town->spawned = true;
+    screens::TownState::install(*device, town);
+    driving::TownWindows::install(*device, windows);
     cameraObject = world().createObject("Main Camera");
     cameraObject->setTag("MainCamera");
     camera = cameraObject->addComponent<engine::Camera>();
@@ -52,7 +65,7 @@ class CameraFixture : public ::testing::Test, public testsupport::DeviceFixture 
     skeleton = avatarObject->child(5);
     world().createObject("Hips", skeleton);
     world().createObject("Spine", skeleton)->transform().setLocalPosition({0, 0.85f, 0});
-    driving::GameLinks::of(*device).localAvatar = engine::Ref<engine::Component>(avatar);
+    driving::LocalAvatar::install(*device, *avatar);
     follow->target = avatarObject->child(2);
     follow->fpsCameraTargetCharacter = avatarObject;
     follow->fpsCameraTargetCharacterSpine = skeleton->child(1);
@@ -72,6 +85,7 @@ class CameraFixture : public ::testing::Test, public testsupport::DeviceFixture 
   float cameraYaw() const { return cameraObject->transform().eulerAngles().y; }
   void turnAvatar(float degrees) { avatarObject->transform().setEulerAngles({0, degrees, 0}); }
 
+  std::shared_ptr<TownWindowsStandIn> windows = std::make_shared<TownWindowsStandIn>();
   engine::GameObject* cameraObject = nullptr;
   engine::Camera* camera = nullptr;
   driving::SmoothFollowCSharp* follow = nullptr;

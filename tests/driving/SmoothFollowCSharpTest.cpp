@@ -51,13 +51,12 @@ TEST_F(SmoothFollowCSharpTest, OnFootSmallTurnsDoNotSwingTheCameraAndLargeOnesDo
 }
 
 TEST_F(SmoothFollowCSharpTest, InTheClothesShopTheCameraNeverSwingsAfterTheAvatarButACarIsAlwaysFollowed) {
-  bool inShop = true;
-  driving::GameLinks::of(*device).enteredClothesShop = [&] { return inShop; };
+  windows->clothesShop = true;
   seconds(2);
   turnAvatar(90);
   seconds(4);
   EXPECT_NEAR(engine::deltaAngle(cameraYaw(), 0), 0, 0.5f);
-  inShop = false;
+  windows->clothesShop = false;
   // A car's turn of 10 degrees is followed all the way.
   engine::GameObject* car = world().createObject("Car");
   follow->target = car;
