@@ -108,10 +108,22 @@ TEST_F(AvatarScreenshotTest, OnFootTheCameraFollowsTheAvatarDownTheStreetAndLook
   const engine::Bitmap& b = frame();
   keep(b, "tent-first-person.png");
   EXPECT_NEAR(camera().transform().position().y, 0.05f + 0.85f + 0.8f, 0.1f) << "at the avatar's eyes";
-  // The tent fills the view: cloth, rug and cushions, no sky; none of the avatar's own body.
+  // The tent fills the view: cloth, the red rug and the blue cushions, no sky. (Hues rather than
+  // colours: the lamp and the shade light them.)
   EXPECT_LT(near(b, 0, 0, kWidth, kHeight, {143 / 255.0f, 189 / 255.0f, 235 / 255.0f, 1}, 30).n, 2000);
-  EXPECT_GT(near(b, 0, 0, kWidth, kHeight, {0.2f, 0.3f, 0.55f, 1}, 50).n, 5000) << "the cushions";
-  EXPECT_LT(near(b, 0, kHeight / 2, kWidth, kHeight, {0.78f, 0.6f, 0.45f, 1}, 30).n, 200) << "no own skin in view";
+  auto hue = [&](int y0, int y1, auto&& is) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        const auto p = b.pixel(x, y);
+        n += is(int(p[0]), int(p[1]), int(p[2]));
+      }
+    return n;
+  };
+  EXPECT_GT(hue(0, kHeight, [](int r, int g, int bl) { return bl > r + 25 && bl > g + 15; }), 5000) << "the cushions";
+  EXPECT_GT(hue(kHeight / 2, kHeight, [](int r, int g, int bl) { return r > g + 30 && r > bl + 30; }), 20000) << "the rug";
+  // The avatar's own body is not drawn: the first-person view leaves out its layer.
+  EXPECT_FALSE(camera().drawsLayer(avatar->gameObject().find("Model/Hips/Torso/Chest")->layer()));
 }
 
 TEST_F(AvatarScreenshotTest, TheDriveBotsCarDriftsInTheMiddleThirdOfTheFollowCamera) {

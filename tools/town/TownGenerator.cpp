@@ -401,6 +401,11 @@ json camp() {
                            box("TentCushionWest", {3137.3f, 0.2f, 481}, {0.8f, 0.4f, 3.5f}, colour({0.2f, 0.3f, 0.55f})),
                            box("TentCushionNorth", {3140, 0.2f, 482.9f}, {4.5f, 0.4f, 0.8f}, colour({0.2f, 0.3f, 0.55f})),
                            box("TentLamp", {3142.8f, 0.6f, 482.8f}, {0.3f, 1.2f, 0.3f}, colour({0.95f, 0.75f, 0.3f})),
+                           // The lamp's warm light: the tent's cloth keeps the sun out.
+                           json{{"name", "TentLampLight"},
+                                {"position", vec({3141.5f, 2.3f, 481})},
+                                {"components", json::array({{{"type", "Light"}, {"lightType", "point"}, {"color", colour({1, 0.8f, 0.55f})},
+                                                             {"intensity", 1.6f}, {"range", 7}}})}},
                            // The first-person area of the tent (its position and half its scale).
                            zone("CampTentArea", {3140, 1.5f, 480}, {8, 3, 8}, false, "CampFirstPersonAreaTrigger"),
                            json{{"name", "Campfire"},
