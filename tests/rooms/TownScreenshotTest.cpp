@@ -63,7 +63,7 @@ TEST_F(TownScreenshotTest, TheRoomBrowserListsTheLobbysRooms) {
   }
   rooms::zelvanNetworkManager::defaultNumberOfPlayers(alice->device()) = "10";
   h.enterTown(*alice, 1);
-  ASSERT_TRUE(h.until([&] { return alice->manager().roomList.size() == 3; }, 60));
+  ASSERT_TRUE(h.until([&] { return alice->manager().browser.roomList.size() == 3; }, 60));
   h.stepFor(3);
   const engine::Bitmap& b = frame();
   keep(b, "room-browser.png");
@@ -79,7 +79,7 @@ TEST_F(TownScreenshotTest, TheRoomBrowserListsTheLobbysRooms) {
       EXPECT_GT(brightPixels(b, c.screenRect), 20) << "the text of a join button";
     }
   EXPECT_EQ(joins, 3);
-  EXPECT_GT(brightPixels(b, m.roomListBoxRect), 500) << "names, counts and buttons";
+  EXPECT_GT(brightPixels(b, m.browser.roomListBoxRect), 500) << "names, counts and buttons";
 }
 
 TEST_F(TownScreenshotTest, TheTownAfterSpawningShowsTheCar) {

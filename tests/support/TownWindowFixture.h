@@ -1,6 +1,6 @@
 #pragma once
 // A phone with a window on a virtual display (Xvfb) in the town of a TownHarness, 1280 x 720, for
-// the pictures a player sees; the case skips without a display. Its frames are drawn but read
+// the pictures a player sees; the case skips without a display (fails with CI set). Its frames are drawn but read
 // back only for frame() (reading every frame back slows a loaded machine down a lot). keep()
 // writes a picture to BRAKORA_SCREENSHOT_DIR when it is set, to look at it.
 #include <gtest/gtest.h>
@@ -21,11 +21,11 @@ class TownWindowFixture : public ::testing::Test {
   static constexpr int kWidth = 1280, kHeight = 720;
 
   void SetUp() override {
-    if (!display.ok()) GTEST_SKIP() << "no virtual display: " << display.error();
+    REQUIRE_DISPLAY(display.ok(), "no virtual display: " << display.error());
     testdisplay::keepGraphicsLibrariesLoaded();
     display.use();
     alice = &h.addWindowedPhone("alice", {"2-1-1-17", "3-6-2-1", "3-1-1-1", "3-4-1-1"}, kWidth, kHeight);
-    if (!engine::RenderSystem::of(alice->device()).hasWindow()) GTEST_SKIP() << "no window on " << display.name();
+    REQUIRE_DISPLAY(engine::RenderSystem::of(alice->device()).hasWindow(), "no window on " << display.name());
     engine::RenderSystem::of(alice->device()).setCaptureFrames(false);
   }
   void TearDown() override {
