@@ -10,7 +10,7 @@
 
 namespace {
 
-TEST(WalkBot, WalksRunsAndJumpsToItsCarsDriverDoorThroughTheJoystick) {
+TEST(WalkBotTest, WalksRunsAndJumpsToItsCarsDriverDoorThroughTheJoystick) {
   townsupport::TownHarness h;
   townsupport::TownPhone& ann = h.addTownPhone("ann", {"2-1-1-2"});
   auto* bot = ann.device().world().createObject("Bot")->addComponent<characters::WalkBot>();

@@ -16,7 +16,7 @@ namespace {
 using characters::TarvexCharacter;
 using characters::charController;
 
-TEST(charControllerTurnRate, TheJoystickTurnsByTheFirstRowItMatches) {
+TEST(charControllerTestTurnRate, TheJoystickTurnsByTheFirstRowItMatches) {
   struct Case {
     float x, y, rate;
   };

@@ -108,7 +108,7 @@ class AnimatorTest : public ::testing::Test, public testsupport::DeviceFixture {
   engine::GameObject* body = nullptr;
 };
 
-TEST(AnimatorHash, TheGamesTagsAndTransitionsHashToTheirConstants) {
+TEST(AnimatorTestHash, TheGamesTagsAndTransitionsHashToTheirConstants) {
   const std::pair<const char*, int32_t> names[] = {
       {"walk", -1919845803},
       {"run", 1349952704},
