@@ -10,6 +10,10 @@
 //                      seconds, types NAME as the new room's name and presses create
 //   drive              the nearest-room road; the drive bot (driving::DriveBot, added beside this
 //                      one) then takes the player's own car and drifts
+//   buy-rubies:PACK    the nearest-room road; then presses the town's ruby counter, the buy button
+//                      of the pack's card in the ruby store (PACK is its id, such as 100diamonds),
+//                      waits for the server's credit and closes the store
+//   ruby-store         the nearest-room road; then opens the ruby store and stays in it
 // The first-run tutorial is skipped with its button first.
 #include <string>
 
@@ -21,8 +25,8 @@ class ClientBot : public engine::Component {
   ENGINE_COMPONENT(ClientBot)
  public:
   struct Script {
-    std::string action;    ///< "claim", "nearest-room", "choose-room", "drive"
-    std::string argument;  ///< the name
+    std::string action;    ///< "claim", "nearest-room", "choose-room", "drive", "buy-rubies", "ruby-store"
+    std::string argument;  ///< the name, or the ruby pack
   };
   // Throws std::invalid_argument for a script that is not one of ours.
   static Script parse(const std::string& text);
@@ -40,6 +44,12 @@ class ClientBot : public engine::Component {
   void roomUpdate();
   RoomStage roomStage_ = RoomStage::WaitMenu;
   double since_ = 0;  ///< when the current room stage began (s)
+
+  // The ruby store script, once in the room.
+  enum class RubyStage { OpenStore, WaitStore, Buy, WaitCredit, Close, WaitClosed, Done };
+  void rubyUpdate();
+  RubyStage rubyStage_ = RubyStage::OpenStore;
+  int32_t rubiesBefore_ = 0;
 };
 
 }  // namespace app

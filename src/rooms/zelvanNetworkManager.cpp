@@ -387,6 +387,12 @@ engine::Routine zelvanNetworkManager::reConnectCoroutine() {
   connectToService();
 }
 
+void zelvanNetworkManager::callShowGetMoreDiamondsGuiEvent() {
+  const auto& hooks = ui::GameHooks::of(device());
+  if (hooks.showGetMoreDiamondsGUIEvent) hooks.showGetMoreDiamondsGUIEvent();
+  else log().warn("The ruby store is not in this scene");
+}
+
 void zelvanNetworkManager::resetPlayMode() {
   auto& s = shared(device());
   if (auto* cam = mainCamera.get()) cam->setEnabled(true);

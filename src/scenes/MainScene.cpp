@@ -25,6 +25,7 @@
 #include "screens/LandingSceneHolder.h"
 #include "screens/LoadingUIManager.h"
 #include "screens/ToastNotificationManager.h"
+#include "scenes/RubyStoreWindow.h"
 #include "scenes/TownScene.h"
 #include "screens/UiBuilder.h"
 #include "screens/popUpManager.h"
@@ -384,13 +385,14 @@ GameObject* MainScene::buildAccountLink(engine::Device& device) {
 void MainScene::build(engine::Device& device) {
   // Every root is made inactive and switched on below in this order, so each component wakes
   // with its references set, and the account driver wakes last.
-  std::vector<GameObject*> roots = {buildCamera(device),  buildProducts(device),      buildMenuRoot(device),
-                                    buildTownRoot(device), buildPopUps(device),       buildLoadingScreen(device),
-                                    buildManagers(device), buildAccountLink(device)};
+  std::vector<GameObject*> roots = {buildCamera(device),     buildProducts(device),      buildMenuRoot(device),
+                                    buildTownRoot(device),    buildPopUps(device),        RubyStoreWindow::build(device),
+                                    buildLoadingScreen(device), buildManagers(device),   buildAccountLink(device)};
   GameObject* accountLink = roots.back();
   // The menu's camera is on with the menu root only.
   roots.front()->setParent(menuRoot(device), false);
   TownScene::build(device);
+  if (GameObject* town = townRoot(device)) RubyStoreWindow::buildTownCounter(device, town->find("TownCanvas"));
   // The pop-ups' buttons and the loading screen reach the account link.
   auto* driver = accountLink->getComponent<account::UserInformationManager>();
   auto* link = accountLink->getComponent<account::SavePlayerData>();

@@ -29,6 +29,7 @@ struct GameHooks {
   // Validates a stored receipt; it ends in UserInformationManager::playerAutherized or in the
   // no-connectivity handling.
   std::function<void(const std::string& receipt, bool atLogin)> validateReceipt;
+  std::function<void()> showGetMoreDiamondsGUIEvent;  ///< opens the store window
   std::function<void()> exitGetMoreDiamondsGUIEvent;  ///< closes the store window
 
   // Shop and buy pop-ups.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "support/LinkWorld.h"
+#include "support/TcpRelay.h"
 #include "account/UsernameGuiScript.h"
 #include "engine/base/Log.h"
 #include "engine/gui/CanvasGroup.h"
@@ -264,14 +265,16 @@ TEST_F(UserInformationManagerTest, TheStartUpTimerReportsWhenTheLoginNeverComple
   };
   const Case cases[] = {
       {"a name the server does not know (answer 3)", "Nobody1", std::nullopt, "has no player named"},
-      {"an empty stored receipt", "Dana", std::string(), nullptr},
-      {"a receipt nobody can validate yet", "Dana", std::string("receipt-1"), "receipt validation is not built yet"},
+      {"a stored receipt whose validation endpoint never answers", "Dana", std::string(R"({"reqID":0,"receipt":"r"})"),
+       nullptr},
   };
+  testsupport::TcpRelay silent;  // accepts and never answers
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     DeviceSetup setup;
     setup.storedUsername = c.storedName;
     setup.lifeCycleInit = std::chrono::milliseconds(4000);
+    setup.config.emplace_back("client.receipt_url", "https://127.0.0.1:" + std::to_string(silent.port()) + "/");
     auto d = world.device(setup);
     if (c.receipt) d->settings().setString("receipt", *c.receipt);
     engine::LogCapture log(d->log());
