@@ -20,7 +20,7 @@ std::string shipped(const char* path) {
 
 void DefaultsAssigned(benchmark::State& state) {
   for (auto _ : state) {
-    ui::zelvan_strings table;
+    strings::zelvan_strings table;
     benchmark::DoNotOptimize(table.priceString.data());
   }
 }
@@ -28,9 +28,9 @@ BENCHMARK(DefaultsAssigned)->Unit(benchmark::kMicrosecond);
 
 void TranslationFileApplied(benchmark::State& state) {
   const std::string text = shipped(state.range(0) ? "Translation/Arabic" : "Translation/English");
-  ui::zelvan_strings table;
+  strings::zelvan_strings table;
   for (auto _ : state) {
-    auto r = ui::zelvan_strings_loader::applyFile(text, table, "bench");
+    auto r = strings::zelvan_strings_loader::applyFile(text, table, "bench");
     benchmark::DoNotOptimize(r.linesApplied);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));

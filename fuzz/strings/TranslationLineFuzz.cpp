@@ -6,12 +6,12 @@
 #include <string>
 #include <string_view>
 
-#include "support/CellPattern.h"
 #include "strings/zelvan_strings.h"
 #include "strings/zelvan_strings_loader.h"
+#include "support/CellPattern.h"
 
-using ui::zelvan_strings;
-using ui::zelvan_strings_loader;
+using strings::zelvan_strings;
+using strings::zelvan_strings_loader;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

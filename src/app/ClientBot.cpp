@@ -6,14 +6,14 @@
 
 #include "account/UserInformationManager.h"
 #include "account/UsernameGuiScript.h"
-#include "platform/realtime/RealtimeClient.h"
-#include "rooms/AccountLink.h"
-#include "rooms/zelvanNetworkManager.h"
 #include "engine/core/Device.h"
 #include "engine/gui/GuiSystem.h"
 #include "engine/gui/InputField.h"
 #include "engine/input/Input.h"
+#include "platform/realtime/RealtimeClient.h"
 #include "protocol/account/RubyPacks.h"
+#include "rooms/AccountLink.h"
+#include "rooms/zelvanNetworkManager.h"
 #include "screens/LoadingUIManager.h"
 #include "screens/popUpManager.h"
 #include "shop/Purchaser.h"
@@ -43,7 +43,7 @@ void ClientBot::update() {
   engine::GuiSystem& gui = engine::GuiSystem::of(device());
   engine::Input& input = engine::Input::of(device());
   // The first-run tutorial covers the menu: skip it as a player would.
-  if (ui::popUpManager* popUps = ui::popUpManager::instance(device()); popUps && popUps->tutorialViewVisible) {
+  if (screens::popUpManager* popUps = screens::popUpManager::instance(device()); popUps && popUps->tutorialViewVisible) {
     if (gui.tapControl("PopUpCanvas/tutorialView/Card/skipOrFinishButton")) wait_ = 3;
     return;
   }
@@ -83,7 +83,7 @@ void ClientBot::update() {
       if (field->text() != script.argument) {
         log().warn("bot: the field reads '{}', not '{}'", field->text(), script.argument);
         stage_ = Stage::Done;
-      } else if (gui.tapControl(ui::zelvan_strings::of(device()).enter)) {
+      } else if (gui.tapControl(strings::zelvan_strings::of(device()).enter)) {
         log().info("bot: pressed enter to claim {}", script.argument);
         stage_ = Stage::Done;
       }
@@ -96,7 +96,7 @@ void ClientBot::update() {
 void ClientBot::roomUpdate() {
   engine::GuiSystem& gui = engine::GuiSystem::of(device());
   engine::Input& input = engine::Input::of(device());
-  const ui::zelvan_strings& strings = ui::zelvan_strings::of(device());
+  const strings::zelvan_strings& strings = strings::zelvan_strings::of(device());
   auto& client = realtime::RealtimeClient::of(device());
   const double now = device().time().time();
   auto next = [&](RoomStage stage, int frames = 3) {
@@ -199,7 +199,7 @@ void ClientBot::rubyUpdate() {
       }
       break;
     case RubyStage::WaitStore:
-      if (state == ui::PurchaserVisibality::visibal && !ui::LoadingUIManager::isShowIAPLoadingScreen(device()) &&
+      if (state == screens::PurchaserVisibality::visibal && !screens::LoadingUIManager::isShowIAPLoadingScreen(device()) &&
           purchaser->IsInitialized()) {
         log().info("bot: the ruby store is open");
         if (script.action == "ruby-store") {
@@ -232,13 +232,13 @@ void ClientBot::rubyUpdate() {
       }
       break;
     case RubyStage::Close:
-      if (!ui::LoadingUIManager::isShowIAPLoadingScreen(device()) && gui.tapControl(window + "exitButton")) {
+      if (!screens::LoadingUIManager::isShowIAPLoadingScreen(device()) && gui.tapControl(window + "exitButton")) {
         log().info("bot: pressed the ruby store's exit");
         next(RubyStage::WaitClosed);
       }
       break;
     case RubyStage::WaitClosed:
-      if (state == ui::PurchaserVisibality::NotVisibal) {
+      if (state == screens::PurchaserVisibality::NotVisibal) {
         log().info("bot: the ruby store is closed");
         next(RubyStage::Done, 0);
         stage_ = Stage::Done;

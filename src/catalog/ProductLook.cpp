@@ -10,7 +10,7 @@
 #include "engine/render/ContentValues.h"
 #include "engine/render/Renderer.h"
 
-namespace shop {
+namespace catalog {
 
 namespace {
 
@@ -55,4 +55,4 @@ void ProductLook::activateAndChangeMaterial(const TarvexProduct& product) {
   if (engine::GameObject* object = product.productGameobjectStruct.productGameobject.get()) show(*object, product);
 }
 
-}  // namespace shop
+}  // namespace catalog

@@ -3,10 +3,10 @@
 // material of its own, copied from the one it has, with the product's texture (none when the
 // product names none, or when the picture is not in the content) and colour (channels above 1
 // count as 1). The avatar's wardrobe and the shop both show products this way.
-#include "engine/core/GameObject.h"
 #include "catalog/TarvexProduct.h"
+#include "engine/core/GameObject.h"
 
-namespace shop {
+namespace catalog {
 
 class ProductLook {
  public:
@@ -15,4 +15,4 @@ class ProductLook {
   static void activateAndChangeMaterial(const TarvexProduct& product);
 };
 
-}  // namespace shop
+}  // namespace catalog

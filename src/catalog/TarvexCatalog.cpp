@@ -10,7 +10,7 @@
 
 #include "catalog/TarvexProductClasses.h"
 
-namespace shop {
+namespace catalog {
 
 namespace {
 
@@ -63,7 +63,7 @@ struct RecordReader {
 
 }  // namespace
 
-TarvexCatalog::Read TarvexCatalog::read(std::string_view text, const ui::zelvan_strings& strings) {
+TarvexCatalog::Read TarvexCatalog::read(std::string_view text, const strings::zelvan_strings& strings) {
   Read out;
   const json doc = json::parse(text, nullptr, false);
   if (doc.is_discarded() || !doc.is_object() || !doc.contains("products") || !doc["products"].is_array()) {
@@ -156,4 +156,4 @@ std::vector<std::string> TarvexCatalog::check(const std::vector<std::shared_ptr<
   return errors;
 }
 
-}  // namespace shop
+}  // namespace catalog

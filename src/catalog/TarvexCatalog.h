@@ -18,7 +18,7 @@
 
 #include "catalog/TarvexProduct.h"
 
-namespace shop {
+namespace catalog {
 
 class TarvexCatalog {
  public:
@@ -32,7 +32,7 @@ class TarvexCatalog {
   // Reads the records, naming products from `strings`. A broken record (unknown class, a
   // category class, an id that is not the class's path, a missing or mistyped field) is
   // reported and left out.
-  static Read read(std::string_view json, const ui::zelvan_strings& strings);
+  static Read read(std::string_view json, const strings::zelvan_strings& strings);
 
   // The rules over the whole catalog: ids are unique (a duplicate is named with both records),
   // every item class of the tree is registered, and the starter products are exactly 3-6-2-1,
@@ -40,4 +40,4 @@ class TarvexCatalog {
   static std::vector<std::string> check(const std::vector<std::shared_ptr<TarvexProduct>>& products);
 };
 
-}  // namespace shop
+}  // namespace catalog

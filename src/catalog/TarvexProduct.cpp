@@ -2,11 +2,11 @@
 
 #include <unordered_map>
 
-#include "engine/core/Device.h"
 #include "catalog/TarvexProductClasses.h"
+#include "engine/core/Device.h"
 #include "strings/zelvan_strings.h"
 
-namespace shop {
+namespace catalog {
 
 bool ProductClass::derivesFrom(const ProductClass& other) const {
   for (const ProductClass* c = this; c; c = c->parent)
@@ -20,17 +20,17 @@ std::vector<const ProductClass*> ProductClass::pathFromTop() const {
   return path;
 }
 
-const ui::zelvan_strings& TarvexProduct::currentStrings() {
-  if (engine::Device* device = engine::Device::current()) return ui::zelvan_strings::of(*device);
-  static const ui::zelvan_strings defaults;  // the built-in texts; never written
+const strings::zelvan_strings& TarvexProduct::currentStrings() {
+  if (engine::Device* device = engine::Device::current()) return strings::zelvan_strings::of(*device);
+  static const strings::zelvan_strings defaults;  // the built-in texts; never written
   return defaults;
 }
 
 TarvexProduct::TarvexProduct() : TarvexProduct(currentStrings()) {}
 
-TarvexProduct::TarvexProduct(const ui::zelvan_strings&) {}
+TarvexProduct::TarvexProduct(const strings::zelvan_strings&) {}
 
-void TarvexProduct::applyClass(const ProductClass& cls, const ui::zelvan_strings& strings) {
+void TarvexProduct::applyClass(const ProductClass& cls, const strings::zelvan_strings& strings) {
   productID = std::to_string(cls.number);
   productName = cls.nameKey ? strings.*cls.nameKey : std::string(cls.literalName);
 }
@@ -66,7 +66,7 @@ std::shared_ptr<TarvexProduct> TarvexProduct::make(std::string_view className) {
   return make(className, currentStrings());
 }
 
-std::shared_ptr<TarvexProduct> TarvexProduct::make(std::string_view className, const ui::zelvan_strings& strings) {
+std::shared_ptr<TarvexProduct> TarvexProduct::make(std::string_view className, const strings::zelvan_strings& strings) {
   const ProductClass* c = findClass(className);
   return c ? c->make(strings) : nullptr;
 }
@@ -85,4 +85,4 @@ std::string TarvexProduct::formId(const ProductClass& cls) {
   return id;
 }
 
-}  // namespace shop
+}  // namespace catalog

@@ -17,11 +17,11 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
 
-namespace ui {
+namespace strings {
 class zelvan_strings;
 }
 
-namespace shop {
+namespace catalog {
 
 class TarvexProduct;
 
@@ -30,9 +30,9 @@ struct ProductClass {
   std::string_view name;
   const ProductClass* parent;                 ///< null for TarvexProduct
   int number;                                 ///< its place in ids; 0 for TarvexProduct
-  std::string ui::zelvan_strings::*nameKey;   ///< the entry its name comes from, or null
+  std::string strings::zelvan_strings::*nameKey;   ///< the entry its name comes from, or null
   std::string_view literalName;               ///< the name when there is no entry (the letter hats)
-  std::shared_ptr<TarvexProduct> (*make)(const ui::zelvan_strings&);
+  std::shared_ptr<TarvexProduct> (*make)(const strings::zelvan_strings&);
 
   // This class, or one of its ancestors, is `other`.
   bool derivesFrom(const ProductClass& other) const;
@@ -54,7 +54,7 @@ class TarvexProduct {
   // A product of this class made from the class alone, named from the current device's strings
   // table (the built-in defaults when no device frame runs).
   TarvexProduct();
-  explicit TarvexProduct(const ui::zelvan_strings& strings);
+  explicit TarvexProduct(const strings::zelvan_strings& strings);
   virtual ~TarvexProduct() = default;
 
   std::string productID;
@@ -89,7 +89,7 @@ class TarvexProduct {
   // Making a product from its class name: a fresh product (as the constructor above), or null
   // when no class has that name.
   static std::shared_ptr<TarvexProduct> make(std::string_view className);
-  static std::shared_ptr<TarvexProduct> make(std::string_view className, const ui::zelvan_strings& strings);
+  static std::shared_ptr<TarvexProduct> make(std::string_view className, const strings::zelvan_strings& strings);
   // A fresh product of this product's parent class (null above the top classes).
   std::shared_ptr<TarvexProduct> makeParent() const;
 
@@ -101,11 +101,11 @@ class TarvexProduct {
 
   // The strings table products are named from outside an explicit one: the current device's,
   // or the built-in defaults.
-  static const ui::zelvan_strings& currentStrings();
+  static const strings::zelvan_strings& currentStrings();
 
  protected:
   // Applies one class's construction values: its number as the id and its name.
-  void applyClass(const ProductClass& cls, const ui::zelvan_strings& strings);
+  void applyClass(const ProductClass& cls, const strings::zelvan_strings& strings);
 };
 
-}  // namespace shop
+}  // namespace catalog

@@ -2,11 +2,11 @@
 
 #include "strings/zelvan_strings.h"
 
-namespace shop {
+namespace catalog {
 
 namespace {
 template <class T>
-std::shared_ptr<TarvexProduct> makeProduct(const ui::zelvan_strings& strings) {
+std::shared_ptr<TarvexProduct> makeProduct(const strings::zelvan_strings& strings) {
   return std::make_shared<T>(strings);
 }
 }  // namespace
@@ -18,7 +18,7 @@ const ProductClass& TarvexProduct::classInfo() {
 
 #define TARVEX_DEFINE_CLASS(Name, Parent, Number, Key)                                                     \
   const ProductClass& Name::classInfo() {                                                                  \
-    static const ProductClass c{#Name, &Parent::classInfo(), Number, &ui::zelvan_strings::Key, {}, &makeProduct<Name>}; \
+    static const ProductClass c{#Name, &Parent::classInfo(), Number, &strings::zelvan_strings::Key, {}, &makeProduct<Name>}; \
     return c;                                                                                              \
   }
 #define TARVEX_DEFINE_LITERAL_CLASS(Name, Parent, Number, Literal)                                  \
@@ -38,13 +38,13 @@ TARVEX_CLOTHING_CLASSES(TARVEX_DEFINE_CLASS, TARVEX_DEFINE_LITERAL_CLASS)
 #undef TARVEX_DEFINE_LITERAL_CLASS
 #undef TARVEX_DEFINE_CLASS
 
-serwal_2::serwal_2(const ui::zelvan_strings& strings) : bottom_1(strings) {
+serwal_2::serwal_2(const strings::zelvan_strings& strings) : bottom_1(strings) {
   applyClass(classInfo(), strings);
   serwalProductName = strings.serwal;
   productName = serwalProductName;
 }
 
-serwalHalf_3::serwalHalf_3(const ui::zelvan_strings& strings) : bottom_1(strings) {
+serwalHalf_3::serwalHalf_3(const strings::zelvan_strings& strings) : bottom_1(strings) {
   applyClass(classInfo(), strings);
   serwalHalfProductName = strings.serwalHalf;
   productName = serwalHalfProductName;
@@ -65,4 +65,4 @@ const std::vector<const ProductClass*>& TarvexProduct::allClasses() {
   return all;
 }
 
-}  // namespace shop
+}  // namespace catalog

@@ -7,13 +7,13 @@
 #include "catalog/TarvexProduct.h"
 #include "catalog/TarvexProductClassList.h"
 
-namespace shop {
+namespace catalog {
 
 #define TARVEX_DECLARE_CLASS(Name, Parent, Number, Key)                                   \
   class Name : public Parent {                                                            \
    public:                                                                                \
     Name() : Name(currentStrings()) {}                                                    \
-    explicit Name(const ui::zelvan_strings& strings) : Parent(strings) { applyClass(classInfo(), strings); } \
+    explicit Name(const strings::zelvan_strings& strings) : Parent(strings) { applyClass(classInfo(), strings); } \
     static const ProductClass& classInfo();                                               \
     const ProductClass& productClass() const override { return classInfo(); }            \
   };
@@ -26,7 +26,7 @@ TARVEX_CARS_ROOT_CLASSES(TARVEX_DECLARE_CLASS, TARVEX_DECLARE_LITERAL_CLASS)
 class allCars_1 : public carList_1 {
  public:
   allCars_1() : allCars_1(currentStrings()) {}
-  explicit allCars_1(const ui::zelvan_strings& strings) : carList_1(strings) { applyClass(classInfo(), strings); }
+  explicit allCars_1(const strings::zelvan_strings& strings) : carList_1(strings) { applyClass(classInfo(), strings); }
   static const ProductClass& classInfo();
   const ProductClass& productClass() const override { return classInfo(); }
 
@@ -44,7 +44,7 @@ TARVEX_CHARACTER_ROOT_CLASSES(TARVEX_DECLARE_CLASS, TARVEX_DECLARE_LITERAL_CLASS
 class serwal_2 : public bottom_1 {
  public:
   serwal_2() : serwal_2(currentStrings()) {}
-  explicit serwal_2(const ui::zelvan_strings& strings);
+  explicit serwal_2(const strings::zelvan_strings& strings);
   static const ProductClass& classInfo();
   const ProductClass& productClass() const override { return classInfo(); }
 
@@ -54,7 +54,7 @@ class serwal_2 : public bottom_1 {
 class serwalHalf_3 : public bottom_1 {
  public:
   serwalHalf_3() : serwalHalf_3(currentStrings()) {}
-  explicit serwalHalf_3(const ui::zelvan_strings& strings);
+  explicit serwalHalf_3(const strings::zelvan_strings& strings);
   static const ProductClass& classInfo();
   const ProductClass& productClass() const override { return classInfo(); }
 
@@ -66,4 +66,4 @@ TARVEX_CLOTHING_CLASSES(TARVEX_DECLARE_CLASS, TARVEX_DECLARE_LITERAL_CLASS)
 #undef TARVEX_DECLARE_LITERAL_CLASS
 #undef TARVEX_DECLARE_CLASS
 
-}  // namespace shop
+}  // namespace catalog

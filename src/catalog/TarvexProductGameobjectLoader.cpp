@@ -3,10 +3,10 @@
 #include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
 
-#include "engine/core/World.h"
 #include "catalog/TarvexProducts.h"
+#include "engine/core/World.h"
 
-namespace shop {
+namespace catalog {
 
 void TarvexProductGameobjectLoader::configure(const nlohmann::json& settings) {
   auto pairs = settings.find("pairs");
@@ -40,4 +40,4 @@ void TarvexProductGameobjectLoader::start() {
     if (pair.product) pair.product->productGameobjectStruct.productGameobject = pair.gameObject;
 }
 
-}  // namespace shop
+}  // namespace catalog

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "catalog/TarvexProduct.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
-#include "catalog/TarvexProduct.h"
 
-namespace shop {
+namespace catalog {
 
 class TarvexProductGameobjectLoader : public engine::Component {
   ENGINE_COMPONENT(TarvexProductGameobjectLoader)
@@ -38,4 +38,4 @@ class TarvexProductGameobjectLoader : public engine::Component {
   std::vector<Reference> references_;
 };
 
-}  // namespace shop
+}  // namespace catalog

@@ -2,11 +2,11 @@
 
 #include <spdlog/spdlog.h>
 
-#include "engine/core/Device.h"
 #include "catalog/TarvexCatalog.h"
+#include "engine/core/Device.h"
 #include "strings/zelvan_strings.h"
 
-namespace shop {
+namespace catalog {
 
 TarvexProducts::ProductPtr TarvexProducts::ProductDictionary::find(std::string_view id) const {
   auto it = byId_.find(std::string(id));
@@ -24,7 +24,7 @@ void TarvexProducts::awake() {
     if (!text) {
       log().error("no catalog content {}: the registry is empty", TarvexCatalog::kContentPath);
     } else {
-      auto read = TarvexCatalog::read(*text, ui::zelvan_strings::of(device()));
+      auto read = TarvexCatalog::read(*text, strings::zelvan_strings::of(device()));
       for (const auto& e : read.errors) log().error("catalog: {}", e);
       list = std::move(read.products);
     }
@@ -59,4 +59,4 @@ TarvexProducts::ProductPtr TarvexProducts::firstStarterInSlot(std::string_view s
   return nullptr;
 }
 
-}  // namespace shop
+}  // namespace catalog

@@ -4,7 +4,7 @@
 // shared: `locked` and the bound scene object live on the registered product and every holder
 // sees them.
 //
-//   auto* registry = shop::TarvexProducts::instance(device);
+//   auto* registry = catalog::TarvexProducts::instance(device);
 //   if (auto product = registry->pList.find("3-6-2-1")) ...
 #include <memory>
 #include <string>
@@ -12,14 +12,14 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/core/Component.h"
 #include "catalog/TarvexProduct.h"
+#include "engine/core/Component.h"
 
 namespace engine {
 class Device;
 }
 
-namespace shop {
+namespace catalog {
 
 class TarvexProducts : public engine::Component {
   ENGINE_COMPONENT(TarvexProducts)
@@ -64,4 +64,4 @@ class TarvexProducts : public engine::Component {
   std::vector<std::string> buildDictionary();
 };
 
-}  // namespace shop
+}  // namespace catalog

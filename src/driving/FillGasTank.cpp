@@ -1,10 +1,10 @@
 #include "driving/FillGasTank.h"
 
+#include "driving/FuelPayment.h"
 #include "engine/core/Device.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/physics/Collider.h"
-#include "driving/FuelPayment.h"
 
 namespace driving {
 

@@ -3,16 +3,17 @@
 #include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
 
+#include "catalog/TarvexProductClasses.h"
 #include "driving/Car_Move.h"
 #include "driving/FillGasTank.h"
 #include "driving/FuelPayment.h"
-#include "driving/GameLinks.h"
+#include "driving/PlayerAccount.h"
 #include "driving/SceneReferences.h"
+#include "driving/TownFlags.h"
 #include "engine/core/Device.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/physics/Rigidbody.h"
-#include "catalog/TarvexProductClasses.h"
 
 namespace driving {
 
@@ -37,7 +38,7 @@ void GasTank::start() {
   if (!car || !car->isOwner()) return;
   // The stored level belongs to the equipped car's model: its class name + "GS".
   for (const auto& p : playerRecord(device()).equipedProducts)
-    if (p && p->parentClassName() == shop::allCars_1::classInfo().name) {
+    if (p && p->parentClassName() == catalog::allCars_1::classInfo().name) {
       currentlyEquipedCar = std::string(p->className()) + "GS";
       break;
     }

@@ -5,8 +5,9 @@
 #include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
 
-#include "driving/GameLinks.h"
+#include "driving/PlayerAccount.h"
 #include "driving/SceneReferences.h"
+#include "driving/TownFlags.h"
 #include "engine/core/Device.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
@@ -36,7 +37,7 @@ void PlayerDriftManager::awake() {
 }
 
 void PlayerDriftManager::onEnable() {
-  const auto& strings = ui::zelvan_strings::of(device());
+  const auto& strings = strings::zelvan_strings::of(device());
   motivationStartDrift = strings.encourgnment;
   motivationGoodJob = strings.cheeringOne;
 }

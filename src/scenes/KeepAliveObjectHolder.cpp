@@ -3,7 +3,7 @@
 #include "engine/core/Device.h"
 #include "engine/core/GameObject.h"
 
-namespace ui {
+namespace scenes {
 
 void KeepAliveObjectHolder::awake() { engine::Instance<KeepAliveObjectHolder>::claim(this); }
 
@@ -20,4 +20,4 @@ CarModObjectManager* CarModObjectManager::instance(engine::Device& device) {
   return engine::Instance<CarModObjectManager>::get(device);
 }
 
-}  // namespace ui
+}  // namespace scenes

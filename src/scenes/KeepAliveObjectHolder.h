@@ -3,7 +3,7 @@
 // one destroys its own object. The car-mod holder also lives across scene loads.
 #include "engine/core/Component.h"
 
-namespace ui {
+namespace scenes {
 
 class KeepAliveObjectHolder : public engine::Component {
   ENGINE_COMPONENT(KeepAliveObjectHolder)
@@ -19,4 +19,4 @@ class CarModObjectManager : public engine::Component {
   static CarModObjectManager* instance(engine::Device& device);
 };
 
-}  // namespace ui
+}  // namespace scenes

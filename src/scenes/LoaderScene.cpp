@@ -5,10 +5,10 @@
 #include "engine/core/Device.h"
 #include "engine/core/Scene.h"
 
-namespace ui {
+namespace scenes {
 
 void LoaderScene::configure(const nlohmann::json& s) { mainScene = s.value("mainScene", mainScene); }
 
 void LoaderScene::start() { load = device().scenes().loadSceneAsync(mainScene); }
 
-}  // namespace ui
+}  // namespace scenes

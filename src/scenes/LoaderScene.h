@@ -10,7 +10,7 @@ namespace engine {
 struct SceneLoad;
 }
 
-namespace ui {
+namespace scenes {
 
 class LoaderScene : public engine::Component {
   ENGINE_COMPONENT(LoaderScene)
@@ -24,4 +24,4 @@ class LoaderScene : public engine::Component {
   void start() override;
 };
 
-}  // namespace ui
+}  // namespace scenes

@@ -1,9 +1,11 @@
 #include "scenes/MainScene.h"
 
+#include "account/AccountDriverActions.h"
 #include "account/GooglePlayGameServicePanelManager.h"
 #include "account/SavePlayerData.h"
 #include "account/UserInformationManager.h"
 #include "account/UsernameGuiScript.h"
+#include "catalog/TarvexProducts.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Device.h"
@@ -19,24 +21,27 @@
 #include "engine/gui/ScrollRect.h"
 #include "engine/gui/Text.h"
 #include "engine/render/Camera.h"
-#include "catalog/TarvexProducts.h"
+#include "scenes/RubyStoreWindow.h"
+#include "scenes/TownScene.h"
+#include "screens/ClickSound.h"
 #include "screens/CrossRoadsSceneHolder.h"
-#include "screens/GameHooks.h"
 #include "screens/LandingSceneHolder.h"
 #include "screens/LoadingUIManager.h"
 #include "screens/ToastNotificationManager.h"
-#include "scenes/RubyStoreWindow.h"
-#include "scenes/TownScene.h"
 #include "screens/UiBuilder.h"
+#include "shop/ShopAccountLink.h"
 #include "screens/popUpManager.h"
 #include "strings/zelvan_strings.h"
 
-namespace ui {
+namespace scenes {
 
 using engine::Color;
 using engine::GameObject;
 using engine::Vec2;
-using B = UiBuilder;
+using B = screens::UiBuilder;
+using screens::Layout;
+using screens::popUpManager;
+using strings::zelvan_strings;
 
 namespace {
 
@@ -124,14 +129,14 @@ GameObject* MainScene::buildCamera(engine::Device& device) {
 
 GameObject* MainScene::buildProducts(engine::Device& device) {
   GameObject* root = inactiveRoot(device, "TarvexProducts");
-  root->addComponent<shop::TarvexProducts>();
+  root->addComponent<catalog::TarvexProducts>();
   return root;
 }
 
 GameObject* MainScene::buildMenuRoot(engine::Device& device) {
   const zelvan_strings& s = zelvan_strings::of(device);
   GameObject* landing = inactiveRoot(device, "Landing");
-  landing->addComponent<LandingSceneHolder>();
+  landing->addComponent<screens::LandingSceneHolder>();
   GameObject* canvas = device.world().createObject("MenuCanvas", landing);
   canvas->addComponent<engine::RectTransform>();
   canvas->addComponent<engine::Canvas>()->sortOrder = 0;
@@ -186,7 +191,7 @@ GameObject* MainScene::buildTownRoot(engine::Device& device) {
   GameObject* holder = inactiveRoot(device, "CrossRoadsSceneHolder");
   GameObject* town = device.world().createObject("CrossRoads", holder);
   town->setActive(false);
-  holder->addComponent<CrossRoadsSceneHolder>()->gameObjectLinked = town;
+  holder->addComponent<screens::CrossRoadsSceneHolder>()->gameObjectLinked = town;
   GameObject* canvas = device.world().createObject("TownCanvas", town);
   canvas->addComponent<engine::RectTransform>();
   canvas->addComponent<engine::Canvas>()->sortOrder = 1;
@@ -347,7 +352,7 @@ GameObject* MainScene::buildPopUps(engine::Device& device) {
 GameObject* MainScene::buildLoadingScreen(engine::Device& device) {
   const zelvan_strings& s = zelvan_strings::of(device);
   GameObject* canvas = canvasRoot(device, "LoadingCanvas", 10);
-  auto* loading = canvas->addComponent<LoadingUIManager>();
+  auto* loading = canvas->addComponent<screens::LoadingUIManager>();
   GameObject* full = B::node(canvas, "LoadingFullScreenCanvas", B::fill());
   loading->LoadingFullScreenCanvas = B::hiddenGroup(full);
   B::panel(full, "Backdrop", B::fill(), Color{0.02f, 0.03f, 0.06f, 0.82f});
@@ -366,10 +371,8 @@ GameObject* MainScene::buildManagers(engine::Device& device) {
   // The buttons' click, heard the same everywhere, in the menu and in the town alike.
   auto* click = root->addComponent<engine::AudioSource>();
   click->clip = engine::AudioClip::click();
-  GameHooks::of(device).playClickSound = [sound = engine::Ref<engine::AudioSource>(click)] {
-    if (auto* s = sound.get()) s->play();
-  };
-  auto* toast = root->addComponent<ToastNotificationManager>();
+  screens::ClickSound::of(device).source = click;
+  auto* toast = root->addComponent<screens::ToastNotificationManager>();
   if (GameObject* town = townRoot(device))
     if (GameObject* text = town->find("TownCanvas/toastNotification/toastMesg")) toast->toastMesg = text->getComponent<engine::Text>();
   return root;
@@ -388,33 +391,14 @@ void MainScene::build(engine::Device& device) {
   std::vector<GameObject*> roots = {buildCamera(device),     buildProducts(device),      buildMenuRoot(device),
                                     buildTownRoot(device),    buildPopUps(device),        RubyStoreWindow::build(device),
                                     buildLoadingScreen(device), buildManagers(device),   buildAccountLink(device)};
-  GameObject* accountLink = roots.back();
   // The menu's camera is on with the menu root only.
   roots.front()->setParent(menuRoot(device), false);
   TownScene::build(device);
   if (GameObject* town = townRoot(device)) RubyStoreWindow::buildTownCounter(device, town->find("TownCanvas"));
-  // The pop-ups' buttons and the loading screen reach the account link.
-  auto* driver = accountLink->getComponent<account::UserInformationManager>();
-  auto* link = accountLink->getComponent<account::SavePlayerData>();
-  const engine::Ref<account::UserInformationManager> d(driver);
-  const engine::Ref<account::SavePlayerData> l(link);
-  for (GameObject* root : roots) {
-    if (auto* p = root->getComponent<popUpManager>()) {
-      p->account.restartGameLifeCycle = [d] {
-        if (auto* x = d.get()) x->restartGameLifeCycle();
-      };
-      p->account.keepLocalUsername = [d] {
-        if (auto* x = d.get()) x->keepLocalUsername();
-      };
-      p->account.signOutPlayer = [l] {
-        if (auto* x = l.get()) x->signOutPlayer();
-      };
-      p->account.askedToStaySignedOut = [&device] { account::SavePlayerData::playerAskedToSignOutOfGooglePlay(device) = true; };
-    }
-    if (auto* loading = root->getComponent<LoadingUIManager>())
-      loading->gameMode = [&device] { return account::UserInformationManager::shared(device).gameMode; };
-  }
+  // The pop-ups' buttons reach the account link; the account link reaches the shop and the ruby store.
+  screens::AccountActions::install(device, std::make_shared<account::AccountDriverActions>(device));
+  account::ShopLink::install(device, std::make_shared<shop::ShopAccountLink>(device));
   for (GameObject* root : roots) root->setActive(true);
 }
 
-}  // namespace ui
+}  // namespace scenes

@@ -28,7 +28,7 @@ class Device;
 class GameObject;
 }  // namespace engine
 
-namespace ui {
+namespace scenes {
 
 class MainScene {
  public:
@@ -55,4 +55,4 @@ class MainScene {
   static engine::GameObject* buildAccountLink(engine::Device& device);
 };
 
-}  // namespace ui
+}  // namespace scenes

@@ -15,7 +15,7 @@ class Button;
 class Text;
 }  // namespace engine
 
-namespace ui {
+namespace scenes {
 
 class NetworkGuiScript : public engine::Component {
   ENGINE_COMPONENT(NetworkGuiScript)
@@ -45,4 +45,4 @@ class NetworkGuiScript : public engine::Component {
   void openPage(const std::string& key, bool arabicPage);
 };
 
-}  // namespace ui
+}  // namespace scenes

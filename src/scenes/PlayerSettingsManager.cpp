@@ -1,12 +1,11 @@
 #include "scenes/PlayerSettingsManager.h"
 
+#include "driving/HandlingSettings.h"
 #include "engine/audio/AudioListener.h"
-#include "driving/GameLinks.h"
 #include "engine/core/Device.h"
 #include "rooms/zelvanNetworkManager.h"
-#include "screens/GameHooks.h"
 
-namespace ui {
+namespace scenes {
 
 PlayerSettingsManager::Shared& PlayerSettingsManager::shared(engine::Device& device) { return device.global<Shared>(); }
 
@@ -17,17 +16,14 @@ PlayerSettingsManager* PlayerSettingsManager::instance(engine::Device& device) {
 void PlayerSettingsManager::awake() {
   if (!engine::Instance<PlayerSettingsManager>::claim(this)) return;
   auto& town = rooms::zelvanNetworkManager::shared(device());
-  const engine::Ref<PlayerSettingsManager> self(this);
-  GameHooks::of(device()).moveToLandingScene = [self](bool byPlayer) {
-    if (PlayerSettingsManager* m = self.get()) m->moveToLandingScene(byPlayer);
-  };
+  screens::TownExit::install(device(), *this);
   // The room's reset closes the window with every other one.
   engine::Device* device = &this->device();
   closeListener_ = town.closeWindows.addListener([device] { shared(*device).isSettingOn = false; });
 }
 
 void PlayerSettingsManager::start() {
-  auto& grip = driving::GameLinks::of(device());
+  auto& grip = driving::HandlingSettings::of(device());
   grip.SideWayFriction_front = grip.SideWayFriction_rear = 0.5f;
   const bool muted = engine::AudioListener::pause(device()) && engine::AudioListener::volume(device()) == 0;
   SOUND_STATE = muted ? SOUND_MUTE_STATE : SOUND_ON_STATE;
@@ -35,7 +31,7 @@ void PlayerSettingsManager::start() {
 
 void PlayerSettingsManager::onDestroy() {
   if (!engine::Instance<PlayerSettingsManager>::holds(device(), this)) return;
-  GameHooks::of(device()).moveToLandingScene = nullptr;
+  screens::TownExit::remove(device(), this);
   rooms::zelvanNetworkManager::shared(device()).closeWindows.removeListener(closeListener_);
 }
 
@@ -48,4 +44,4 @@ void PlayerSettingsManager::moveToLandingScene(bool goToMainSceneTriggeredByPlay
   shared(device()).isSettingOn = false;
 }
 
-}  // namespace ui
+}  // namespace scenes

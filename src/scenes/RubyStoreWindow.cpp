@@ -19,11 +19,12 @@
 #include "shop/Purchaser.h"
 #include "strings/zelvan_strings.h"
 
-namespace ui {
+namespace scenes {
 
 using engine::Color;
 using engine::GameObject;
-using B = UiBuilder;
+using B = screens::UiBuilder;
+using screens::Layout;
 
 namespace {
 
@@ -70,7 +71,7 @@ std::shared_ptr<engine::Texture> RubyStoreWindow::rubyTexture() {
 }
 
 GameObject* RubyStoreWindow::build(engine::Device& device) {
-  const zelvan_strings& s = zelvan_strings::of(device);
+  const strings::zelvan_strings& s = strings::zelvan_strings::of(device);
   GameObject* root = device.world().createObject("getMoreDiamondsCanvas");
   root->setActive(false);
   root->addComponent<engine::RectTransform>();
@@ -150,4 +151,4 @@ void RubyStoreWindow::buildTownCounter(engine::Device& device, GameObject* townC
     manager->gameplayDiamondsTextbox = total;
 }
 
-}  // namespace ui
+}  // namespace scenes

@@ -17,7 +17,7 @@ class GameObject;
 class Texture;
 }  // namespace engine
 
-namespace ui {
+namespace scenes {
 
 class RubyStoreWindow {
  public:
@@ -32,4 +32,4 @@ class RubyStoreWindow {
   static std::shared_ptr<engine::Texture> rubyTexture();
 };
 
-}  // namespace ui
+}  // namespace scenes

@@ -13,14 +13,14 @@
 #include "scenes/KeepAliveObjectHolder.h"
 #include "scenes/MainScene.h"
 #include "scenes/NetworkGuiScript.h"
-#include "screens/UiBuilder.h"
 #include "scenes/UiTownComponents.h"
+#include "screens/UiBuilder.h"
 #include "shop/ShopComponents.h"
 #include "strings/zelvan_strings.h"
 
-namespace ui {
+namespace scenes {
 
-using B = UiBuilder;
+using B = screens::UiBuilder;
 
 namespace {
 
@@ -32,7 +32,7 @@ void onClick(engine::Button* button, engine::Ref<NetworkGuiScript> script, F han
 }
 
 void buildLandingMenu(engine::Device& device, engine::GameObject* panel) {
-  const zelvan_strings& s = zelvan_strings::of(device);
+  const strings::zelvan_strings& s = strings::zelvan_strings::of(device);
   auto* script = panel->addComponent<NetworkGuiScript>();
   const engine::Ref<NetworkGuiScript> ref(script);
   engine::Text* caption = nullptr;
@@ -88,4 +88,4 @@ void TownScene::build(engine::Device& device) {
   device.world().createObject("CarModObjectManager")->addComponent<CarModObjectManager>();
 }
 
-}  // namespace ui
+}  // namespace scenes

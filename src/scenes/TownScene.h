@@ -7,7 +7,7 @@ namespace engine {
 class Device;
 }
 
-namespace ui {
+namespace scenes {
 
 class TownScene {
  public:
@@ -16,4 +16,4 @@ class TownScene {
   static void registerComponentTypes();
 };
 
-}  // namespace ui
+}  // namespace scenes

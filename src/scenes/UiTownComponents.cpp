@@ -5,7 +5,7 @@
 #include "scenes/LoaderScene.h"
 #include "scenes/PlayerSettingsManager.h"
 
-namespace ui {
+namespace scenes {
 
 void registerUiTownComponents() {
   engine::ComponentTypes::add<LoaderScene>();
@@ -14,4 +14,4 @@ void registerUiTownComponents() {
   engine::ComponentTypes::add<PlayerSettingsManager>();
 }
 
-}  // namespace ui
+}  // namespace scenes

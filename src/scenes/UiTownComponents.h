@@ -1,8 +1,8 @@
 #pragma once
 // The component types of the town's scene flow, by name for content descriptions.
 
-namespace ui {
+namespace scenes {
 
 void registerUiTownComponents();
 
-}  // namespace ui
+}  // namespace scenes

@@ -4,7 +4,7 @@
 // touches at once, so a pop-up that is leaving cannot be pressed twice.
 #include "engine/gui/CanvasGroup.h"
 
-namespace ui {
+namespace screens {
 
 struct CanvasFade {
   static constexpr float kFadeInPerSecond = 6.5f;   ///< pop-ups and panels: about 0.15 s to show
@@ -41,4 +41,4 @@ struct CanvasFade {
   }
 };
 
-}  // namespace ui
+}  // namespace screens

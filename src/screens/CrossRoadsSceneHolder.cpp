@@ -3,7 +3,7 @@
 #include "engine/core/Device.h"
 #include "engine/core/GameObject.h"
 
-namespace ui {
+namespace screens {
 
 void CrossRoadsSceneHolder::awake() {
   auto& shared = device().global<Shared>();
@@ -22,4 +22,4 @@ bool CrossRoadsSceneHolder::active(engine::Device& device) {
   return root && root->activeInHierarchy();
 }
 
-}  // namespace ui
+}  // namespace screens

@@ -10,7 +10,7 @@ class Device;
 class GameObject;
 }  // namespace engine
 
-namespace ui {
+namespace screens {
 
 class CrossRoadsSceneHolder : public engine::Component {
   ENGINE_COMPONENT(CrossRoadsSceneHolder)
@@ -29,4 +29,4 @@ class CrossRoadsSceneHolder : public engine::Component {
   };
 };
 
-}  // namespace ui
+}  // namespace screens

@@ -3,7 +3,7 @@
 #include "engine/core/Device.h"
 #include "engine/core/GameObject.h"
 
-namespace ui {
+namespace screens {
 
 void LandingSceneHolder::awake() {
   if (!engine::Instance<LandingSceneHolder>::claim(this)) return;
@@ -20,4 +20,4 @@ bool LandingSceneHolder::active(engine::Device& device) {
   return root && root->activeInHierarchy();
 }
 
-}  // namespace ui
+}  // namespace screens

@@ -8,7 +8,7 @@ class Device;
 class GameObject;
 }  // namespace engine
 
-namespace ui {
+namespace screens {
 
 class LandingSceneHolder : public engine::Component {
   ENGINE_COMPONENT(LandingSceneHolder)
@@ -21,4 +21,4 @@ class LandingSceneHolder : public engine::Component {
   static bool active(engine::Device& device);
 };
 
-}  // namespace ui
+}  // namespace screens

@@ -7,16 +7,16 @@
 #include "engine/gui/Text.h"
 #include "screens/CanvasFade.h"
 #include "screens/CrossRoadsSceneHolder.h"
-#include "screens/GameHooks.h"
 #include "screens/LandingSceneHolder.h"
+#include "screens/TownState.h"
 #include "strings/zelvan_strings.h"
 
-namespace ui {
+namespace screens {
 
 void LoadingUIManager::awake() { engine::Instance<LoadingUIManager>::claim(this); }
 
 void LoadingUIManager::start() {
-  if (engine::Text* t = pleaseWaitText.get()) t->text = zelvan_strings::of(device()).pleaseWaitString;
+  if (engine::Text* t = pleaseWaitText.get()) t->text = strings::zelvan_strings::of(device()).pleaseWaitString;
 }
 
 LoadingUIManager* LoadingUIManager::instance(engine::Device& device) {
@@ -61,12 +61,12 @@ void LoadingUIManager::tarvexSetActive(bool active, engine::CanvasGroup& g) {
 
 bool LoadingUIManager::smallIndicatorWanted() const {
   // The town waits for the room service, for a room, or for the player's car and avatar.
-  const GameHooks& h = GameHooks::of(device());
-  const bool window = GameHooks::ask(h.iSThereAWindowOnAfullScreenMode);
-  const bool spawned = GameHooks::ask(h.playerSpwaned);
-  const bool inRoom = GameHooks::ask(h.inRoom);
-  const int32_t mode = gameMode ? gameMode() : 2;
-  if (!GameHooks::ask(h.roomServiceConnectedAndReady) && !window) return true;
+  const TownState* town = TownState::of(device());
+  const bool window = town && town->iSThereAWindowOnAfullScreenMode();
+  const bool spawned = town && town->playerSpwaned();
+  const bool inRoom = town && town->inRoom();
+  const int32_t mode = town ? town->gameMode() : 2;
+  if (!(town && town->roomServiceConnectedAndReady()) && !window) return true;
   if (mode == 2 && !inRoom && !window && !spawned) return true;
   if (mode == 1 && inRoom && !spawned && !window) return true;
   return false;
@@ -98,4 +98,4 @@ void LoadingUIManager::fixedUpdate() {
   }
 }
 
-}  // namespace ui
+}  // namespace screens

@@ -1,13 +1,10 @@
 #pragma once
 // The loading screens: the full-screen one that covers the game while the account link or a
-// payment waits for a server, and the small indicator of the town. One per device (a second
-// copy destroys its own object).
+// payment waits for a server, and the small indicator of the town, which follows the device's
+// screens::TownState. One per device (a second copy destroys its own object).
 //
-//   ui::LoadingUIManager::showIAPLoadingScreen(device);   // covers the game at once
-//   ui::LoadingUIManager::hideIAPLoadingScreen(device);   // fades out over the next steps
-#include <cstdint>
-#include <functional>
-
+//   screens::LoadingUIManager::showIAPLoadingScreen(device);   // covers the game at once
+//   screens::LoadingUIManager::hideIAPLoadingScreen(device);   // fades out over the next steps
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 
@@ -18,7 +15,7 @@ class Image;
 class Text;
 }  // namespace engine
 
-namespace ui {
+namespace screens {
 
 class LoadingUIManager : public engine::Component {
   ENGINE_COMPONENT(LoadingUIManager)
@@ -32,8 +29,6 @@ class LoadingUIManager : public engine::Component {
   engine::Ref<engine::CanvasGroup> loadingSmallDashboard;
   engine::Ref<engine::Image> loadingFullScreenImage;
   engine::Ref<engine::Image> loadingSmallDashboardImage;
-  // The matchmaking mode of the account driver (1 choose a room, 2 nearest room), set by the scene.
-  std::function<int32_t()> gameMode;
 
   void awake() override;
   void start() override;
@@ -64,4 +59,4 @@ class LoadingUIManager : public engine::Component {
   bool smallInputNextStep_ = false;
 };
 
-}  // namespace ui
+}  // namespace screens

@@ -3,7 +3,7 @@
 #include "engine/core/Device.h"
 #include "engine/gui/Text.h"
 
-namespace ui {
+namespace screens {
 
 void ToastNotificationManager::awake() { engine::Instance<ToastNotificationManager>::claim(this); }
 
@@ -32,4 +32,4 @@ void ToastNotificationManager::fixedUpdate() {
   else device().global<Shared>().startToastFadeIn = false;
 }
 
-}  // namespace ui
+}  // namespace screens

@@ -12,7 +12,7 @@ class Device;
 class Text;
 }  // namespace engine
 
-namespace ui {
+namespace screens {
 
 class ToastNotificationManager : public engine::Component {
   ENGINE_COMPONENT(ToastNotificationManager)
@@ -36,4 +36,4 @@ class ToastNotificationManager : public engine::Component {
   };
 };
 
-}  // namespace ui
+}  // namespace screens

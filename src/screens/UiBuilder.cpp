@@ -12,7 +12,7 @@
 #include "engine/gui/Text.h"
 #include "screens/CanvasFade.h"
 
-namespace ui {
+namespace screens {
 
 using engine::Color;
 using engine::GameObject;
@@ -163,4 +163,4 @@ std::shared_ptr<engine::Texture> UiBuilder::cardTexture(Color topColor, Color bo
   return std::make_shared<engine::Texture>(std::move(b), name);
 }
 
-}  // namespace ui
+}  // namespace screens

@@ -22,7 +22,7 @@ class RectTransform;
 class Text;
 }  // namespace engine
 
-namespace ui {
+namespace screens {
 
 // Where an element sits in its parent (see engine::RectTransform).
 struct Layout {
@@ -86,4 +86,4 @@ class UiBuilder {
                                                       const std::string& name);
 };
 
-}  // namespace ui
+}  // namespace screens

@@ -10,13 +10,15 @@
 #include "engine/gui/ScrollRect.h"
 #include "engine/gui/Text.h"
 #include "platform/browser/SystemBrowser.h"
+#include "screens/AccountActions.h"
 #include "screens/CanvasFade.h"
-#include "screens/GameHooks.h"
+#include "screens/ClickSound.h"
+#include "screens/StoreWindow.h"
 #include "screens/UiBuilder.h"
 #include "strings/zelvan_strings.h"
 #include "strings/zelvan_strings_loader.h"
 
-namespace ui {
+namespace screens {
 
 namespace {
 void showAtOnce(const engine::Ref<engine::CanvasGroup>& group) {
@@ -30,7 +32,7 @@ void popUpManager::awake() { engine::Instance<popUpManager>::claim(this); }
 
 void popUpManager::start() {
   disableTutorialView();
-  const zelvan_strings& s = zelvan_strings::of(device());
+  const strings::zelvan_strings& s = strings::zelvan_strings::of(device());
   UiBuilder::setText(tryAgainText, s.tryAgainButtonText);
   UiBuilder::setText(sameUserActiveTryAgainText, s.tryAgainButtonText);
   UiBuilder::setText(maintenanceTryAgainText, s.tryAgainButtonText);
@@ -62,7 +64,7 @@ void popUpManager::start() {
 // --- openers ---
 
 void popUpManager::enableNoConectivityPopUp(bool disconnectedFromServer) {
-  const zelvan_strings& s = zelvan_strings::of(device());
+  const strings::zelvan_strings& s = strings::zelvan_strings::of(device());
   UiBuilder::setText(noConnectivityText,
           disconnectedFromServer ? s.disconnectedFromServerPopUpDescriptionText : s.noConnectivityPopUpDescriptionString);
   noConectivityPopUpVisible = true;
@@ -100,16 +102,16 @@ std::string popUpManager::signInConflictQuestion(std::string_view description, s
 
 void popUpManager::enableSignInConflictPopup(const std::string& data) {
   dataReceived = data;
-  const zelvan_strings& s = zelvan_strings::of(device());
+  const strings::zelvan_strings& s = strings::zelvan_strings::of(device());
   UiBuilder::setText(signInConflictDescription,
-          signInConflictQuestion(s.signInConflictDescription, data, zelvan_strings_loader::isArabic(device())));
+          signInConflictQuestion(s.signInConflictDescription, data, strings::zelvan_strings_loader::isArabic(device())));
   signInConflictPopUpVisible = true;
 }
 
 void popUpManager::enableGoogleSignOutPopUp() { googleSignOutPopUpVisible = true; }
 
 void popUpManager::enableKickedOutPopUp(const std::string& Kickername) {
-  UiBuilder::setText(kickedOutDescription, Kickername + " " + zelvan_strings::of(device()).youGotKickedBy);
+  UiBuilder::setText(kickedOutDescription, Kickername + " " + strings::zelvan_strings::of(device()).youGotKickedBy);
   kickedOutPopUpVisible = true;
 }
 
@@ -127,7 +129,7 @@ std::vector<size_t> popUpManager::infoLinesFor(size_t count) {
 }
 
 void popUpManager::showInfoPopUp(const std::vector<std::string>& textToShow) {
-  GameHooks::of(device()).clickSound();
+  ClickSound::play(device());
   infoPopUpVisible = true;
   for (auto& line : infoText) UiBuilder::setText(line, "");
   const std::vector<size_t> lines = infoLinesFor(textToShow.size());
@@ -141,7 +143,7 @@ void popUpManager::disableTutorialView() { tutorialViewVisible = false; }
 // --- buttons ---
 
 void popUpManager::restart() {
-  if (account.restartGameLifeCycle) account.restartGameLifeCycle();
+  if (AccountActions* account = AccountActions::of(device())) account->restartGameLifeCycle();
   else device().log().warn("pop-up: no account link to restart");
 }
 
@@ -156,7 +158,7 @@ void popUpManager::tryAgainMaintenancePopUpGuiEventButton() {
 }
 
 void popUpManager::getLatestVersionPopUpGuiEventButton() {
-  GameHooks::of(device()).clickSound();
+  ClickSound::play(device());
   const std::string url = device().config().string("client.store_page_url");
   if (url.empty()) {
     device().log().warn("No store page is configured (client.store_page_url)");
@@ -166,7 +168,7 @@ void popUpManager::getLatestVersionPopUpGuiEventButton() {
 }
 
 void popUpManager::disableSameUserActivePopUpGuiEvent() {
-  GameHooks::of(device()).clickSound();
+  ClickSound::play(device());
   disableSameUserActivePopUp();
   restart();
 }
@@ -182,30 +184,32 @@ void popUpManager::yesSignInConflictButtonClickedGuiEvent() {
 }
 
 void popUpManager::noSignInConflictButtonClickedGuiEvent() {
-  if (account.signOutPlayer) account.signOutPlayer();
+  AccountActions* account = AccountActions::of(device());
+  if (account) account->signOutPlayer();
   signInConflictPopUpVisible = false;
-  if (account.keepLocalUsername) account.keepLocalUsername();
+  if (account) account->keepLocalUsername();
   else device().log().warn("pop-up: no account link to keep the local username");
 }
 
 void popUpManager::exitSignInConflictPopupGuiEvent() { noSignInConflictButtonClickedGuiEvent(); }
 
 void popUpManager::yesGoogleSignOutButtonClickGuiEvent() {
-  if (account.signOutPlayer) account.signOutPlayer();
+  AccountActions* account = AccountActions::of(device());
+  if (account) account->signOutPlayer();
   disableGoogleSignOutPopUp();
-  if (account.askedToStaySignedOut) account.askedToStaySignedOut();
+  if (account) account->askedToStaySignedOut();
   restart();
 }
 
 void popUpManager::noGoogleSignOutButtonClickGuiEvent() { disableGoogleSignOutPopUp(); }
 
 void popUpManager::exitKickedOutPopUpGuiEventButton() {
-  GameHooks::of(device()).clickSound();
+  ClickSound::play(device());
   disableKickedOutPopUp();
 }
 
 void popUpManager::closeInfoPopUpGuiEvent() {
-  GameHooks::of(device()).clickSound();
+  ClickSound::play(device());
   infoPopUpVisible = false;
   for (auto& line : infoText) UiBuilder::setText(line, "");
 }
@@ -281,7 +285,7 @@ void popUpManager::showPage(tutorialPages page) {
                         : page == tutorialPages::pageTwo ? tutorialPageTwoImage
                                                          : tutorialPageThreeImage;
   }
-  const zelvan_strings& s = zelvan_strings::of(device());
+  const strings::zelvan_strings& s = strings::zelvan_strings::of(device());
   UiBuilder::setText(skipOrFinishTextbox, page == tutorialPages::pageThree ? s.finish : s.skip);
 }
 
@@ -305,7 +309,7 @@ void popUpManager::update() {
       &maintenanceePopUpCanvasGroup, &kickedOutPopUpCanvasGroup,      &outdatedVersionPopUpCanvasGroup,
       &noConectivityPopUpCanvasGroup, &infoPopUpCanvasGroup,          &googleSignOutPopUpCanvasGroup,
       &signInConflictPopUpCanvasGroup, &sameUserActivePopUpCanvasGroup, &tutorialViewCanvasGroup};
-  if (GameHooks::of(device()).rubyStoreVisibal()) {
+  if (StoreWindow::rubyStoreVisibal(device())) {
     // The ruby store covers everything: every pop-up goes, its flag stays.
     for (auto* g : faded)
       if (engine::CanvasGroup* group = g->get()) CanvasFade::fadeOut(*group, dt);
@@ -321,4 +325,4 @@ void popUpManager::update() {
     if (engine::CanvasGroup* group = faded[i]->get()) CanvasFade::fade(*group, flags[i], dt);
 }
 
-}  // namespace ui
+}  // namespace screens

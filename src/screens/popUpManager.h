@@ -6,12 +6,11 @@
 // per second) and takes touches only while fully shown. Banned and unsupported device are shown
 // at once and never hidden. One per device (a second copy destroys its own object).
 //
-//   ui::popUpManager::instance(device)->enableNoConectivityPopUp(true);
+//   screens::popUpManager::instance(device)->enableNoConectivityPopUp(true);
 //
-// The buttons reach the account link through `account` (set by the main scene); a button whose
-// action is missing only hides its pop-up.
+// The buttons reach the account link through the device's screens::AccountActions; without one
+// a button only hides its pop-up.
 #include <array>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -29,7 +28,7 @@ class Text;
 class Texture;
 }  // namespace engine
 
-namespace ui {
+namespace screens {
 
 class popUpManager : public engine::Component {
   ENGINE_COMPONENT(popUpManager)
@@ -37,15 +36,6 @@ class popUpManager : public engine::Component {
   enum class tutorialPages { pageOne = 1, pageTwo = 2, pageThree = 3 };
   static constexpr float scrollSpeedFactor = 0.02f;  ///< normalised scroll position per frame
   static constexpr size_t kInfoLines = 5;
-
-  // What the buttons ask of the account link.
-  struct AccountActions {
-    std::function<void()> restartGameLifeCycle;
-    std::function<void()> signOutPlayer;           ///< sign out of the platform game service
-    std::function<void()> askedToStaySignedOut;    ///< the next sign-in attempt is skipped as declined
-    std::function<void()> keepLocalUsername;       ///< log in with the username stored on the device
-  };
-  AccountActions account;
 
   // Text boxes (scene).
   engine::Ref<engine::Text> noConnectivityText, tryAgainText, outdatedVersionDescription, getLatestText;
@@ -143,4 +133,4 @@ class popUpManager : public engine::Component {
   void restart();
 };
 
-}  // namespace ui
+}  // namespace screens

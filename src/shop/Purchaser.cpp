@@ -19,8 +19,10 @@
 #include "protocol/account/ServerRequestMessageIAP.h"
 #include "rooms/zelvanNetworkManager.h"
 #include "screens/CanvasFade.h"
+#include "screens/ClickSound.h"
 #include "screens/CrossRoadsSceneHolder.h"
 #include "screens/LoadingUIManager.h"
+#include "screens/TownExit.h"
 #include "screens/UiBuilder.h"
 
 namespace shop {
@@ -28,7 +30,7 @@ namespace shop {
 using platform::store::Product;
 using platform::store::Purchase;
 using platform::store::PurchaseFailure;
-using Visibality = ui::PurchaserVisibality;
+using Visibality = screens::PurchaserVisibality;
 
 namespace {
 
@@ -102,42 +104,16 @@ void Purchaser::awake() {
     restore->setActive(store && store->kind() == platform::store::StoreKind::AppStore);
   layOutCards();
 
-  ui::GameHooks& hooks = ui::GameHooks::of(device());
-  const engine::Ref<Purchaser> self(this);
-  engine::Device* device = &this->device();
-  hooks.currentPurchaserVisibalityState = [device] { return shared(*device).currentPurchaserVisibalityState; };
-  hooks.getMoreDiamondsCanvasTakesInput = [self] {
-    const Purchaser* p = self.get();
-    return p && p->getMoreDiamondsCanvasTakesInput();
-  };
-  hooks.initPurchaser = [self] {
-    if (Purchaser* p = self.get()) p->initPurchaser();
-  };
-  hooks.validatingReceipt = [self] {
-    const Purchaser* p = self.get();
-    return p && p->validatingReceipt;
-  };
-  hooks.validateReceipt = [self](const std::string& receipt, bool atLogin) {
-    if (Purchaser* p = self.get()) p->validateReceipt(receipt, atLogin);
-  };
-  hooks.showGetMoreDiamondsGUIEvent = [self] {
-    if (Purchaser* p = self.get()) p->showGetMoreDiamondsGUIEvent();
-  };
-  hooks.exitGetMoreDiamondsGUIEvent = [self] {
-    if (Purchaser* p = self.get()) p->exitGetMoreDiamondsGUIEvent();
-  };
+  screens::StoreWindow::install(device(), *this);
 }
 
 void Purchaser::onDestroy() {
   if (!engine::Instance<Purchaser>::holds(device(), this)) return;
-  ui::GameHooks& hooks = ui::GameHooks::of(device());
-  hooks.currentPurchaserVisibalityState = nullptr;
-  hooks.getMoreDiamondsCanvasTakesInput = nullptr;
-  hooks.initPurchaser = nullptr;
-  hooks.validatingReceipt = nullptr;
-  hooks.validateReceipt = nullptr;
-  hooks.showGetMoreDiamondsGUIEvent = nullptr;
-  hooks.exitGetMoreDiamondsGUIEvent = nullptr;
+  screens::StoreWindow::remove(device(), this);
+}
+
+screens::PurchaserVisibality Purchaser::currentPurchaserVisibalityState() const {
+  return shared(device()).currentPurchaserVisibalityState;
 }
 
 engine::GameObject* Purchaser::cardOf(std::string_view packId) const {
@@ -158,7 +134,7 @@ void Purchaser::layOutCards() {
     const size_t row = i / kPerRow, inRow = std::min(kPerRow, shown.size() - row * kPerRow);
     const float x = (static_cast<float>(i % kPerRow) - (static_cast<float>(inRow) - 1) / 2) * (kCardWidth + kGap);
     const float y = ((static_cast<float>(rows) - 1) / 2 - static_cast<float>(row)) * (kCardHeight + kGap);
-    ui::UiBuilder::place(&shown[i]->gameObject(), ui::UiBuilder::centered({x, y}, {kCardWidth, kCardHeight}));
+    screens::UiBuilder::place(&shown[i]->gameObject(), screens::UiBuilder::centered({x, y}, {kCardWidth, kCardHeight}));
   }
 }
 
@@ -215,7 +191,7 @@ void Purchaser::OnInitialized(const std::vector<Product>& products) {
     const size_t i = packIndex(id);
     const Product* p = find(id);
     if (i < kPacks && p && p->availableToPurchase)
-      ui::UiBuilder::setText(priceTexts[i], fmt::format("{} {:.2f}", currency, p->localizedPrice));
+      screens::UiBuilder::setText(priceTexts[i], fmt::format("{} {:.2f}", currency, p->localizedPrice));
   };
   price("1diamond");
   price("2diamonds");
@@ -240,7 +216,7 @@ void Purchaser::OnInitializeFailed(const std::string& error) {
 
 void Purchaser::BuyConsumable(const std::string& ChosenPackage) {
   if (ChosenPackage.empty()) return;
-  ui::GameHooks::of(device()).clickSound();
+  screens::ClickSound::play(device());
   if (account::rubyPack(ChosenPackage)) BuyProductID(ChosenPackage);
 }
 
@@ -251,14 +227,14 @@ void Purchaser::BuyProductID(const std::string& productId) {
   }
   log().info("Purchaser: buying {}", productId);
   iAmMakingAPurchase = true;
-  ui::LoadingUIManager::showIAPLoadingScreen(device());
+  screens::LoadingUIManager::showIAPLoadingScreen(device());
   shared(device()).m_StoreController->purchase(productId);
 }
 
 void Purchaser::OnPurchaseFailed(const std::string& product, PurchaseFailure failureReason) {
   log().info("Purchaser: the purchase of {} failed: {}", product, toString(failureReason));
   iAmMakingAPurchase = false;
-  ui::LoadingUIManager::hideIAPLoadingScreen(device());
+  screens::LoadingUIManager::hideIAPLoadingScreen(device());
 }
 
 void Purchaser::RestorePurchases() {
@@ -279,7 +255,7 @@ void Purchaser::ProcessPurchase(const Purchase& args) {
   if (!pack) {
     log().warn("Purchaser: a purchase of {}, which is no ruby pack; nothing is credited", args.productId);
     iAmMakingAPurchase = false;
-    ui::LoadingUIManager::hideIAPLoadingScreen(device());
+    screens::LoadingUIManager::hideIAPLoadingScreen(device());
     s->finishTransaction(args.transactionId);
     return;
   }
@@ -305,7 +281,7 @@ void Purchaser::ProcessPurchase(const Purchase& args) {
                name.empty() ? "no player is signed in" : "another receipt waits for its answer");
     purchaseDeferred_ = true;
     iAmMakingAPurchase = false;
-    ui::LoadingUIManager::hideIAPLoadingScreen(device());
+    screens::LoadingUIManager::hideIAPLoadingScreen(device());
     return;
   }
   account::ServerRequestMessageIAP message;
@@ -355,7 +331,7 @@ void Purchaser::noFinalAnswer(bool revalidatingAReceipt, const char* internalMsg
     return;
   }
   if (account::UserInformationManager* d = driverOf(device()); d && d->asyncClient) d->asyncClient->closeConnection(internalMsg);
-  ui::LoadingUIManager::hideIAPLoadingScreen(device());
+  screens::LoadingUIManager::hideIAPLoadingScreen(device());
 }
 
 void Purchaser::timedOut(bool revalidatingAReceipt) {
@@ -405,7 +381,7 @@ engine::Routine Purchaser::validationRequest(std::string receiptString, bool rev
     noFinalAnswer(revalidatingAReceipt, "receipt validation - received an exception while parsing string received from the server");
     co_return;
   }
-  if (!revalidatingAReceipt) ui::LoadingUIManager::hideIAPLoadingScreen(device());
+  if (!revalidatingAReceipt) screens::LoadingUIManager::hideIAPLoadingScreen(device());
   if (!answer.validated) {
     log().info("Purchaser: the receipt was not credited ({}); it is dropped", answer.error);
     deleteStoredReceipt();
@@ -431,7 +407,7 @@ engine::Routine Purchaser::validationRequest(std::string receiptString, bool rev
 
 bool Purchaser::getMoreDiamondsCanvasTakesInput() const {
   const engine::CanvasGroup* g = getMoreDiamondsCanvas.get();
-  return g && ui::CanvasFade::takesInput(*g);
+  return g && screens::CanvasFade::takesInput(*g);
 }
 
 namespace {
@@ -448,10 +424,10 @@ bool carStoreActive(engine::Device& device) {
 
 void Purchaser::showGetMoreDiamondsGUIEvent() {
   engine::CanvasGroup* window = getMoreDiamondsCanvas.get();
-  if (!window || ui::CanvasFade::takesInput(*window)) return;
-  ui::GameHooks::of(device()).clickSound();
-  ui::LoadingUIManager::showIAPLoadingScreen(device());
-  ui::CanvasFade::showNow(*window);
+  if (!window || screens::CanvasFade::takesInput(*window)) return;
+  screens::ClickSound::play(device());
+  screens::LoadingUIManager::showIAPLoadingScreen(device());
+  screens::CanvasFade::showNow(*window);
   if (engine::Camera* camera = mainCamera(device())) camera->setEnabled(false);
   timer = 0;
   shared(device()).currentPurchaserVisibalityState = Visibality::GoingToBeVisibal;
@@ -461,13 +437,13 @@ void Purchaser::showGetMoreDiamondsGUIEvent() {
 
 void Purchaser::exitGetMoreDiamondsGUIEvent() {
   engine::CanvasGroup* window = getMoreDiamondsCanvas.get();
-  if (!window || !ui::CanvasFade::takesInput(*window)) return;
-  ui::LoadingUIManager::showIAPLoadingScreen(device());
+  if (!window || !screens::CanvasFade::takesInput(*window)) return;
+  screens::LoadingUIManager::showIAPLoadingScreen(device());
   if (!carStoreActive(device()))
     if (engine::Camera* camera = mainCamera(device())) camera->setEnabled(true);
-  ui::GameHooks::of(device()).clickSound();
+  screens::ClickSound::play(device());
   window->alpha = 0;
-  ui::CanvasFade::takeInput(*window, false);
+  screens::CanvasFade::takeInput(*window, false);
   if (account::UserInformationManager* d = driverOf(device())) d->syncWhileInGameplay(false);
   timer = 0;
   shared(device()).currentPurchaserVisibalityState = Visibality::GoingToBeNotVisible;
@@ -482,7 +458,7 @@ void Purchaser::stepWindow() {
   const bool busy = d && d->currentRequest() != account::Request::None;
   if (busy) timer += device().time().fixedDeltaTime();
   if (busy && timer < kWindowWaitSeconds) return;
-  ui::LoadingUIManager::hideIAPLoadingScreen(device());
+  screens::LoadingUIManager::hideIAPLoadingScreen(device());
   state = state == Visibality::GoingToBeVisibal ? Visibality::visibal : Visibality::NotVisibal;
   timer = 0;
 }
@@ -492,14 +468,14 @@ void Purchaser::writeTotals() {
   if (!d || !d->userInformation) return;
   const auto& record = *d->userInformation;
   if (getMoreDiamondsCanvasTakesInput() || shared(device()).currentPurchaserVisibalityState == Visibality::GoingToBeVisibal) {
-    ui::UiBuilder::setText(coinText, std::to_string(record.coin));
-    ui::UiBuilder::setText(rubyText, std::to_string(record.ruby));
+    screens::UiBuilder::setText(coinText, std::to_string(record.coin));
+    screens::UiBuilder::setText(rubyText, std::to_string(record.ruby));
   }
   rooms::zelvanNetworkManager* town = rooms::zelvanNetworkManager::instance(device());
   if (!town) return;
   const auto& flags = rooms::zelvanNetworkManager::shared(device());
   if ((flags.playerSpwaned && !flags.iSThereAWindowOnAfullScreenMode) || (!flags.playerSpwaned && carStoreActive(device())))
-    ui::UiBuilder::setText(town->gameplayDiamondsTextbox, std::to_string(record.ruby));
+    screens::UiBuilder::setText(town->gameplayDiamondsTextbox, std::to_string(record.ruby));
 }
 
 void Purchaser::fixedUpdate() {
@@ -510,10 +486,9 @@ void Purchaser::fixedUpdate() {
 // Sent to the background in the town: back to the menu, unless the store's own window did it.
 void Purchaser::onApplicationPause(bool pause) {
   if (!pause || iAmMakingAPurchase) return;
-  if (ui::CrossRoadsSceneHolder::active(device())) {
-    const ui::GameHooks& hooks = ui::GameHooks::of(device());
-    if (hooks.moveToLandingScene) hooks.moveToLandingScene(false);
-  }
+  if (!screens::CrossRoadsSceneHolder::active(device())) return;
+  if (screens::TownExit* exit = screens::TownExit::of(device())) exit->moveToLandingScene(false);
+  else log().warn("Purchaser: the town has no way back to the menu");
 }
 
 }  // namespace shop

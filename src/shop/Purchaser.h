@@ -9,9 +9,10 @@
 // login (UserInformationManager::checkUnvalidatedReceipt). One per device; a second copy
 // destroys its own object.
 //
-// The account driver and the pop-ups reach it through ui::GameHooks (its state, the
-// receipt check of the login, closing the window); the room manager opens the window the same
-// way (callShowGetMoreDiamondsGuiEvent).
+// The screens, the account driver and the town reach its window through screens::StoreWindow,
+// which it installs (its state; opening it from the room manager's ruby counter and the coin
+// exchange); the account driver's receipt check of the login and its closing of the window go
+// through account::ShopLink (shop::ShopAccountLink).
 //
 // Every failure on the way leaves the receipt stored: on a first attempt the game-server
 // connection is closed (which logs in again and sends the receipt once more); at login the
@@ -28,7 +29,7 @@
 #include "engine/core/Routine.h"
 #include "platform/store/Store.h"
 #include "protocol/account/RubyPacks.h"
-#include "screens/GameHooks.h"
+#include "screens/StoreWindow.h"
 
 namespace engine {
 class CanvasGroup;
@@ -40,7 +41,7 @@ class WebRequest;
 
 namespace shop {
 
-class Purchaser : public engine::Component {
+class Purchaser : public engine::Component, public screens::StoreWindow {
   ENGINE_COMPONENT(Purchaser)
  public:
   static constexpr float kInitialisationDelaySeconds = 1;
@@ -60,7 +61,7 @@ class Purchaser : public engine::Component {
     platform::store::Store* m_StoreController = nullptr;  ///< the store, once set up
     // The store's platform extras (restoring on the App Store), once set up; the same object here.
     platform::store::Store* m_StoreExtensionProvider = nullptr;
-    ui::PurchaserVisibality currentPurchaserVisibalityState = ui::PurchaserVisibality::NotVisibal;
+    screens::PurchaserVisibality currentPurchaserVisibalityState = screens::PurchaserVisibality::NotVisibal;
   };
   static Shared& shared(engine::Device& device);
   static Purchaser* instance(engine::Device& device);
@@ -90,7 +91,8 @@ class Purchaser : public engine::Component {
   bool IsInitialized() const;
 
   // The window.
-  void showGetMoreDiamondsGUIEvent();
+  screens::PurchaserVisibality currentPurchaserVisibalityState() const override;
+  void showGetMoreDiamondsGUIEvent() override;
   void exitGetMoreDiamondsGUIEvent();
   bool getMoreDiamondsCanvasTakesInput() const;
 

@@ -7,7 +7,7 @@
 #include "strings/zelvan_strings.h"
 #include "strings/zelvan_strings_loader.h"
 
-namespace ui {
+namespace strings {
 
 nlohmann::ordered_json stringsDumpJson(engine::Device& device) {
   nlohmann::ordered_json out;
@@ -25,4 +25,4 @@ void writeStringsDump(engine::Device& device, const std::filesystem::path& file)
     throw std::runtime_error("cannot write the strings dump to " + file.string());
 }
 
-}  // namespace ui
+}  // namespace strings

@@ -10,11 +10,11 @@ namespace engine {
 class Device;
 }
 
-namespace ui {
+namespace strings {
 
 nlohmann::ordered_json stringsDumpJson(engine::Device& device);
 // Writes the dump (UTF-8; bytes that are not UTF-8 become U+FFFD); throws std::runtime_error
 // naming the file when it cannot be written.
 void writeStringsDump(engine::Device& device, const std::filesystem::path& file);
 
-}  // namespace ui
+}  // namespace strings

@@ -6,7 +6,7 @@
 #include "engine/core/Device.h"
 #include "platform/text/ArabicShaper.h"
 
-namespace ui {
+namespace strings {
 
 using platform::text::ArabicShaper;
 
@@ -66,4 +66,4 @@ bool zelvan_strings::set(std::string_view key, std::string value) {
   return true;
 }
 
-}  // namespace ui
+}  // namespace strings

@@ -4,7 +4,7 @@
 // assigned in key order; the translation loader (zelvan_strings_loader) then overwrites the
 // entries its file names. Game code reads a field at the moment it builds its text:
 //
-//   const auto& strings = ui::zelvan_strings::of(device);
+//   const auto& strings = strings::zelvan_strings::of(device);
 //   label.setText(strings.buyNoQuestionMarkString);
 //
 // Values are in display form: Arabic defaults are shaped (joined letters, right-to-left order)
@@ -20,7 +20,7 @@ namespace engine {
 class Device;
 }
 
-namespace ui {
+namespace strings {
 
 class zelvan_strings {
  public:
@@ -69,4 +69,4 @@ class zelvan_strings {
 #undef ZELVAN_FIELD
 };
 
-}  // namespace ui
+}  // namespace strings

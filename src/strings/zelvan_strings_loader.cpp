@@ -7,7 +7,7 @@
 #include "engine/core/Device.h"
 #include "strings/zelvan_strings.h"
 
-namespace ui {
+namespace strings {
 
 namespace {
 
@@ -158,4 +158,4 @@ void zelvan_strings_loader::load(engine::Device& device) {
   if (!r.ok) log.error("{}; {} lines applied before it", r.failure, r.linesApplied);
 }
 
-}  // namespace ui
+}  // namespace strings

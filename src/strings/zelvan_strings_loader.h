@@ -22,7 +22,7 @@ namespace engine {
 class Device;
 }
 
-namespace ui {
+namespace strings {
 
 class zelvan_strings;
 
@@ -81,4 +81,4 @@ class zelvan_strings_loader : public engine::Component {
   };
 };
 
-}  // namespace ui
+}  // namespace strings

@@ -5,12 +5,12 @@
 
 #include <cstdlib>
 
-#include "support/ScreenPixels.h"
-#include "support/XvfbDisplay.h"
 #include "engine/render/Texture.h"
 #include "support/AccountServerFixture.h"
 #include "support/Process.h"
+#include "support/ScreenPixels.h"
 #include "support/TestSupport.h"
+#include "support/XvfbDisplay.h"
 
 using engine::Bitmap;
 

@@ -5,12 +5,12 @@
 #include <set>
 
 #include "catalog/TarvexProductClasses.h"
+#include "strings/zelvan_strings.h"
 #include "support/Process.h"
 #include "support/TestSupport.h"
-#include "strings/zelvan_strings.h"
 
-using shop::TarvexCatalog;
-using shop::TarvexProduct;
+using catalog::TarvexCatalog;
+using catalog::TarvexProduct;
 
 namespace {
 
@@ -28,7 +28,7 @@ std::string catalogOf(const std::vector<std::string>& records) {
 
 class TarvexCatalogTest : public ::testing::Test {
  protected:
-  ui::zelvan_strings strings;
+  strings::zelvan_strings strings;
 };
 
 TEST_F(TarvexCatalogTest, ShippedCatalogRegistersEveryItemUnderItsId) {
@@ -42,7 +42,7 @@ TEST_F(TarvexCatalogTest, ShippedCatalogRegistersEveryItemUnderItsId) {
     EXPECT_FALSE(p->productDescription.empty()) << p->productID;
     EXPECT_FALSE(p->productGameobjectStruct.texture.empty()) << p->productID;
     if (p->productGameobjectStruct.isDefualt) starters.insert(p->productID);
-    if (auto* car = dynamic_cast<shop::allCars_1*>(p.get())) {
+    if (auto* car = dynamic_cast<catalog::allCars_1*>(p.get())) {
       EXPECT_GT(car->acceleration, 0) << p->productID;
       EXPECT_GT(car->maxSpeed, 0) << p->productID;
       EXPECT_GT(car->cameraDistance, 0) << p->productID;
@@ -72,7 +72,7 @@ TEST_F(TarvexCatalogTest, RecordsTakeTheirValues) {
   EXPECT_FALSE(letma.productGameobjectStruct.isDefualt);
   EXPECT_EQ(letma.subCategory(), "letma_5");
   EXPECT_EQ(letma.slot(), "head_4");
-  const auto& car = dynamic_cast<const shop::allCars_1&>(*read.products[1]);
+  const auto& car = dynamic_cast<const catalog::allCars_1&>(*read.products[1]);
   EXPECT_EQ(car.maxSpeed, 150.0f);
   EXPECT_EQ(car.cameraDistance, 6.5f);
   EXPECT_EQ(car.slot(), "carList_1");

@@ -5,19 +5,19 @@
 #include "catalog/TarvexProductClasses.h"
 #include "strings/zelvan_strings.h"
 
-using shop::TarvexProduct;
+using catalog::TarvexProduct;
 
 namespace {
 
 class TarvexProductTest : public ::testing::Test {
  protected:
-  ui::zelvan_strings strings;
+  strings::zelvan_strings strings;
 };
 
 struct ClassCase {
   const char* className;
   const char* productID;  ///< made from the class alone: its own number
-  std::string ui::zelvan_strings::*name;
+  std::string strings::zelvan_strings::*name;
   const char* parent;
   const char* grandparent;
   const char* fullId;
@@ -41,17 +41,17 @@ TEST_P(TarvexProductClasses, MadeFromTheClassAlone) {
 INSTANTIATE_TEST_SUITE_P(
     Tree, TarvexProductClasses,
     ::testing::Values(
-        ClassCase{"cars_2", "2", &ui::zelvan_strings::alking, "TarvexProduct", "", "2"},
-        ClassCase{"allCars_1", "1", &ui::zelvan_strings::car, "carList_1", "cars_2", "2-1-1"},
-        ClassCase{"character_3", "3", &ui::zelvan_strings::alking, "TarvexProduct", "", "3"},
-        ClassCase{"tshirt_2", "2", &ui::zelvan_strings::tshirt, "top_6", "character_3", "3-6-2"},
-        ClassCase{"plainWhiteTshirt_1", "1", &ui::zelvan_strings::plainWhiteTshirt, "tshirt_2", "top_6", "3-6-2-1"},
-        ClassCase{"mcUnitedTshirt_20", "20", &ui::zelvan_strings::mcUnited, "tshirt_2", "top_6", "3-6-2-20"},
-        ClassCase{"realMadridBaseballHat_16", "16", &ui::zelvan_strings::realMadrid, "baseballHat_1", "head_4", "3-4-1-16"},
-        ClassCase{"allBlackLetma_2", "2", &ui::zelvan_strings::blackScarf, "letma_5", "head_4", "3-4-5-2"},
-        ClassCase{"plainSlippers_1", "1", &ui::zelvan_strings::brown, "slippers_3", "feet_7", "3-7-3-1"},
-        ClassCase{"MountainRaptor2018_29", "29", &ui::zelvan_strings::MountainRaptor2018_29, "allCars_1", "carList_1", "2-1-1-29"},
-        ClassCase{"toyotaHilux1990_2", "2", &ui::zelvan_strings::toyotaHilux1990_2, "allCars_1", "carList_1", "2-1-1-2"}),
+        ClassCase{"cars_2", "2", &strings::zelvan_strings::alking, "TarvexProduct", "", "2"},
+        ClassCase{"allCars_1", "1", &strings::zelvan_strings::car, "carList_1", "cars_2", "2-1-1"},
+        ClassCase{"character_3", "3", &strings::zelvan_strings::alking, "TarvexProduct", "", "3"},
+        ClassCase{"tshirt_2", "2", &strings::zelvan_strings::tshirt, "top_6", "character_3", "3-6-2"},
+        ClassCase{"plainWhiteTshirt_1", "1", &strings::zelvan_strings::plainWhiteTshirt, "tshirt_2", "top_6", "3-6-2-1"},
+        ClassCase{"mcUnitedTshirt_20", "20", &strings::zelvan_strings::mcUnited, "tshirt_2", "top_6", "3-6-2-20"},
+        ClassCase{"realMadridBaseballHat_16", "16", &strings::zelvan_strings::realMadrid, "baseballHat_1", "head_4", "3-4-1-16"},
+        ClassCase{"allBlackLetma_2", "2", &strings::zelvan_strings::blackScarf, "letma_5", "head_4", "3-4-5-2"},
+        ClassCase{"plainSlippers_1", "1", &strings::zelvan_strings::brown, "slippers_3", "feet_7", "3-7-3-1"},
+        ClassCase{"MountainRaptor2018_29", "29", &strings::zelvan_strings::MountainRaptor2018_29, "allCars_1", "carList_1", "2-1-1-29"},
+        ClassCase{"toyotaHilux1990_2", "2", &strings::zelvan_strings::toyotaHilux1990_2, "allCars_1", "carList_1", "2-1-1-2"}),
     [](const auto& info) { return std::string(info.param.className); });
 
 TEST_F(TarvexProductTest, FreshProductsCarryTheConstructionValues) {
@@ -71,7 +71,7 @@ TEST_F(TarvexProductTest, LetterHatsHaveTheirLetterInEveryLanguage) {
   strings.baseballHat = "Caps";
   for (auto [cls, name] : {std::pair{"aBaseballHat_2", "A"}, {"laBaseballHat_13", "LA"}, {"pBaseballHat_15", "P"}}) {
     EXPECT_EQ(TarvexProduct::make(cls, strings)->productName, name);
-    EXPECT_EQ(TarvexProduct::make(cls, ui::zelvan_strings())->productName, name);
+    EXPECT_EQ(TarvexProduct::make(cls, strings::zelvan_strings())->productName, name);
   }
   EXPECT_EQ(TarvexProduct::make("blackNyBaseballHat_1", strings)->productName, "NY");
 }
@@ -81,16 +81,16 @@ TEST_F(TarvexProductTest, SerwalClassesKeepTheirOwnName) {
   strings.serwalHalf = "Shorts";
   strings.plainWhiteSerwal = "Plain white";
   auto category = TarvexProduct::make("serwal_2", strings);
-  auto* serwal = dynamic_cast<shop::serwal_2*>(category.get());
+  auto* serwal = dynamic_cast<catalog::serwal_2*>(category.get());
   ASSERT_NE(serwal, nullptr);
   EXPECT_EQ(serwal->serwalProductName, "Serwal");
   EXPECT_EQ(serwal->productName, "Serwal");
   auto half = TarvexProduct::make("serwalHalf_3", strings);
-  EXPECT_EQ(dynamic_cast<shop::serwalHalf_3&>(*half).serwalHalfProductName, "Shorts");
+  EXPECT_EQ(dynamic_cast<catalog::serwalHalf_3&>(*half).serwalHalfProductName, "Shorts");
   // an item below it: its own name wins, the category's stays in its field
   auto item = TarvexProduct::make("plainWhiteSerwal_1", strings);
   EXPECT_EQ(item->productName, "Plain white");
-  EXPECT_EQ(dynamic_cast<shop::serwal_2&>(*item).serwalProductName, "Serwal");
+  EXPECT_EQ(dynamic_cast<catalog::serwal_2&>(*item).serwalProductName, "Serwal");
 }
 
 TEST_F(TarvexProductTest, ItemTestIsByIdLength) {
@@ -126,10 +126,10 @@ TEST_F(TarvexProductTest, CharacterProductsAndClassComparison) {
 
 TEST_F(TarvexProductTest, CarsCarryTheirDrivingValues) {
   auto car = TarvexProduct::make("MiaMelodic2017_17", strings);
-  auto* values = dynamic_cast<shop::allCars_1*>(car.get());
+  auto* values = dynamic_cast<catalog::allCars_1*>(car.get());
   ASSERT_NE(values, nullptr);
   EXPECT_EQ(values->maxSpeed, 0.0f);  // catalog data; a fresh product has none
-  EXPECT_EQ(dynamic_cast<shop::allCars_1*>(TarvexProduct::make("tshirt_2", strings).get()), nullptr);
+  EXPECT_EQ(dynamic_cast<catalog::allCars_1*>(TarvexProduct::make("tshirt_2", strings).get()), nullptr);
 }
 
 TEST(TarvexProductTree, EveryClassHasAUniqueNameAndAParentDeclaredBeforeIt) {

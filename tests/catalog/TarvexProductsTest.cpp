@@ -4,16 +4,16 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/base/Log.h"
-#include "engine/core/Device.h"
 #include "catalog/TarvexProductClasses.h"
 #include "catalog/TarvexProductGameobjectLoader.h"
-#include "support/TestSupport.h"
+#include "engine/base/Log.h"
+#include "engine/core/Device.h"
 #include "strings/zelvan_strings.h"
 #include "strings/zelvan_strings_loader.h"
+#include "support/TestSupport.h"
 
-using shop::TarvexProduct;
-using shop::TarvexProducts;
+using catalog::TarvexProduct;
+using catalog::TarvexProducts;
 
 namespace {
 
@@ -26,7 +26,7 @@ class TarvexProductsTest : public ::testing::Test {
     o.systemLanguage = "English";
     o.manualClock = true;
     device_ = std::make_unique<engine::Device>(std::move(o));
-    ui::zelvan_strings_loader::load(*device_);
+    strings::zelvan_strings_loader::load(*device_);
   }
 
   TarvexProducts& makeRegistry() {
@@ -98,7 +98,7 @@ TEST_F(TarvexProductsTest, StarterProducts) {
 
 TEST_F(TarvexProductsTest, RegisteredNamesStayFreshProductsFollowTheTable) {
   auto& registry = makeRegistry();
-  auto& strings = ui::zelvan_strings::of(*device_);
+  auto& strings = strings::zelvan_strings::of(*device_);
   EXPECT_EQ(registry.pList.find("3-6-2-20")->productName, "Manchester United");
   strings.mcUnited = "Man Utd";
   strings.tshirt = "Tee";
@@ -123,8 +123,8 @@ TEST_F(TarvexProductsTest, DuplicateIdsInAListAreLoggedAndTheFirstKept) {
   auto* object = device_->world().createObject("products");
   object->setActive(false);
   auto* registry = object->addComponent<TarvexProducts>();
-  auto a = TarvexProduct::make("redKobra_1", ui::zelvan_strings::of(*device_));
-  auto b = TarvexProduct::make("redKobra_1", ui::zelvan_strings::of(*device_));
+  auto a = TarvexProduct::make("redKobra_1", strings::zelvan_strings::of(*device_));
+  auto b = TarvexProduct::make("redKobra_1", strings::zelvan_strings::of(*device_));
   a->productID = b->productID = "3-4-4-1";
   registry->list = {a, b};
   object->setActive(true);  // awake builds the dictionary from the list it was given
@@ -137,7 +137,7 @@ TEST_F(TarvexProductsTest, PairLoaderBindsSceneObjects) {
   auto& registry = makeRegistry();
   auto* showroom = device_->world().createObject("Showroom");
   auto* car = device_->world().createObject("MiaMelodic2017_17", showroom);
-  auto* loader = device_->world().createObject("loader")->addComponent<shop::TarvexProductGameobjectLoader>();
+  auto* loader = device_->world().createObject("loader")->addComponent<catalog::TarvexProductGameobjectLoader>();
   loader->configure(nlohmann::json::parse(R"({"pairs": [{"product": "2-1-1-17", "gameObject": "Showroom/MiaMelodic2017_17"},
                                                          {"product": "2-1-1-99", "gameObject": "Showroom/Nothing"}]})"));
   engine::LogCapture capture(device_->log());

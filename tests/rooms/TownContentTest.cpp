@@ -7,20 +7,20 @@
 
 #include <nlohmann/json.hpp>
 
-#include "support/TownHarness.h"
+#include "catalog/TarvexProducts.h"
+#include "driving/PlayerDriftManager.h"
+#include "driving/guiTouchesManager.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"
+#include "engine/gui/Text.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/MeshRenderer.h"
-#include "driving/PlayerDriftManager.h"
-#include "driving/guiTouchesManager.h"
-#include "engine/gui/Text.h"
 #include "platform/realtime/NetworkView.h"
 #include "rooms/zelvanNetworkManager.h"
-#include "catalog/TarvexProducts.h"
 #include "support/DeviceFixture.h"
+#include "support/TownHarness.h"
 
 using engine::Vec3;
 
@@ -97,7 +97,9 @@ TEST_F(TownContentTest, EveryBackdropViewpointLooksAtSomethingOfTheTown) {
   std::vector<Vec3> sights;
   for (auto* r : town->getComponentsInChildren<engine::MeshRenderer>()) {
     const std::string& name = r->gameObject().name();
-    if (name != "SandSurface" && name != "CentreLine" && name.rfind("Bay", 0) != 0) sights.push_back(r->transform().position());
+    const bool marking = name == "CentreLine" || name.rfind("Bay", 0) == 0 || name.rfind("EdgeLine", 0) == 0 ||
+                         name.rfind("Kerb", 0) == 0 || name.rfind("Pavement", 0) == 0 || name == "StaticBatch";
+    if (name != "SandSurface" && !marking) sights.push_back(r->transform().position());
   }
   for (size_t i = 0; i < 6; ++i) {
     const Vec3 at = m->cameraPositions[i];
@@ -115,9 +117,9 @@ TEST_F(TownContentTest, EveryBackdropViewpointLooksAtSomethingOfTheTown) {
 }
 
 TEST_F(TownContentTest, TheAvatarHasOneWardrobeItemPerClothingSubCategoryAndItsTargets) {
-  world().createObject("TarvexProducts")->addComponent<shop::TarvexProducts>();
+  world().createObject("TarvexProducts")->addComponent<catalog::TarvexProducts>();
   std::set<std::string> subCategories;
-  for (const auto& p : shop::TarvexProducts::instance(*device)->pList)
+  for (const auto& p : catalog::TarvexProducts::instance(*device)->pList)
     if (p->isCharacterProduct()) subCategories.insert(std::string(p->parentClassName()));
   ASSERT_EQ(subCategories.size(), 20u);
 

@@ -4,34 +4,34 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"
-#include "support/DeviceFixture.h"
 #include "scenes/KeepAliveObjectHolder.h"
 #include "scenes/LoaderScene.h"
 #include "scenes/UiTownComponents.h"
+#include "support/DeviceFixture.h"
 
 class KeepAliveObjectHolderTest : public ::testing::Test, public testsupport::DeviceFixture {
  protected:
-  KeepAliveObjectHolderTest() { ui::registerUiTownComponents(); }
+  KeepAliveObjectHolderTest() { scenes::registerUiTownComponents(); }
 };
 
 TEST_F(KeepAliveObjectHolderTest, ASecondCopyDestroysItsObjectAndTheCarModHolderOutlivesSceneLoads) {
-  auto* keep = world().createObject("Keep")->addComponent<ui::KeepAliveObjectHolder>();
-  auto* mods = world().createObject("Mods")->addComponent<ui::CarModObjectManager>();
+  auto* keep = world().createObject("Keep")->addComponent<scenes::KeepAliveObjectHolder>();
+  auto* mods = world().createObject("Mods")->addComponent<scenes::CarModObjectManager>();
   engine::Ref<engine::GameObject> keep2 = world().createObject("Keep2");
-  keep2->addComponent<ui::KeepAliveObjectHolder>();
+  keep2->addComponent<scenes::KeepAliveObjectHolder>();
   engine::Ref<engine::GameObject> mods2 = world().createObject("Mods2");
-  mods2->addComponent<ui::CarModObjectManager>();
+  mods2->addComponent<scenes::CarModObjectManager>();
   device->step(0.02f);
   EXPECT_FALSE(keep2);
   EXPECT_FALSE(mods2);
-  EXPECT_EQ(ui::KeepAliveObjectHolder::instance(*device), keep);
-  EXPECT_EQ(ui::CarModObjectManager::instance(*device), mods);
+  EXPECT_EQ(scenes::KeepAliveObjectHolder::instance(*device), keep);
+  EXPECT_EQ(scenes::CarModObjectManager::instance(*device), mods);
 
   device->scenes().registerScene("Empty", [](engine::Device&) {});
   device->scenes().loadScene("Empty");
   device->step(0.02f);
-  EXPECT_EQ(ui::CarModObjectManager::instance(*device), mods) << "kept across the load";
-  EXPECT_EQ(ui::KeepAliveObjectHolder::instance(*device), nullptr);
+  EXPECT_EQ(scenes::CarModObjectManager::instance(*device), mods) << "kept across the load";
+  EXPECT_EQ(scenes::KeepAliveObjectHolder::instance(*device), nullptr);
 }
 
 TEST_F(KeepAliveObjectHolderTest, TheLoaderSceneLoadsTheMainSceneInTheBackground) {
@@ -40,7 +40,7 @@ TEST_F(KeepAliveObjectHolderTest, TheLoaderSceneLoadsTheMainSceneInTheBackground
     ++built;
     d.world().createObject("MainThing");
   });
-  device->scenes().loadScene(ui::LoaderScene::kSceneName);
+  device->scenes().loadScene(scenes::LoaderScene::kSceneName);
   ASSERT_NE(world().find("Loader"), nullptr);
   device->step(0.02f);  // the loader starts and asks for the main scene
   EXPECT_EQ(built, 0) << "not in the frame it was asked for";

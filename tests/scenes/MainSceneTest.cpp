@@ -3,28 +3,28 @@
 
 #include "engine/audio/AudioSource.h"
 #include "engine/core/GameObject.h"
-#include "support/DeviceFixture.h"
-#include "screens/GameHooks.h"
 #include "scenes/MainScene.h"
+#include "screens/ClickSound.h"
+#include "support/DeviceFixture.h"
 
 namespace {
 
 TEST(MainScene, TheButtonsClickInTheMenuAndInTheTown) {
   testsupport::DeviceFixture f;
-  engine::GameObject* menu = ui::MainScene::buildMenuRoot(*f.device);
-  engine::GameObject* town = ui::MainScene::buildTownRoot(*f.device);
-  engine::GameObject* managers = ui::MainScene::buildManagers(*f.device);
+  engine::GameObject* menu = scenes::MainScene::buildMenuRoot(*f.device);
+  engine::GameObject* town = scenes::MainScene::buildTownRoot(*f.device);
+  engine::GameObject* managers = scenes::MainScene::buildManagers(*f.device);
   for (engine::GameObject* root : {menu, managers}) root->setActive(true);
   auto* click = managers->getComponent<engine::AudioSource>();
   ASSERT_TRUE(click && click->clip);
   EXPECT_FALSE(click->isPlaying());
-  ui::GameHooks::of(*f.device).clickSound();
+  screens::ClickSound::play(*f.device);
   EXPECT_TRUE(click->isPlaying());
 
   click->stop();
   menu->setActive(false);
   town->setActive(true);
-  ui::GameHooks::of(*f.device).clickSound();
+  screens::ClickSound::play(*f.device);
   EXPECT_TRUE(click->isPlaying());
 }
 

@@ -3,15 +3,15 @@
 // interface.
 #include <gtest/gtest.h>
 
-#include "support/TownHarness.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "platform/browser/SystemBrowser.h"
-#include "support/DeviceFixture.h"
+#include "scenes/NetworkGuiScript.h"
 #include "screens/CrossRoadsSceneHolder.h"
 #include "screens/LandingSceneHolder.h"
-#include "scenes/NetworkGuiScript.h"
 #include "strings/zelvan_strings_loader.h"
+#include "support/DeviceFixture.h"
+#include "support/TownHarness.h"
 
 class NetworkGuiScriptTest : public ::testing::Test, public testsupport::DeviceFixture {
  protected:
@@ -24,20 +24,20 @@ class NetworkGuiScriptTest : public ::testing::Test, public testsupport::DeviceF
     config.set("client.twitter_url", std::string("javascript:alert(1)"));
     rooms::AccountLink::install(*device, account);
     landing = world().createObject("Landing");
-    landing->addComponent<ui::LandingSceneHolder>();
+    landing->addComponent<screens::LandingSceneHolder>();
     auto* holder = world().createObject("CrossRoadsSceneHolder");
     holder->setActive(false);
     town = world().createObject("CrossRoads", holder);
-    holder->addComponent<ui::CrossRoadsSceneHolder>()->gameObjectLinked = town;
+    holder->addComponent<screens::CrossRoadsSceneHolder>()->gameObjectLinked = town;
     holder->setActive(true);  // the holder wakes and switches the town off
-    menu = landing->addComponent<ui::NetworkGuiScript>();
+    menu = landing->addComponent<scenes::NetworkGuiScript>();
   }
   std::vector<std::string>& opened() { return platform::SystemBrowser::of(*device).opened; }
 
   std::shared_ptr<townsupport::TestAccount> account = std::make_shared<townsupport::TestAccount>();
   engine::GameObject* landing = nullptr;
   engine::GameObject* town = nullptr;
-  ui::NetworkGuiScript* menu = nullptr;
+  scenes::NetworkGuiScript* menu = nullptr;
 };
 
 TEST_F(NetworkGuiScriptTest, TheRoomButtonsChooseTheModeAndSwitchToTheTown) {
@@ -56,7 +56,7 @@ TEST_F(NetworkGuiScriptTest, TheRoomButtonsChooseTheModeAndSwitchToTheTown) {
 }
 
 TEST_F(NetworkGuiScriptTest, ThePageLinksOpenTheAddressOfTheInterfacesLanguage) {
-  auto& tag = device->global<ui::zelvan_strings_loader::Shared>().choosenLanguage;
+  auto& tag = device->global<strings::zelvan_strings_loader::Shared>().choosenLanguage;
   tag = "English";
   menu->ourWebsiteLinkGuiEventButton();
   tag = "Arabic";

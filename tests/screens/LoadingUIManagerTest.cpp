@@ -7,11 +7,11 @@
 #include "engine/gui/CanvasGroup.h"
 #include "engine/gui/GuiSystem.h"
 #include "engine/gui/Image.h"
-#include "support/DeviceFixture.h"
-#include "screens/CrossRoadsSceneHolder.h"
-#include "screens/GameHooks.h"
-#include "screens/LoadingUIManager.h"
 #include "scenes/MainScene.h"
+#include "screens/CrossRoadsSceneHolder.h"
+#include "screens/LoadingUIManager.h"
+#include "support/DeviceFixture.h"
+#include "support/StandIns.h"
 
 namespace {
 
@@ -19,35 +19,35 @@ class LoadingUIManagerTest : public ::testing::Test {
  protected:
   LoadingUIManagerTest() {
     engine::GuiSystem::of(*f.device);
-    for (engine::GameObject* root : {ui::MainScene::buildMenuRoot(*f.device), ui::MainScene::buildTownRoot(*f.device),
-                                     ui::MainScene::buildLoadingScreen(*f.device)})
+    for (engine::GameObject* root : {scenes::MainScene::buildMenuRoot(*f.device), scenes::MainScene::buildTownRoot(*f.device),
+                                     scenes::MainScene::buildLoadingScreen(*f.device)})
       root->setActive(true);
-    loading = ui::LoadingUIManager::instance(*f.device);
+    loading = screens::LoadingUIManager::instance(*f.device);
   }
   void steps(int n) {
     for (int i = 0; i < n; ++i) f.device->step(0.02f);
   }
   void toTown() {
-    ui::MainScene::menuRoot(*f.device)->setActive(false);
-    ui::MainScene::townRoot(*f.device)->setActive(true);
+    scenes::MainScene::menuRoot(*f.device)->setActive(false);
+    scenes::MainScene::townRoot(*f.device)->setActive(true);
   }
 
   testsupport::DeviceFixture f;
-  ui::LoadingUIManager* loading = nullptr;
+  screens::LoadingUIManager* loading = nullptr;
 };
 
 TEST_F(LoadingUIManagerTest, TheFullScreenCoversAtOnceAndFadesWhenHidden) {
   engine::CanvasGroup& g = *loading->LoadingFullScreenCanvas;
   EXPECT_EQ(g.alpha, 0);
-  ui::LoadingUIManager::showIAPLoadingScreen(*f.device);
-  EXPECT_TRUE(ui::LoadingUIManager::isShowIAPLoadingScreen(*f.device));
+  screens::LoadingUIManager::showIAPLoadingScreen(*f.device);
+  EXPECT_TRUE(screens::LoadingUIManager::isShowIAPLoadingScreen(*f.device));
   EXPECT_EQ(g.alpha, 1);
   EXPECT_TRUE(g.blocksRaycasts && g.interactable);
   const float before = loading->loadingFullScreenImage->transform().localEulerAngles().z;
   steps(50);  // one second
   const float turned = loading->loadingFullScreenImage->transform().localEulerAngles().z - before;
   EXPECT_NEAR(std::fmod(turned + 360, 360), 300, 0.5) << "60 degrees a second, clockwise";
-  ui::LoadingUIManager::hideIAPLoadingScreen(*f.device);
+  screens::LoadingUIManager::hideIAPLoadingScreen(*f.device);
   steps(1);
   EXPECT_FALSE(g.blocksRaycasts) << "no touches once it goes";
   EXPECT_NEAR(g.alpha, 1 - 6 * 0.02f, 1e-4);
@@ -59,13 +59,8 @@ TEST_F(LoadingUIManagerTest, TheFullScreenCoversAtOnceAndFadesWhenHidden) {
 
 TEST_F(LoadingUIManagerTest, TheSmallIndicatorShowsWhileTheTownWaits) {
   engine::CanvasGroup& small = *loading->loadingSmallDashboard;
-  auto& hooks = ui::GameHooks::of(*f.device);
-  bool ready = false, inRoom = false, spawned = false;
-  hooks.roomServiceConnectedAndReady = [&] { return ready; };
-  hooks.inRoom = [&] { return inRoom; };
-  hooks.playerSpwaned = [&] { return spawned; };
-  int mode = 2;
-  loading->gameMode = [&] { return mode; };
+  auto town = std::make_shared<testsupport::TownStateStandIn>();
+  screens::TownState::install(*f.device, town);
   steps(5);
   EXPECT_EQ(small.alpha, 0) << "never in the menu";
   toTown();
@@ -83,7 +78,7 @@ TEST_F(LoadingUIManagerTest, TheSmallIndicatorShowsWhileTheTownWaits) {
       {true, true, true, 1, false},
   };
   for (const Case& c : cases) {
-    ready = c.ready, inRoom = c.inRoom, spawned = c.spawned, mode = c.mode;
+    town->ready = c.ready, town->room = c.inRoom, town->spawned = c.spawned, town->mode = c.mode;
     steps(25);
     EXPECT_EQ(small.alpha == 1, c.shown) << c.ready << c.inRoom << c.spawned << c.mode;
   }

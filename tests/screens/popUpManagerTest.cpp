@@ -11,14 +11,14 @@
 #include "engine/gui/ScrollRect.h"
 #include "engine/gui/Text.h"
 #include "engine/input/Input.h"
-#include "support/DeviceFixture.h"
-#include "screens/GameHooks.h"
 #include "scenes/MainScene.h"
 #include "screens/popUpManager.h"
 #include "strings/zelvan_strings.h"
 #include "strings/zelvan_strings_loader.h"
+#include "support/DeviceFixture.h"
+#include "support/StandIns.h"
 
-using ui::popUpManager;
+using screens::popUpManager;
 
 namespace {
 
@@ -34,22 +34,22 @@ class PopUpManagerTest : public ::testing::Test {
     device = std::make_unique<engine::Device>(std::move(o));
     engine::Input::of(*device);
     engine::GuiSystem::of(*device);
-    ui::zelvan_strings_loader::load(*device);
-    ui::MainScene::buildPopUps(*device)->setActive(true);
+    strings::zelvan_strings_loader::load(*device);
+    scenes::MainScene::buildPopUps(*device)->setActive(true);
     m = popUpManager::instance(*device);
-    m->account.restartGameLifeCycle = [this] { ++restarts; };
+    screens::AccountActions::install(*device, account);
     frames(1);
   }
 
   void frames(int n, float dt = 1.0f / 60) {
     for (int i = 0; i < n; ++i) device->step(dt);
   }
-  const ui::zelvan_strings& strings() { return ui::zelvan_strings::of(*device); }
+  const strings::zelvan_strings& strings() { return strings::zelvan_strings::of(*device); }
 
   testsupport::TempDir dir;
   std::unique_ptr<engine::Device> device;
   popUpManager* m = nullptr;
-  int restarts = 0;
+  std::shared_ptr<testsupport::AccountActionsStandIn> account = std::make_shared<testsupport::AccountActionsStandIn>();
 };
 
 TEST_F(PopUpManagerTest, APopUpFadesInBeforeItTakesTouchesAndStopsTakingThemAtOnce) {
@@ -76,10 +76,10 @@ TEST_F(PopUpManagerTest, TheNoConnectivityNoticeSaysWhichAndItsRetryRestarts) {
     frames(12);
     EXPECT_EQ(m->noConnectivityText->text, fromServer ? strings().disconnectedFromServerPopUpDescriptionText
                                                       : strings().noConnectivityPopUpDescriptionString);
-    const int before = restarts;
+    const int before = account->restarts;
     ASSERT_TRUE(engine::GuiSystem::of(*device).tapControl("PopUpCanvas/noConectivityPopUp/Card/tryAgainButton"));
     frames(3);
-    EXPECT_EQ(restarts, before + 1);
+    EXPECT_EQ(account->restarts, before + 1);
     EXPECT_FALSE(m->noConectivityPopUpVisible);
     frames(12);
   }
@@ -90,13 +90,15 @@ TEST_F(PopUpManagerTest, TheRubyStoreCoversEveryPopUpAndOnlyTheFadingOnesComeBac
   m->enableBannedPopUp();
   EXPECT_EQ(m->bannedPopUpCanvasGroup->alpha, 1) << "the ban shows at once";
   frames(12);
-  auto visible = ui::PurchaserVisibality::visibal;
-  ui::GameHooks::of(*device).currentPurchaserVisibalityState = [&] { return visible; };
+  auto store = std::make_shared<testsupport::StoreWindowStandIn>();
+  auto& visible = store->state;
+  visible = screens::PurchaserVisibality::visibal;
+  screens::StoreWindow::install(*device, store);
   frames(12);
   EXPECT_EQ(m->maintenanceePopUpCanvasGroup->alpha, 0);
   EXPECT_EQ(m->bannedPopUpCanvasGroup->alpha, 0);
   EXPECT_TRUE(m->maintenancePopUpVisible && m->bannedPopUpVisible) << "the flags stay";
-  visible = ui::PurchaserVisibality::GoingToBeNotVisible;
+  visible = screens::PurchaserVisibality::GoingToBeNotVisible;
   frames(12);
   EXPECT_EQ(m->maintenanceePopUpCanvasGroup->alpha, 1);
   EXPECT_EQ(m->bannedPopUpCanvasGroup->alpha, 0);

@@ -16,15 +16,15 @@
 #include "protocol/account/ServerRequestMessageIAP.h"
 #include "protocol/account/UserInformationSerializable.h"
 #include "screens/CrossRoadsSceneHolder.h"
-#include "screens/GameHooks.h"
 #include "screens/LandingSceneHolder.h"
+#include "screens/TownExit.h"
 #include "screens/popUpManager.h"
 #include "support/HttpsServer.h"
 #include "support/LinkWorld.h"
 #include "support/TcpRelay.h"
 
 using namespace accounttest;
-using Visibality = ui::PurchaserVisibality;
+using Visibality = screens::PurchaserVisibality;
 
 namespace {
 
@@ -312,10 +312,16 @@ TEST_F(PurchaserTest, TheWindowWaitsForTheGameServerAndFadesThePopUpsWhileItShow
 
 TEST_F(PurchaserTest, SentToTheBackgroundInTheTownTheGameLeavesForTheMenuUnlessTheStoreAskedForIt) {
   auto d = player("Away1");
-  ui::LandingSceneHolder::GameObjectInstance(*d)->setActive(false);
-  ui::CrossRoadsSceneHolder::GameObjectInstance(*d)->setActive(true);
-  int leftAsFailure = 0;  // the town's own way back is replaced by a counter
-  ui::GameHooks::of(*d).moveToLandingScene = [&](bool byPlayer) { leftAsFailure += byPlayer ? 0 : 1; };
+  screens::LandingSceneHolder::GameObjectInstance(*d)->setActive(false);
+  screens::CrossRoadsSceneHolder::GameObjectInstance(*d)->setActive(true);
+  // The town's own way back is replaced by one that counts.
+  struct CountingExit : screens::TownExit {
+    int asFailure = 0;
+    void moveToLandingScene(bool byPlayer) override { asFailure += byPlayer ? 0 : 1; }
+  };
+  auto exit = std::make_shared<CountingExit>();
+  screens::TownExit::install(*d, exit);
+  int& leftAsFailure = exit->asFailure;
   purchaser(*d).iAmMakingAPurchase = true;  // the store's own window is up
   d->setPaused(true);
   EXPECT_EQ(leftAsFailure, 0);

@@ -6,13 +6,13 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Device.h"
-#include "support/Process.h"
-#include "support/TestSupport.h"
 #include "strings/zelvan_strings.h"
 #include "strings/zelvan_strings_loader.h"
+#include "support/Process.h"
+#include "support/TestSupport.h"
 
-using ui::zelvan_strings;
-using ui::zelvan_strings_loader;
+using strings::zelvan_strings;
+using strings::zelvan_strings_loader;
 
 namespace {
 
@@ -65,14 +65,14 @@ TEST(StringsDumpFile, UnwritableFileIsAClearError) {
   o.manualClock = true;
   engine::Device device(std::move(o));
   try {
-    ui::writeStringsDump(device, dir / "missing" / "out.json");
+    strings::writeStringsDump(device, dir / "missing" / "out.json");
     FAIL() << "no error";
   } catch (const std::runtime_error& e) {
     EXPECT_NE(std::string(e.what()).find("missing/out.json"), std::string::npos) << e.what();
   }
   // Values that are not UTF-8 (a translation file may hold anything) do not break the dump.
   zelvan_strings::of(device).priceString = "bad \xff";
-  EXPECT_NE(ui::stringsDumpJson(device).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
+  EXPECT_NE(strings::stringsDumpJson(device).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
                 .find("bad \xEF\xBF\xBD"),
             std::string::npos);
 }

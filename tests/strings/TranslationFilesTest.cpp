@@ -4,14 +4,14 @@
 
 #include <string>
 
-#include "support/TestSupport.h"
 #include "DisplayForm.h"
-#include "tools/translation/TranslationGenerator.h"
 #include "strings/zelvan_strings.h"
 #include "strings/zelvan_strings_loader.h"
+#include "support/TestSupport.h"
+#include "tools/translation/TranslationGenerator.h"
 
-using ui::zelvan_strings;
-using ui::zelvan_strings_loader;
+using strings::zelvan_strings;
+using strings::zelvan_strings_loader;
 
 namespace {
 

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "DisplayForm.h"
 #include "engine/core/Device.h"
 #include "platform/text/ArabicShaper.h"
 #include "support/TestSupport.h"
-#include "DisplayForm.h"
 
 using platform::text::ArabicShaper;
-using ui::zelvan_strings;
+using strings::zelvan_strings;
 
 namespace {
 

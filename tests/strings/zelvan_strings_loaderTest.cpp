@@ -9,12 +9,12 @@
 #include "engine/base/Log.h"
 #include "engine/core/Device.h"
 #include "platform/text/ArabicShaper.h"
-#include "support/TestSupport.h"
-#include "support/CellPattern.h"
 #include "strings/zelvan_strings.h"
+#include "support/CellPattern.h"
+#include "support/TestSupport.h"
 
-using ui::zelvan_strings;
-using ui::zelvan_strings_loader;
+using strings::zelvan_strings;
+using strings::zelvan_strings_loader;
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "support/GameClient.h"
 #include "protocol/account/FrameCodec.h"
+#include "support/GameClient.h"
 #include "support/Postgres.h"
 #include "support/Process.h"
 #include "support/TestSupport.h"

@@ -10,11 +10,11 @@
 #include "engine/gui/CanvasGroup.h"
 #include "engine/gui/GuiSystem.h"
 #include "engine/input/Input.h"
-#include "support/DeviceFixture.h"
-#include "screens/LoadingUIManager.h"
 #include "scenes/MainScene.h"
+#include "screens/LoadingUIManager.h"
 #include "screens/popUpManager.h"
 #include "strings/zelvan_strings_loader.h"
+#include "support/DeviceFixture.h"
 
 namespace accounttest {
 
@@ -47,7 +47,7 @@ std::unique_ptr<engine::Device> LinkWorld::device(DeviceSetup setup) {
   auto d = std::make_unique<engine::Device>(std::move(o));
   engine::Input::of(*d);
   engine::GuiSystem::of(*d);
-  ui::zelvan_strings_loader::load(*d);
+  strings::zelvan_strings_loader::load(*d);
   if (setup.skipTutorial) d->settings().setInt("skipTut", 1);
   if (!setup.storedUsername.empty())
     d->settings().setString("UserName", account::magicMashroom::Encrypt(setup.storedUsername,
@@ -56,7 +56,7 @@ std::unique_ptr<engine::Device> LinkWorld::device(DeviceSetup setup) {
   timings.lifeCycleInit = setup.lifeCycleInit;
   timings.reply = setup.reply;
   engine::DeviceScope scope(*d);
-  ui::MainScene::build(*d);
+  scenes::MainScene::build(*d);
   return d;
 }
 
@@ -98,11 +98,11 @@ void LinkWorld::jump(engine::Device& device, double seconds) { device.run(static
 
 account::UserInformationManager& driver(engine::Device& d) { return *account::UserInformationManager::instance(d); }
 account::AuthStatus status(engine::Device& d) { return account::UserInformationManager::shared(d).authenticationStatus; }
-ui::popUpManager& popUps(engine::Device& d) { return *ui::popUpManager::instance(d); }
+screens::popUpManager& popUps(engine::Device& d) { return *screens::popUpManager::instance(d); }
 account::UsernameGuiScript& usernameScreen(engine::Device& d) { return *account::UsernameGuiScript::instance(d); }
-bool loadingShown(engine::Device& d) { return ui::LoadingUIManager::isShowIAPLoadingScreen(d); }
+bool loadingShown(engine::Device& d) { return screens::LoadingUIManager::isShowIAPLoadingScreen(d); }
 bool loadingCovers(engine::Device& d) {
-  auto* loading = ui::LoadingUIManager::instance(d);
+  auto* loading = screens::LoadingUIManager::instance(d);
   return loading && loading->LoadingFullScreenCanvas && loading->LoadingFullScreenCanvas->blocksRaycasts;
 }
 bool tap(engine::Device& d, std::string_view labelOrId) { return engine::GuiSystem::of(d).tapControl(labelOrId); }

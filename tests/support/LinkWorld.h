@@ -22,7 +22,7 @@ namespace account {
 class UsernameGuiScript;
 class SavePlayerData;
 }  // namespace account
-namespace ui {
+namespace screens {
 class popUpManager;
 }
 
@@ -65,7 +65,7 @@ class LinkWorld {
 // Reading a device's account link.
 account::UserInformationManager& driver(engine::Device& d);
 account::AuthStatus status(engine::Device& d);
-ui::popUpManager& popUps(engine::Device& d);
+screens::popUpManager& popUps(engine::Device& d);
 account::UsernameGuiScript& usernameScreen(engine::Device& d);
 bool loadingShown(engine::Device& d);
 bool loadingCovers(engine::Device& d);  ///< the loading screen takes the touches

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "driving/GameLinks.h"
+#include "catalog/TarvexProducts.h"
 #include "engine/core/Device.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
@@ -13,20 +13,19 @@
 #include "engine/physics/Physics.h"
 #include "engine/render/RenderSystem.h"
 #include "rooms/zelvanNetworkManager.h"
-#include "catalog/TarvexProducts.h"
+#include "scenes/TownScene.h"
 #include "screens/CrossRoadsSceneHolder.h"
 #include "screens/LandingSceneHolder.h"
-#include "scenes/TownScene.h"
 #include "strings/zelvan_strings_loader.h"
 
 namespace townsupport {
 
 void registerTownComponents() {
-  ui::TownScene::registerComponentTypes();
+  scenes::TownScene::registerComponentTypes();
   // The main scene makes these in code; the harness builds them from descriptions.
-  engine::ComponentTypes::add<ui::LandingSceneHolder>();
-  engine::ComponentTypes::add<ui::CrossRoadsSceneHolder>();
-  engine::ComponentTypes::add<shop::TarvexProducts>();
+  engine::ComponentTypes::add<screens::LandingSceneHolder>();
+  engine::ComponentTypes::add<screens::CrossRoadsSceneHolder>();
+  engine::ComponentTypes::add<catalog::TarvexProducts>();
 }
 
 rooms::zelvanNetworkManager& TownPhone::manager() const {
@@ -86,27 +85,23 @@ void TownHarness::setUpTown(TownPhone& p, const std::vector<std::string>& equipp
   p.log = std::make_unique<engine::LogCapture>(*p.logger);
   engine::Physics::of(device);
   engine::GuiSystem::of(device);
-  ui::zelvan_strings_loader::load(device);
+  strings::zelvan_strings_loader::load(device);
 
-  device.world().createObject("TarvexProducts")->addComponent<shop::TarvexProducts>();
-  auto* registry = shop::TarvexProducts::instance(device);
+  device.world().createObject("TarvexProducts")->addComponent<catalog::TarvexProducts>();
+  auto* registry = catalog::TarvexProducts::instance(device);
   p.account = std::make_shared<TestAccount>();
   p.account->name = p.name;
   for (const auto& id : equippedIds)
     if (auto product = registry->pList.find(id)) p.account->equipped.push_back(product), p.account->bought.push_back(product);
   rooms::AccountLink::install(device, p.account);
-  driving::GameLinks& links = driving::GameLinks::of(device);
-  links.standInRecord = std::shared_ptr<account::UserInformation>(p.account, &p.account->record);
-  links.standInSync = [account = std::weak_ptr<TestAccount>(p.account)](bool forceSync) {
-    if (auto a = account.lock()) a->syncWhileInGameplay(forceSync);
-  };
+  driving::PlayerAccount::install(device, p.account);
 
   p.landing = device.scenes().build(nlohmann::json{{"name", "Landing"}, {"components", {{{"type", "LandingSceneHolder"}}}}});
   // As the main scene holds the town: the holder, and the town root below it.
   engine::GameObject* holder = device.world().createObject("CrossRoadsSceneHolder");
   holder->setActive(false);
   p.town = device.scenes().build(nlohmann::json{{"template", "CrossRoadsSceneObjects"}}, holder);
-  holder->addComponent<ui::CrossRoadsSceneHolder>()->gameObjectLinked = p.town;
+  holder->addComponent<screens::CrossRoadsSceneHolder>()->gameObjectLinked = p.town;
   holder->setActive(true);
 }
 

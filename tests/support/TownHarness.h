@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "account/UserInformation.h"
+#include "driving/PlayerAccount.h"
 #include "engine/base/Log.h"
-#include "support/RoomsHarness.h"
 #include "rooms/AccountLink.h"
+#include "support/RoomsHarness.h"
 
 namespace engine {
 class GameObject;
@@ -22,9 +23,9 @@ class zelvanNetworkManager;
 namespace townsupport {
 
 // A player record that counts what the town asks of the account link. It stands in for the
-// account driver on its phone: coins and the best drift earned in play go into `record`, and the
-// driving side's gameplay syncs are counted here too.
-class TestAccount : public rooms::AccountLink {
+// account driver on its phone (for the town and for play): coins and the best drift earned in
+// play go into `record`, and the driving side's gameplay syncs are counted here too.
+class TestAccount : public rooms::AccountLink, public driving::PlayerAccount {
  public:
   int32_t mode = 2;
   std::string name;
@@ -35,6 +36,7 @@ class TestAccount : public rooms::AccountLink {
   bool isAuthorised = true;
   int syncs = 0;
   int connectionLostNotices = 0;
+  std::string playersField;  ///< the room browser's players field
 
   int32_t gameMode() const override { return mode; }
   void setGameMode(int32_t m) override { mode = m; }
@@ -42,6 +44,8 @@ class TestAccount : public rooms::AccountLink {
   std::vector<ProductPtr>* equipedProducts() override { return &equipped; }
   std::vector<ProductPtr>* boughtProducts() override { return &bought; }
   int32_t maxNumOfPlayerInRoom() const override { return maxRoom; }
+  std::string& defaultNumberOfPlayers() override { return playersField; }
+  account::UserInformation& userInformation() override { return record; }
   bool authorised() const override { return isAuthorised; }
   void syncWhileInGameplay(bool) override { ++syncs; }
   void connectionToServerWasLost() override { ++connectionLostNotices; }

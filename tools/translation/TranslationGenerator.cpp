@@ -7,8 +7,8 @@
 
 namespace tools::translation {
 
-using ui::zelvan_strings;
-using ui::zelvan_strings_loader;
+using strings::zelvan_strings;
+using strings::zelvan_strings_loader;
 
 std::string formatLine(std::string_view key, std::string_view value) {
   const std::string head = std::string(key) + ",";

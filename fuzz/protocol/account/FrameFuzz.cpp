@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/crypto/CryptoError.h"
 #include "protocol/account/FrameCodec.h"
 #include "protocol/account/FrameReader.h"
 #include "protocol/account/ProtocolError.h"
 #include "protocol/account/ServerRequestMessage.h"
 #include "protocol/account/UserInformationSentSerializable.h"
-#include "platform/crypto/CryptoError.h"
 
 namespace {
 // The seeds are encrypted with this key and IV (0x42 and 0x24 bytes).

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "protocol/account/FrameReader.h"
 #include "platform/crypto/AesCbc.h"
+#include "protocol/account/FrameReader.h"
 
 namespace account {
 
