@@ -249,9 +249,11 @@ TEST_F(UserInformationManagerTest, ALostConnectionInTheTownTakesThePlayerBackToT
   world.run(6, {d.get()});  // heartbeats go out from the town too
   ASSERT_TRUE(authenticated(*d));
   ASSERT_EQ(world.server.stop(), 0);
-  ASSERT_TRUE(world.until([&] { return popUps(*d).noConectivityPopUpVisible; }, {d.get()}));
+  // The menu and the notice come at once; the town goes with the room service's disconnection
+  // report, a little later on a busy machine.
+  ASSERT_TRUE(world.until([&] { return popUps(*d).noConectivityPopUpVisible && !screens::CrossRoadsSceneHolder::active(*d); },
+                          {d.get()}));
   EXPECT_TRUE(screens::LandingSceneHolder::active(*d));
-  EXPECT_FALSE(screens::CrossRoadsSceneHolder::active(*d));
   EXPECT_EQ(text(popUps(*d).noConnectivityText), strings::zelvan_strings::of(*d).disconnectedFromServerPopUpDescriptionText);
   EXPECT_FALSE(log.contains("the settings window that does this is not built yet"))
       << "the town's settings manager takes the player back";
