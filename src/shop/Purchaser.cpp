@@ -298,10 +298,16 @@ void Purchaser::ProcessPurchase(const Purchase& args) {
 
 // --- validation ---
 
+// An earlier validation (its request and its time-out) ends here; the store's set-up, which the
+// login starts just before, goes on.
 void Purchaser::validateReceipt(const std::string& receiptString, bool revalidatingAReceipt) {
-  stopAllRoutines();
-  initialising_ = false;
-  startRoutine(validationRequest(receiptString, revalidatingAReceipt));
+  stopValidation();
+  validation_.push_back(startRoutine(validationRequest(receiptString, revalidatingAReceipt)));
+}
+
+void Purchaser::stopValidation() {
+  for (engine::RoutineHandle h : validation_) stopRoutine(h);
+  validation_.clear();
 }
 
 void Purchaser::deleteStoredReceipt() {
@@ -360,11 +366,11 @@ engine::Routine Purchaser::validationRequest(std::string receiptString, bool rev
     co_return;
   }
   std::shared_ptr<engine::WebRequest> request = engine::WebClient::of(device()).post(url, {{"rec", receiptString}});
-  startRoutine(account::WebRequestTimeOut::after(request, kValidationTimeoutSeconds, log(),
-                                                 [this, revalidatingAReceipt] { timedOut(revalidatingAReceipt); }));
+  validation_.push_back(startRoutine(account::WebRequestTimeOut::after(
+      request, kValidationTimeoutSeconds, log(), [this, revalidatingAReceipt] { timedOut(revalidatingAReceipt); })));
   co_await request;
   // The answer is here: the time-out ends.
-  stopAllRoutines();
+  stopValidation();
   if (request->result() == engine::WebRequest::Result::Aborted) co_return;  // the time-out reports it
   validatingReceipt = false;
   iAmMakingAPurchase = false;

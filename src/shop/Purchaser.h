@@ -126,7 +126,10 @@ class Purchaser : public engine::Component, public screens::StoreWindow {
   void writeTotals();
   void stepWindow();
 
+  void stopValidation();
+
   bool initialising_ = false;
+  std::vector<engine::RoutineHandle> validation_;  ///< the validation request and its time-out
   bool purchaseDeferred_ = false;  ///< a purchase was left with the store while another receipt waits
   std::shared_ptr<StoreEvents> events_;
 };

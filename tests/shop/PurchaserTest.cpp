@@ -185,6 +185,7 @@ TEST_F(PurchaserTest, AReceiptStoredAtLoginIsCreditedThenAndOnlyOnce) {
     ASSERT_TRUE(world.until([&] { return authenticated(*d); }, {d.get()}));
     EXPECT_FALSE(stored(*d));
     EXPECT_EQ(driver(*d).userInformation->ruby, 250);
+    EXPECT_TRUE(world.until([&] { return purchaser(*d).IsInitialized(); }, {d.get()})) << "the store is set up all the same";
     EXPECT_EQ(serverRubies("Lina1"), 250);
     leave(d);
   }

@@ -10,6 +10,8 @@ struct ServerRequesMessage {
   static constexpr uint8_t kIdentity = 2;  ///< ServerRequestMessageGameCenter: prove a platform identity
 
   uint8_t reqID = 0;
+
+  bool operator==(const ServerRequesMessage&) const = default;
 };
 
 }  // namespace account

@@ -40,6 +40,8 @@ struct ServerRequestMessageGameCenter : ServerRequesMessage {
   std::string toJson() const;
   // Throws ProtocolError for a text that is not this record.
   static ServerRequestMessageGameCenter fromJson(std::string_view text);
+
+  bool operator==(const ServerRequestMessageGameCenter&) const = default;
 };
 
 }  // namespace account

@@ -35,6 +35,8 @@ struct ServerRequestMessageIAP : ServerRequesMessage {
   std::string toJson() const;
   // Throws ProtocolError for a text that is not this record.
   static ServerRequestMessageIAP fromJson(std::string_view text);
+
+  bool operator==(const ServerRequestMessageIAP&) const = default;
 };
 
 }  // namespace account
