@@ -42,7 +42,7 @@ using testdisplay::pixelsNear;
 
 TEST_F(RubyStoreScreenshotTest, TheRubyStoreInBothLanguages) {
   testdisplay::XvfbDisplay display;
-  if (!display.ok()) GTEST_SKIP() << "no virtual display: " << display.error();
+  REQUIRE_DISPLAY(display.ok(), "no virtual display: " << display.error());
   // Prices in riyals: the 2-ruby card shows beside the six packs always on sale.
   std::string config = testsupport::readFile(server.env().configFile);
   config = std::regex_replace(config, std::regex("\\[client\\]\n"), "[client]\nstore_currency = \"SAR\"\nstore_usd_rate = 3.75\n");

@@ -55,7 +55,7 @@ struct Phone {
   }
 };
 
-TEST(DesktopGameServices, TwoPhonesOnOneAccountShareTheirSavedGame) {
+TEST(DesktopGameServicesTest, TwoPhonesOnOneAccountShareTheirSavedGame) {
   testsupport::TempDir dir;
   Phone phone(dir.path(), "sam.k"), tablet(dir.path(), "sam.k"), other(dir.path(), "lina");
   ASSERT_TRUE(phone.signIn().first);
@@ -77,7 +77,7 @@ TEST(DesktopGameServices, TwoPhonesOnOneAccountShareTheirSavedGame) {
   EXPECT_EQ(other.read(tabletGame).first, SavedGameRequestStatus::AuthenticationError) << "not its account's handle";
 }
 
-TEST(DesktopGameServices, WithoutAnAccountOrAfterSignOutNothingOpens) {
+TEST(DesktopGameServicesTest, WithoutAnAccountOrAfterSignOutNothingOpens) {
   testsupport::TempDir dir;
   Phone none(dir.path(), "");
   const auto [ok, why] = none.signIn();
@@ -96,7 +96,7 @@ TEST(DesktopGameServices, WithoutAnAccountOrAfterSignOutNothingOpens) {
   EXPECT_EQ(phone.read(game).first, SavedGameRequestStatus::AuthenticationError);
 }
 
-TEST(DesktopGameServices, NamesThatCouldLeaveTheFolderAreRefused) {
+TEST(DesktopGameServicesTest, NamesThatCouldLeaveTheFolderAreRefused) {
   testsupport::TempDir dir;
   for (const char* account : {"..", "../x", "a/b", ".hidden", "sp ace"}) {
     Phone p(dir.path(), account);
@@ -109,7 +109,7 @@ TEST(DesktopGameServices, NamesThatCouldLeaveTheFolderAreRefused) {
   EXPECT_FALSE(std::filesystem::exists(dir.path().parent_path() / "escape.save"));
 }
 
-TEST(DesktopGameServices, TheIdentitySignatureCoversTheIdentityAndTheSalt) {
+TEST(DesktopGameServicesTest, TheIdentitySignatureCoversTheIdentityAndTheSalt) {
   testsupport::TempDir dir;
   const auto key = platform::SigningKey::generate();
   testsupport::writeFile(dir / "identity.key", key.privatePem());
@@ -139,7 +139,7 @@ TEST(DesktopGameServices, TheIdentitySignatureCoversTheIdentityAndTheSalt) {
   EXPECT_FALSE(protocol::verifyIdentity(proof, s.signature, otherKey)) << "another platform's key";
 }
 
-TEST(DesktopGameServices, WithoutItsKeyThePlatformSignsNothing) {
+TEST(DesktopGameServicesTest, WithoutItsKeyThePlatformSignsNothing) {
   testsupport::TempDir dir;
   testsupport::writeFile(dir / "broken.key", "-----BEGIN PRIVATE KEY-----\nnot a key\n-----END PRIVATE KEY-----\n");
   struct Case {
