@@ -10,6 +10,8 @@
 //                      seconds, types NAME as the new room's name and presses create
 //   drive              the nearest-room road; the drive bot (driving::DriveBot, added beside this
 //                      one) then takes the player's own car and drifts
+//   walk               the nearest-room road; the walk bot (characters::WalkBot) then walks the
+//                      avatar away from its car, runs back with a jump and walks to the driver's door
 //   buy-rubies:PACK    the nearest-room road; then presses the town's ruby counter, the buy button
 //                      of the pack's card in the ruby store (PACK is its id, such as 100diamonds),
 //                      waits for the server's credit and closes the store
@@ -25,7 +27,7 @@ class ClientBot : public engine::Component {
   ENGINE_COMPONENT(ClientBot)
  public:
   struct Script {
-    std::string action;    ///< "claim", "nearest-room", "choose-room", "drive", "buy-rubies", "ruby-store"
+    std::string action;    ///< "claim", "nearest-room", "choose-room", "drive", "walk", "buy-rubies", "ruby-store"
     std::string argument;  ///< the name, or the ruby pack
   };
   // Throws std::invalid_argument for a script that is not one of ours.
