@@ -28,7 +28,8 @@ class RubyPurchaseEndToEndTest : public ::testing::Test {
 
   // A client process of the player NAME, with its own data folder, on a configuration whose
   // receipt endpoint is `receiptPort` (the server's own when 0).
-  std::unique_ptr<testsupport::Process> client(const std::string& name, const std::string& bot, int seconds,
+  // The test ends it (see kClientSeconds).
+  std::unique_ptr<testsupport::Process> client(const std::string& name, const std::string& bot,
                                                uint16_t receiptPort = 0) {
     std::string config = testsupport::readFile(server.env().configFile);
     if (receiptPort)
@@ -36,7 +37,7 @@ class RubyPurchaseEndToEndTest : public ::testing::Test {
                                   "receipt_url = \"https://127.0.0.1:" + std::to_string(receiptPort) + "/\"");
     const auto configFile = dir / (name + "-" + std::to_string(++runs) + ".toml");
     testsupport::writeFile(configFile, config);
-    std::vector<std::string> args{"--headless", "--seconds", std::to_string(seconds), "--config", configFile.string(),
+    std::vector<std::string> args{"--headless", "--seconds", std::to_string(testsupport::kClientSeconds), "--config", configFile.string(),
                                   "--data-dir", (dir / name).string()};
     if (!bot.empty()) args.insert(args.end(), {"--bot", bot});
     return std::make_unique<testsupport::Process>(testsupport::binDir() / "brakora", args,
@@ -44,8 +45,8 @@ class RubyPurchaseEndToEndTest : public ::testing::Test {
   }
   void claim(const std::string& name) {
     testsupport::writeFile(dir / name / "settings.json", R"({"values": {"skipTut": {"i": 1}}, "version": 1})");
-    auto c = client(name, "claim:" + name, 30);
-    ASSERT_TRUE(c->waitForLog("authenticationStatus: Authenticated", 40s)) << c->log();
+    auto c = client(name, "claim:" + name);
+    ASSERT_TRUE(c->waitForLog("authenticationStatus: Authenticated", testsupport::kClientWait)) << c->log();
     c->stop();
   }
   int rubies(const std::string& name) { return std::stoi(server.storedRecord(name).at("ruby")); }
@@ -64,13 +65,13 @@ class RubyPurchaseEndToEndTest : public ::testing::Test {
 
 TEST_F(RubyPurchaseEndToEndTest, TheBotBuysAPackAndTheServersRecordShowsItAlsoAfterAKillNine) {
   claim("rami");
-  auto c = client("rami", "buy-rubies:100diamonds", 90);
-  ASSERT_TRUE(c->waitForLog("bot: 100 rubies credited; the player has 100", 80s)) << c->log();
+  auto c = client("rami", "buy-rubies:100diamonds");
+  ASSERT_TRUE(c->waitForLog("bot: 100 rubies credited; the player has 100", testsupport::kClientWait)) << c->log();
   EXPECT_EQ(rubies("rami"), 100);
   server.kill9();  // right after it answered
   server.start();
   EXPECT_EQ(rubies("rami"), 100);
-  EXPECT_TRUE(c->waitForLog("bot: the ruby store is closed", 40s)) << c->log();
+  EXPECT_TRUE(c->waitForLog("bot: the ruby store is closed", testsupport::kClientWait)) << c->log();
   const std::string log = c->log();
   for (const char* step : {"bot: pressed nearest room", "bot: pressed the ruby counter's button", "bot: the ruby store is open",
                            "bot: pressed buy on the 100diamonds card", "bot: pressed the ruby store's exit"})
@@ -94,8 +95,8 @@ TEST_F(RubyPurchaseEndToEndTest, AClientKilledBeforeTheAnswerGetsThePurchaseCred
     const std::string name = "kim" + std::to_string(++n);
     claim(name);
     testsupport::TcpRelay relay(server.env().receiptPort, c.hold);
-    auto first = client(name, "buy-rubies:560diamonds", 90, relay.port());
-    ASSERT_TRUE(first->waitForLog("validating its receipt", 80s)) << first->log();
+    auto first = client(name, "buy-rubies:560diamonds", relay.port());
+    ASSERT_TRUE(first->waitForLog("validating its receipt", testsupport::kClientWait)) << first->log();
     ASSERT_NE(first->log().find("Store: charged USD 44.99 for 560diamonds"), std::string::npos);
     // Held until the server has it or the request is known to be lost on the way.
     if (c.hold == testsupport::TcpRelay::Hold::Answers) {
@@ -104,8 +105,8 @@ TEST_F(RubyPurchaseEndToEndTest, AClientKilledBeforeTheAnswerGetsThePurchaseCred
     EXPECT_EQ(first->stop(SIGKILL), 128 + SIGKILL);
     EXPECT_EQ(rubies(name), c.creditedBeforeRestart);
 
-    auto second = client(name, "", 20);
-    ASSERT_TRUE(second->waitForLog("authenticationStatus: Authenticated", 40s)) << second->log();
+    auto second = client(name, "");
+    ASSERT_TRUE(second->waitForLog("authenticationStatus: Authenticated", testsupport::kClientWait)) << second->log();
     EXPECT_EQ(rubies(name), 560);
     const std::string log = second->log();
     if (c.creditedBeforeRestart == 0) {
@@ -114,8 +115,8 @@ TEST_F(RubyPurchaseEndToEndTest, AClientKilledBeforeTheAnswerGetsThePurchaseCred
       EXPECT_NE(log.find("the receipt was not credited (this receipt was credited before)"), std::string::npos) << log;
     }
     second->stop();
-    auto third = client(name, "", 20);
-    ASSERT_TRUE(third->waitForLog("authenticationStatus: Authenticated", 40s)) << third->log();
+    auto third = client(name, "");
+    ASSERT_TRUE(third->waitForLog("authenticationStatus: Authenticated", testsupport::kClientWait)) << third->log();
     third->stop();
     EXPECT_EQ(rubies(name), 560) << "credited once";
     EXPECT_EQ(third->log().find("rubies credited"), std::string::npos) << "nothing left to validate";

@@ -3,8 +3,11 @@
 // a currency that shows the 2-ruby card (BRAKORA_SCREENSHOT_DIR keeps the pictures).
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <regex>
+#include <thread>
 
 #include "engine/render/Texture.h"
 #include "support/AccountServerFixture.h"
@@ -58,24 +61,28 @@ TEST_F(RubyStoreScreenshotTest, TheRubyStoreInBothLanguages) {
     testsupport::writeFile(dir / name / "settings.json", R"({"values": {"skipTut": {"i": 1}}, "version": 1})");
     auto claim = std::make_unique<testsupport::Process>(
         testsupport::binDir() / "brakora",
-        std::vector<std::string>{"--headless", "--seconds", "20", "--bot", "claim:" + name, "--config", configFile.string(),
-                                 "--data-dir", (dir / name).string()},
+        std::vector<std::string>{"--headless", "--seconds", std::to_string(testsupport::kClientSeconds), "--bot",
+                                 "claim:" + name, "--config", configFile.string(), "--data-dir", (dir / name).string()},
         dir / (name + "-claim.log"));
-    ASSERT_TRUE(claim->waitForLog("authenticationStatus: Authenticated", std::chrono::seconds(40))) << claim->log();
+    ASSERT_TRUE(claim->waitForLog("authenticationStatus: Authenticated", testsupport::kClientWait)) << claim->log();
     claim->stop();
     const auto shot = shotDir() / ("ruby-store-" + language + ".png");
     runs.push_back({language, name,
                     std::make_unique<testsupport::Process>(
                         testsupport::binDir() / "brakora",
                         std::vector<std::string>{"--config", configFile.string(), "--data-dir", (dir / name).string(),
-                                                 "--lang", language, "--bot", "ruby-store", "--seconds", "40",
+                                                 "--lang", language, "--bot", "ruby-store", "--seconds",
+                                                 std::to_string(testsupport::kClientSeconds),
                                                  "--screenshot", shot.string()},
                         dir / (name + ".log"), std::vector<std::string>{"DISPLAY=" + display.name(), "ASAN_OPTIONS=detect_leaks=0"})});
   }
   for (auto& r : runs) {
     SCOPED_TRACE(r.language);
-    ASSERT_TRUE(r.client->waitForLog("bot: the ruby store is open", std::chrono::seconds(60))) << r.client->log();
-    EXPECT_EQ(r.client->wait(std::chrono::seconds(60)), 0) << r.client->log();
+    // The store's window is drawn for a few seconds once the bot has opened it; the client writes
+    // its last frame when the test ends it.
+    ASSERT_TRUE(r.client->waitForLog("bot: the ruby store is open", testsupport::kClientWait)) << r.client->log();
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    EXPECT_EQ(r.client->stop(SIGTERM, testsupport::kClientWait), 0) << r.client->log();
     const Bitmap b = Bitmap::loadPng(shotDir() / ("ruby-store-" + r.language + ".png"));
     ASSERT_EQ(b.width, 1280);
     ASSERT_EQ(b.height, 720);
