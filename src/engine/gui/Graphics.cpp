@@ -1,6 +1,7 @@
 // Images and texts of the retained UI.
 #include <nlohmann/json.hpp>
 
+#include "engine/core/ContentFields.h"
 #include "engine/core/Device.h"
 #include "engine/core/GameObject.h"
 #include "engine/gui/Image.h"
@@ -62,10 +63,9 @@ void Text::draw(UiPainter& painter, const Rect& r, float alpha, float scale) con
 
 void Text::configure(const nlohmann::json& s) {
   Graphic::configure(s);
-  text = s.value("text", text);
-  fontSize = s.value("fontSize", fontSize);
-  bold = s.value("bold", bold);
-  wrap = s.value("wrap", wrap);
+  static const ContentFields<Text> fields{
+      {"text", &Text::text}, {"fontSize", &Text::fontSize}, {"bold", &Text::bold}, {"wrap", &Text::wrap}};
+  fields.read(s, *this);
   alignment = textAnchorFromJson(s, "alignment", alignment);
 }
 

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/ContentFields.h"
 #include "engine/core/Device.h"
 #include "engine/core/GameObject.h"
 
@@ -110,11 +111,12 @@ void ScrollRect::onDrag(const PointerEventData& e) {
 void ScrollRect::onEndDrag(const PointerEventData&) { dragging_ = false; }
 
 void ScrollRect::configure(const nlohmann::json& s) {
-  horizontal = s.value("horizontal", horizontal);
-  vertical = s.value("vertical", vertical);
-  inertia = s.value("inertia", inertia);
-  decelerationRate = s.value("decelerationRate", decelerationRate);
-  contentName_ = s.value("content", contentName_);
+  static const ContentFields<ScrollRect> fields{{"horizontal", &ScrollRect::horizontal},
+                                                {"vertical", &ScrollRect::vertical},
+                                                {"inertia", &ScrollRect::inertia},
+                                                {"decelerationRate", &ScrollRect::decelerationRate},
+                                                {"content", &ScrollRect::contentName_}};
+  fields.read(s, *this);
 }
 
 }  // namespace engine
