@@ -22,10 +22,15 @@ Process::Process(const std::filesystem::path& program, const std::vector<std::st
     : logFile_(logFile) {
   std::vector<std::string> argvStore{program.string()};
   argvStore.insert(argvStore.end(), args.begin(), args.end());
+  // The log is emptied before the constructor returns, so that a wait on it never reads what an
+  // earlier run left in the same file.
+  const int fd = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   pid_ = ::fork();
-  if (pid_ < 0) throw std::runtime_error("fork failed");
+  if (pid_ < 0) {
+    if (fd >= 0) ::close(fd);
+    throw std::runtime_error("fork failed");
+  }
   if (pid_ == 0) {
-    int fd = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd >= 0) {
       ::dup2(fd, 2);
       ::dup2(fd, 1);
@@ -40,6 +45,7 @@ Process::Process(const std::filesystem::path& program, const std::vector<std::st
     std::fprintf(stderr, "exec %s failed: %s\n", argv[0], std::strerror(errno));
     ::_exit(127);
   }
+  if (fd >= 0) ::close(fd);
 }
 
 Process::~Process() {
