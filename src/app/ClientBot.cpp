@@ -20,10 +20,10 @@ namespace app {
 ClientBot::Script ClientBot::parse(const std::string& text) {
   const auto colon = text.find(':');
   Script s{text.substr(0, colon), colon == std::string::npos ? std::string() : text.substr(colon + 1)};
-  if ((s.action == "claim" || s.action == "choose-room") && !s.argument.empty()) return s;
-  if ((s.action == "nearest-room" || s.action == "drive") && colon == std::string::npos) return s;
+  if ((s.action == "claim" || s.action == "choose-room" || s.action == "shop") && !s.argument.empty()) return s;
+  if ((s.action == "nearest-room" || s.action == "drive" || s.action == "refuel") && colon == std::string::npos) return s;
   throw std::invalid_argument("unknown bot script '" + text +
-                              "' (known: claim:NAME, nearest-room, choose-room:NAME, drive)");
+                              "' (known: claim:NAME, nearest-room, choose-room:NAME, drive, shop:ID, refuel)");
 }
 
 void ClientBot::update() {

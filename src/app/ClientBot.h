@@ -10,6 +10,10 @@
 //                      seconds, types NAME as the new room's name and presses create
 //   drive              the nearest-room road; the drive bot (driving::DriveBot, added beside this
 //                      one) then takes the player's own car and drifts
+//   shop:ID            the nearest-room road; the shop bot (shop::ShopBot) then buys product ID in
+//                      its shop, equips it and leaves
+//   refuel             the nearest-room road; the refuel bot (shop::RefuelBot) then drives the
+//                      player's own car to the gas station and fills it up
 // The first-run tutorial is skipped with its button first.
 #include <string>
 
@@ -21,8 +25,8 @@ class ClientBot : public engine::Component {
   ENGINE_COMPONENT(ClientBot)
  public:
   struct Script {
-    std::string action;    ///< "claim", "nearest-room", "choose-room", "drive"
-    std::string argument;  ///< the name
+    std::string action;    ///< "claim", "nearest-room", "choose-room", "drive", "shop", "refuel"
+    std::string argument;  ///< the name, or the product id
   };
   // Throws std::invalid_argument for a script that is not one of ours.
   static Script parse(const std::string& text);

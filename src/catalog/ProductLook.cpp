@@ -45,6 +45,7 @@ void ProductLook::show(engine::GameObject& object, const TarvexProduct& product)
   auto* renderer = object.getComponent<engine::Renderer>();
   if (!renderer) return;
   auto material = std::make_shared<engine::Material>(renderer->material ? *renderer->material : engine::Material{});
+  material->name = product.productID;  // which product the object shows
   material->texture = textureOf(object.device(), product.productGameobjectStruct.texture);
   const engine::Vec4& c = product.productGameobjectStruct.color;
   material->color = {std::min(c.r, 1.0f), std::min(c.g, 1.0f), std::min(c.b, 1.0f), std::min(c.a, 1.0f)};

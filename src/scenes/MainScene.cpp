@@ -61,20 +61,6 @@ GameObject* canvasRoot(engine::Device& device, const std::string& name, int sort
   return root;
 }
 
-// A pop-up: a hidden group over the whole screen with a dim backdrop and a framed card.
-struct PopUp {
-  engine::CanvasGroup* group;
-  GameObject* card;
-};
-
-PopUp popUp(GameObject* canvas, const std::string& name, Vec2 size = {760, 400}) {
-  GameObject* root = B::node(canvas, name, B::fill());
-  engine::CanvasGroup* group = B::hiddenGroup(root);
-  B::panel(root, "Backdrop", B::fill(), B::kBackdrop);
-  B::panel(root, "Frame", B::centered({0, 0}, size + Vec2{6, 6}), B::kCardEdge);
-  GameObject* card = &B::panel(root, "Card", B::centered({0, 0}, size), B::kCard)->gameObject();
-  return {group, card};
-}
 
 engine::Text* description(GameObject* card, const std::string& name, float y, float height = 150, float size = 28) {
   engine::Text* t = B::text(card, name, "", B::top(y, height, 48), size);
@@ -90,7 +76,7 @@ engine::Button* bound(engine::Button* b, F f) {
 
 // A button standing on the card's bottom edge, 36 units up.
 Layout bottomButton(float x, Vec2 size = {300, 70}) { return B::at({0.5f, 0}, {x, 36}, size); }
-Layout closeButton() { return Layout{{1, 1}, {1, 1}, {1, 1}, {-14, -14}, {56, 56}}; }
+Layout closeButton() { return B::closeCorner(); }
 
 // The three-dot page indicator with dot `page` (0..2) lit.
 std::shared_ptr<engine::Texture> pageIndicator(int page) {
@@ -215,7 +201,7 @@ GameObject* MainScene::buildPopUps(engine::Device& device) {
   engine::Text* caption = nullptr;
 
   {  // No connectivity (and disconnected from the server).
-    PopUp p = popUp(canvas, "noConectivityPopUp");
+    B::PopUp p = B::popUp(canvas, "noConectivityPopUp");
     m->noConectivityPopUpCanvasGroup = p.group;
     m->noConnectivityText = description(p.card, "noConnectivityText", -60);
     bound(B::button(p.card, "tryAgainButton", s.tryAgainButtonText, bottomButton(0), B::kButton, &caption),
@@ -223,7 +209,7 @@ GameObject* MainScene::buildPopUps(engine::Device& device) {
     m->tryAgainText = caption;
   }
   {  // Maintenance.
-    PopUp p = popUp(canvas, "maintenancePopUp");
+    B::PopUp p = B::popUp(canvas, "maintenancePopUp");
     m->maintenanceePopUpCanvasGroup = p.group;
     m->maintenanceDescriptionText = description(p.card, "maintenanceDescriptionText", -60);
     bound(B::button(p.card, "tryAgainButton", s.tryAgainButtonText, bottomButton(0), B::kButton, &caption),
@@ -231,7 +217,7 @@ GameObject* MainScene::buildPopUps(engine::Device& device) {
     m->maintenanceTryAgainText = caption;
   }
   {  // Outdated version.
-    PopUp p = popUp(canvas, "outdatedVersionPopUp");
+    B::PopUp p = B::popUp(canvas, "outdatedVersionPopUp");
     m->outdatedVersionPopUpCanvasGroup = p.group;
     m->outdatedVersionDescription = description(p.card, "outdatedVersionDescription", -60);
     bound(B::button(p.card, "getLatestButton", s.newVersionUpdateButtonString, bottomButton(0), B::kButton, &caption),
@@ -239,7 +225,7 @@ GameObject* MainScene::buildPopUps(engine::Device& device) {
     m->getLatestText = caption;
   }
   {  // Same user active.
-    PopUp p = popUp(canvas, "sameUserActivePopUp");
+    B::PopUp p = B::popUp(canvas, "sameUserActivePopUp");
     m->sameUserActivePopUpCanvasGroup = p.group;
     m->sameUserActiveUsernameText = B::text(p.card, "sameUserActiveUsernameText", "", B::top(-34, 56), 36, true,
                                             engine::TextAnchor::MiddleCenter, B::kCardEdge);
@@ -249,17 +235,17 @@ GameObject* MainScene::buildPopUps(engine::Device& device) {
     m->sameUserActiveTryAgainText = caption;
   }
   {  // Banned: no way out.
-    PopUp p = popUp(canvas, "bannedPopUp", {760, 300});
+    B::PopUp p = B::popUp(canvas, "bannedPopUp", {760, 300});
     m->bannedPopUpCanvasGroup = p.group;
     m->bannedDescriptionText = description(p.card, "bannedDescriptionText", -70, 160);
   }
   {  // Unsupported device: no way out.
-    PopUp p = popUp(canvas, "unsupportedDevicePopUp", {760, 300});
+    B::PopUp p = B::popUp(canvas, "unsupportedDevicePopUp", {760, 300});
     m->unsupportedDeviceCanvasGroup = p.group;
     m->unsupportedDeviceDescriptionText = description(p.card, "unsupportedDeviceDescriptionText", -70, 160);
   }
   {  // Sign-in conflict.
-    PopUp p = popUp(canvas, "signInConflictPopUp", {800, 440});
+    B::PopUp p = B::popUp(canvas, "signInConflictPopUp", {800, 440});
     m->signInConflictPopUpCanvasGroup = p.group;
     m->signInConflictPopUpTittle = B::text(p.card, "signInConflictPopUpTittle", "", B::top(-26, 56), 36, true);
     m->signInConflictDescription = description(p.card, "signInConflictDescription", -96, 110);
@@ -275,7 +261,7 @@ GameObject* MainScene::buildPopUps(engine::Device& device) {
           call(&popUpManager::exitSignInConflictPopupGuiEvent));
   }
   {  // Platform sign-out.
-    PopUp p = popUp(canvas, "googleSignOutPopUp");
+    B::PopUp p = B::popUp(canvas, "googleSignOutPopUp");
     m->googleSignOutPopUpCanvasGroup = p.group;
     m->googleSignOutPopUpTittle = B::text(p.card, "googleSignOutPopUpTittle", "", B::top(-26, 56), 36, true);
     m->googleSignOutPopUpDescription = description(p.card, "googleSignOutPopUpDescription", -100, 120);
@@ -289,14 +275,14 @@ GameObject* MainScene::buildPopUps(engine::Device& device) {
           call(&popUpManager::noGoogleSignOutButtonClickGuiEvent));
   }
   {  // Kicked out of a room.
-    PopUp p = popUp(canvas, "kickedOutPopUp", {760, 300});
+    B::PopUp p = B::popUp(canvas, "kickedOutPopUp", {760, 300});
     m->kickedOutPopUpCanvasGroup = p.group;
     m->kickedOutDescription = description(p.card, "kickedOutDescription", -70, 160);
     bound(B::button(p.card, "closeButton", "\u00D7", closeButton(), B::kButtonQuiet),
           call(&popUpManager::exitKickedOutPopUpGuiEventButton));
   }
   {  // Information: five lines.
-    PopUp p = popUp(canvas, "infoPopUp", {760, 420});
+    B::PopUp p = B::popUp(canvas, "infoPopUp", {760, 420});
     m->infoPopUpCanvasGroup = p.group;
     for (size_t k = 0; k < popUpManager::kInfoLines; ++k)
       m->infoText[k] = B::text(p.card, "infoText" + std::to_string(k), "", B::top(-40 - 60.0f * k, 56), 26);
@@ -304,7 +290,7 @@ GameObject* MainScene::buildPopUps(engine::Device& device) {
           call(&popUpManager::closeInfoPopUpGuiEvent));
   }
   {  // The tutorial: three pages side by side in a horizontal scroll view.
-    PopUp p = popUp(canvas, "tutorialView", {1080, 620});
+    B::PopUp p = B::popUp(canvas, "tutorialView", {1080, 620});
     m->tutorialViewCanvasGroup = p.group;
     GameObject* view = B::node(p.card, "tutorialScrollRect", B::at({0.5f, 1}, {0, -40}, {1000, 460}));
     view->addComponent<engine::Image>()->color = Color{0, 0, 0, 0.25f};  // takes the drags

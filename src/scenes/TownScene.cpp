@@ -15,6 +15,7 @@
 #include "scenes/NetworkGuiScript.h"
 #include "scenes/UiTownComponents.h"
 #include "screens/UiBuilder.h"
+#include "shop/ShopAccountLink.h"
 #include "shop/ShopComponents.h"
 #include "strings/zelvan_strings.h"
 
@@ -81,6 +82,7 @@ void TownScene::build(engine::Device& device) {
   registerComponentTypes();
   if (!rooms::AccountLink::of(device))
     rooms::AccountLink::install(device, std::make_shared<rooms::AccountDriverLink>(device));
+  if (!account::ShopLink::of(device)) account::ShopLink::install(device, std::make_shared<shop::ShopAccountLink>(device));
   if (engine::GameObject* town = MainScene::townRoot(device))
     device.scenes().build(nlohmann::json{{"template", "CrossRoadsSceneObjects"}}, town);
   if (engine::GameObject* panel = MainScene::networkPanel(device)) buildLandingMenu(device, panel);

@@ -1,6 +1,7 @@
 #pragma once
 // What the screens and the account driver read of the ruby store window (the purchases): its
-// visibility state. The store installs it; with none installed the window is not visible.
+// visibility state; and the way the shop's ruby exchange opens it when rubies are short. The
+// store installs it; with none installed the window is not visible and cannot be opened.
 #include "engine/core/Link.h"
 
 namespace screens {
@@ -11,6 +12,8 @@ enum class PurchaserVisibality { NotVisibal = 0, GoingToBeVisibal = 1, visibal =
 class StoreWindow : public engine::Link<StoreWindow> {
  public:
   virtual PurchaserVisibality currentPurchaserVisibalityState() const = 0;
+  // Opens the window with the ruby packs.
+  virtual void showGetMoreDiamondsGUIEvent() = 0;
 
   // The device's store window is fully shown (false when there is none).
   static bool rubyStoreVisibal(engine::Device& device) {

@@ -53,7 +53,7 @@ TownPhone& TownHarness::addTownPhone(const std::string& name, const std::vector<
 }
 
 TownPhone& TownHarness::addWindowedPhone(const std::string& name, const std::vector<std::string>& equippedIds,
-                                         int width, int height) {
+                                         int width, int height, const std::string& language) {
   engine::DeviceOptions o;
   o.name = name;
   o.dataDir = windowedDir_ / name;
@@ -62,12 +62,13 @@ TownPhone& TownHarness::addWindowedPhone(const std::string& name, const std::vec
   o.ioThreads = 1;
   o.screen.width = width;
   o.screen.height = height;
+  o.systemLanguage = language;
   windowed_.push_back(std::make_unique<engine::Device>(std::move(o)));
   engine::Device& device = *windowed_.back();
   engine::RenderSystem::of(device).setCaptureFrames(true);
   realtime::ClientSettings settings;
   settings.port = port();
-  settings.connectTimeoutMs = settings.timeoutMs = 2000;
+  settings.connectTimeoutMs = settings.timeoutMs = 10000;  // a drawn frame takes long on a loaded machine
   auto p = std::make_unique<TownPhone>();
   p->dev = &device;
   p->client = &realtime::RealtimeClient::install(device, settings);

@@ -78,9 +78,10 @@ class TownHarness : public realtimetest::RoomsHarness {
  public:
   // A phone whose record has these products equipped (ids of the catalog).
   TownPhone& addTownPhone(const std::string& name, const std::vector<std::string>& equippedIds);
-  // The same with a window (the display must be in use); the harness steps it with its phones.
+  // The same with a window (the display must be in use) and the device's system language; the
+  // harness steps it with its phones.
   TownPhone& addWindowedPhone(const std::string& name, const std::vector<std::string>& equippedIds, int width,
-                              int height);
+                              int height, const std::string& language = "English");
   void removeTownPhone(TownPhone& p);
   // The harness's rounds, with the windowed devices stepped too.
   void step() override;

@@ -167,6 +167,13 @@ json spawnLots() {
                                          lot("ShowroomLot", {3153, 0, 1600}, 50, 30, 10)}));
 }
 
+// The showroom's door: walking in opens the showroom.
+json carShopTrigger() {
+  json trigger = zone("CarShopTrigger", {3123, 1.5f, 1631}, {8, 3, 4}, true, "CarShopTrigger");
+  trigger["components"].back()["lookAtTargetWhenTransitioning"] = "CarStore/Focus";
+  return trigger;
+}
+
 json carShowroom() {
   json store = group("CarStore", json::array({
       json{{"name", "Turntable"},
@@ -178,13 +185,23 @@ json carShowroom() {
            {"components", json::array({{{"type", "Light"}, {"lightType", "point"}, {"range", 14}, {"intensity", 1.5f}}})}},
       json{{"name", "SpotRight"}, {"position", vec({3129, 6, 1620})},
            {"components", json::array({{{"type", "Light"}, {"lightType", "point"}, {"range", 14}, {"intensity", 1.5f}}})}},
+      // What the follow camera looks at inside, and the showroom's own camera (the town's main
+      // camera is off while the showroom is open), south-west of the turntable looking at it.
+      json{{"name", "Focus"}, {"position", vec({3123, 1.1f, 1623})}},
+      json{{"name", "ShowroomCamera"},
+           {"position", vec({3119.4f, 2.4f, 1614.2f})},
+           {"rotation", vec({8, 22, 0})},
+           {"components", json::array({{{"type", "Camera"}, {"fieldOfView", 50}, {"near", 0.3f}, {"far", 200},
+                                        {"background", vec({0.08f, 0.08f, 0.11f})}}})}},
   }));
+  // The cars stand on the turntable's top, their fronts towards the camera.
+  store["components"] = json::array({{{"type", "CarShowroomModels"}, {"spot", vec({3123, 0.36f, 1623})}, {"yaw", 215}}});
   store["active"] = false;
   return group("CarShowroom", json::array({
                                   box("Building", {3123, 4, 1648}, {36, 8, 26}, colour(kConcrete)),
                                   box("Windows", {3123, 4, 1634.9f}, {30, 5, 0.2f}, colour(kGlass, 0.8f), false),
                                   box("Sign", {3123, 9, 1635}, {14, 1.6f, 0.4f}, colour({0.8f, 0.1f, 0.1f}), false),
-                                  zone("CarShopTrigger", {3123, 1.5f, 1631}, {8, 3, 4}, true),
+                                  carShopTrigger(),
                                   std::move(store),
                               }));
 }
@@ -198,7 +215,7 @@ json clothesShop() {
                                   box("EastWall", {2890, 3, 1500}, {0.4f, 6, 14}, colour(wall)),
                                   box("Roof", {2880, 6.15f, 1500}, {21, 0.3f, 15}, colour({0.55f, 0.25f, 0.2f})),
                                   box("Sign", {2880, 7, 1493}, {10, 1.4f, 0.3f}, colour({0.2f, 0.35f, 0.7f}), false),
-                                  zone("ClothesShopArea", {2880, 2, 1500}, {16, 4, 10}, false),
+                                  zone("ClothesShopArea", {2880, 2, 1500}, {16, 4, 10}, false, "ClothesEnterShopTrigger"),
                               }));
 }
 
