@@ -335,7 +335,7 @@ TEST_F(UserInformationManagerTest, APurchaseWhoseSyncWasCutOffReachesTheServerAf
             std::string::npos);
   // ... and the next sync takes both to the server, once.
   driver(*d).syncWhileInGameplay(false);
-  ASSERT_TRUE(world.until([&] { return !driver(*d).syncPlayerDataSetMsg.empty(); }, {d.get()}));
+  ASSERT_TRUE(world.until([&] { return driver(*d).userInformation->boughtProductsSession.empty(); }, {d.get()}));
   EXPECT_EQ(serverCoins("Huda"), funds - thob->productPrice);
   ASSERT_EQ(world.server.admin({"player", "Huda"}, &out), 0);
   EXPECT_NE(out.find("boughtProducts = ") , std::string::npos);

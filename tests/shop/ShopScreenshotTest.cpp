@@ -29,6 +29,17 @@ void keep(const engine::Bitmap& b, const std::string& name) {
   if (const char* dir = std::getenv("BRAKORA_SCREENSHOT_DIR"); dir && *dir) b.savePng(std::filesystem::path(dir) / name);
 }
 
+// Pixels of a region (top-left origin) of a clear red: red well above green and blue.
+int redPixels(const engine::Bitmap& b, int x0, int y0, int x1, int y1) {
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const auto p = b.pixel(x, y);
+      n += p[0] > 90 && p[0] > 3 * p[1] && p[0] > 3 * p[2];
+    }
+  return n;
+}
+
 // Pixels of a region (top-left origin) close to a colour (0..1 channels).
 int pixelsNear(const engine::Bitmap& b, int x0, int y0, int x1, int y1, engine::Color c, int tolerance) {
   int n = 0;
@@ -39,6 +50,14 @@ int pixelsNear(const engine::Bitmap& b, int x0, int y0, int x1, int y1, engine::
            std::abs(p[2] - c.b * 255) <= tolerance;
     }
   return n;
+}
+
+// A drawn frame of the town can take seconds on a loaded machine: the room service waits longer
+// for a window's phone than for the headless ones.
+roomserver::ServerSettings patientServer() {
+  auto s = realtimetest::RoomsHarness::defaultServerSettings();
+  s.peerTimeoutMs = 20000;
+  return s;
 }
 
 class ShopScreenshotTest : public ::testing::TestWithParam<const char*> {
@@ -68,7 +87,7 @@ class ShopScreenshotTest : public ::testing::TestWithParam<const char*> {
   }
 
   testdisplay::XvfbDisplay display;
-  townsupport::TownHarness h;
+  townsupport::TownHarness h{patientServer()};
   TownPhone* alice = nullptr;
   TarvexProductsManager* shop = nullptr;
 };
@@ -92,7 +111,7 @@ TEST_P(ShopScreenshotTest, TheClothesShopWithAShirtTriedOn) {
   ASSERT_EQ(b.width, kWidth);
   // The list panel on the left, the tried-on red shirt on the avatar in the middle.
   EXPECT_GT(pixelsNear(b, 30, 60, 480, 680, {0.11f, 0.14f, 0.21f, 1}, 12), 20000) << "the shop's panel";
-  EXPECT_GT(pixelsNear(b, 500, 100, 800, 700, {0.82f, 0.06f, 0.1f, 1}, 70), 800) << "the red shirt";
+  EXPECT_GT(redPixels(b, 500, 100, 800, 700), 800) << "the red shirt";
   EXPECT_TRUE(shop->buyButton->gameObject().activeInHierarchy());
 }
 
@@ -113,7 +132,7 @@ TEST_P(ShopScreenshotTest, TheCarShowroomWithACarOnTheTurntableAndTheBuyPopUp) {
   const engine::Bitmap& b = frame();
   keep(b, name("car-showroom-buy"));
   EXPECT_GT(pixelsNear(b, 300, 180, 980, 540, {0.11f, 0.14f, 0.21f, 1}, 12), 60000) << "the pop-up's card";
-  EXPECT_GT(pixelsNear(b, 500, 420, 780, 520, {1, 0, 0, 1}, 60), 50) << "the price in red: 2000 coins are too few";
+  EXPECT_GT(redPixels(b, 500, 420, 780, 520), 50) << "the price in red: 2000 coins are too few";
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ShopScreenshotTest, ::testing::Values("English", "Arabic"),

@@ -76,6 +76,7 @@ inline constexpr const char* kOtherCar = "MiaMelodic2017_17";
 
 class TownHarness : public realtimetest::RoomsHarness {
  public:
+  using RoomsHarness::RoomsHarness;
   // A phone whose record has these products equipped (ids of the catalog).
   TownPhone& addTownPhone(const std::string& name, const std::vector<std::string>& equippedIds);
   // The same with a window (the display must be in use) and the device's system language; the
