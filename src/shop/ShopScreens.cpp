@@ -43,8 +43,6 @@ void onClick(engine::Button* button, T* component, F handler) {
   });
 }
 
-screens::Layout closeButton() { return B::closeCorner(); }
-
 engine::Text* description(GameObject* card, const std::string& name, float y, float height = 120) {
   engine::Text* t = B::text(card, name, "", B::top(y, height, 48), 28);
   t->wrap = true;
@@ -54,7 +52,7 @@ engine::Text* description(GameObject* card, const std::string& name, float y, fl
 // A pay button: an icon and a number on it.
 engine::Button* payButton(GameObject* card, const std::string& name, std::shared_ptr<engine::Texture> icon,
                           engine::Text** number) {
-  engine::Button* b = B::button(card, name, "", B::at({0.5f, 0}, {0, 36}, {280, 72}), kPaidButton);
+  engine::Button* b = B::button(card, name, "", B::bottom(0, {280, 72}), kPaidButton);
   GameObject* face = &b->gameObject();
   B::panel(face, "Icon", B::at({0, 0.5f}, {28, 0}, {40, 40}), Color{1, 1, 1, 1}, std::move(icon))->raycastTarget = false;
   if (engine::Text* caption = face->find("Text")->getComponent<engine::Text>()) {
@@ -149,7 +147,7 @@ void buildCoins(GameObject* canvas, zelvanGetMoreCoins& c, const strings::zelvan
   B::PopUp panel = B::popUp(canvas, "getMoreCoinsPanel", {820, 500});
   c.getMoreCoinsCanvasGroup = panel.group;
   B::text(panel.card, "Title", s.getMoreCoinsSceneTitleString, B::top(-22, 54), 34, true);
-  onClick(B::button(panel.card, "closeButton", "\u00D7", closeButton(), B::kButtonQuiet), &c,
+  onClick(B::button(panel.card, "closeButton", "\u00D7", B::closeCorner(), B::kButtonQuiet), &c,
           [](zelvanGetMoreCoins& p) { p.exitGetMoreCoin(false); });
   auto panelCounter = [&](const std::string& name, float x, std::shared_ptr<engine::Texture> icon) {
     GameObject* row = B::node(panel.card, name, B::at({0.5f, 1}, {x, -92}, {200, 48}));
@@ -186,7 +184,7 @@ void buildPopUps(GameObject* canvas, PopUpBuy& p, const strings::zelvan_strings&
     p.buyButtonPopUp = payButton(buy.card, "buyButtonPopUp", ShopScreens::coinIcon(), &number);
     p.popUpBuyButtonText = number;
     onClick(p.buyButtonPopUp.get(), &p, [](PopUpBuy& q) { q.buyPopUpGuiEventButton(); });
-    onClick(B::button(buy.card, "closeButton", "\u00D7", closeButton(), B::kButtonQuiet), &p,
+    onClick(B::button(buy.card, "closeButton", "\u00D7", B::closeCorner(), B::kButtonQuiet), &p,
             [](PopUpBuy& q) { q.exitBuyPopUpGuiEventButton(); });
   }
   {
@@ -198,7 +196,7 @@ void buildPopUps(GameObject* canvas, PopUpBuy& p, const strings::zelvan_strings&
     p.exchangeButtonPopUp = payButton(exchange.card, "exchangeButtonPopUp", ShopScreens::rubyIcon(), &number);
     p.popUpDiamondExchangeButtonText = number;
     onClick(p.exchangeButtonPopUp.get(), &p, [](PopUpBuy& q) { q.exchangeDiamondsPopUpGuiEventButton(); });
-    onClick(B::button(exchange.card, "closeButton", "\u00D7", closeButton(), B::kButtonQuiet), &p,
+    onClick(B::button(exchange.card, "closeButton", "\u00D7", B::closeCorner(), B::kButtonQuiet), &p,
             [](PopUpBuy& q) { q.exitDiamondExchangePopUpGuiEventButton(); });
   }
   {
@@ -208,13 +206,13 @@ void buildPopUps(GameObject* canvas, PopUpBuy& p, const strings::zelvan_strings&
     p.popUpCarLockTitle = B::text(lock.card, "popUpCarLockTitle", s.lockCarPopUpTitleString, B::top(-22, 54), 34, true);
     p.popUpCarLockDescription = description(lock.card, "popUpCarLockDescription", -96);
     engine::Text* caption = nullptr;
-    onClick(B::button(lock.card, "yesButton", s.yesString, B::at({0.5f, 0}, {-150, 36}, {260, 72}), B::kButton, &caption, 30),
+    onClick(B::button(lock.card, "yesButton", s.yesString, B::bottom(-150, {260, 72}), B::kButton, &caption, 30),
             &p, [](PopUpBuy& q) { q.yesCarLockPopUpGuiEventButton(); });
     p.yesButtonCarLockText = caption;
-    onClick(B::button(lock.card, "noButton", s.noString, B::at({0.5f, 0}, {150, 36}, {260, 72}), B::kButtonQuiet, &caption, 30),
+    onClick(B::button(lock.card, "noButton", s.noString, B::bottom(150, {260, 72}), B::kButtonQuiet, &caption, 30),
             &p, [](PopUpBuy& q) { q.noCarLockPopUpGuiEventButton(); });
     p.noButtonCarLockText = caption;
-    onClick(B::button(lock.card, "closeButton", "\u00D7", closeButton(), B::kButtonQuiet), &p,
+    onClick(B::button(lock.card, "closeButton", "\u00D7", B::closeCorner(), B::kButtonQuiet), &p,
             [](PopUpBuy& q) { q.exitCarLockPopUpGuiEventButton(); });
   }
 }
