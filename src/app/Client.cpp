@@ -11,6 +11,7 @@
 #include "app/ClientBot.h"
 #include "app/DemoScene.h"
 #include "catalog/TarvexProducts.h"
+#include "characters/WalkBot.h"
 #include "driving/DriveBot.h"
 #include "driving/DrivingComponents.h"
 #include "driving/DrivingGround.h"
@@ -49,8 +50,9 @@ std::optional<int> parseCommandLine(int argc, char** argv, ClientOptions& o) {
   cli.add_option("--lang", o.lang, "the device's system language (Arabic, English, French...)");
   cli.add_option("--bot", o.bot,
                  "play a built-in script: claim:NAME, nearest-room, choose-room:NAME, shop:ID (buy product ID in its "
-                 "shop), refuel (fill the car at the gas station), or drive (the nearest room, "
-                 "then drifts the player's own car in the town; with --scene DrivingGround, the flat ground's car)");
+                 "shop), refuel (fill the car at the gas station), drive (the nearest room, "
+                 "then drifts the player's own car in the town; with --scene DrivingGround, the flat ground's car), "
+                 "or walk (the nearest room, then walks, runs and jumps the avatar to its car's door)");
   cli.add_option("--scene", o.scene, "the scene to run: Main, DrivingGround (a flat ground with the starter car), or demo for the engine's demo world")->capture_default_str();
   cli.add_option("--screenshot", o.screenshot, "write the last rendered frame to this PNG file");
   cli.add_option("--dump-strings", o.dumpStrings, "write the strings table as JSON after loading");
@@ -144,6 +146,7 @@ Client::Client(ClientOptions options) : options_(std::move(options)) {
     if (drive) bot->addComponent<driving::DriveBot>();
     if (script.action == "shop") bot->addComponent<shop::ShopBot>()->productId = script.argument;
     if (script.action == "refuel") bot->addComponent<shop::RefuelBot>();
+    if (script.action == "walk") bot->addComponent<characters::WalkBot>();
     if (!drive || options_.scene == scenes::MainScene::kName) bot->addComponent<ClientBot>()->script = script;
   }
 }

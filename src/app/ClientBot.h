@@ -14,6 +14,8 @@
 //                      its shop, equips it and leaves
 //   refuel             the nearest-room road; the refuel bot (shop::RefuelBot) then drives the
 //                      player's own car to the gas station and fills it up
+//   walk               the nearest-room road; the walk bot (characters::WalkBot) then walks the
+//                      avatar away from its car, runs back with a jump and walks to the driver's door
 // The first-run tutorial is skipped with its button first.
 #include <string>
 
@@ -25,7 +27,7 @@ class ClientBot : public engine::Component {
   ENGINE_COMPONENT(ClientBot)
  public:
   struct Script {
-    std::string action;    ///< "claim", "nearest-room", "choose-room", "drive", "shop", "refuel"
+    std::string action;    ///< "claim", "nearest-room", "choose-room", "drive", "walk", "shop", "refuel"
     std::string argument;  ///< the name, or the product id
   };
   // Throws std::invalid_argument for a script that is not one of ours.

@@ -60,6 +60,8 @@ class DriveBot : public engine::Component {
   Phase phase() const { return phase_; }
   float phaseSeconds() const { return phaseTime_; }  ///< s since the phase began
   Car_Move* car() const;
+  // The local player's own car: a ready car that this device owns, or null.
+  static Car_Move* findOwnCar(engine::World& world);
   int drifts() const { return drifts_; }  ///< throws made
   const Road& road() const { return road_; }
 
@@ -74,7 +76,6 @@ class DriveBot : public engine::Component {
   void onDisable() override;
 
  private:
-  Car_Move* findOwnCar() const;
   DashboardFingers& fingers();
   void enter(Phase p);
 

@@ -58,7 +58,7 @@ void CarShopTrigger::enterShowroom() {
   if (client.inRoom()) client.destroyPlayerObjects(client.localPlayer());
   manager->player = nullptr;
   manager->playerCar = nullptr;
-  if (engine::GameObject* focus = lookAtTargetWhenTransitioning.get()) ShopCameras::request(device()).followTarget(*focus);
+  if (engine::GameObject* focus = lookAtTargetWhenTransitioning.get()) ShopCameras::followTarget(device(), *focus);
   for (const auto& p : shop->equipedProducts())
     if (p && account::UserInformation::isCar(*p)) {
       shop->tryOnList.push_back(p);

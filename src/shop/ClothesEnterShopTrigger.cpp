@@ -5,6 +5,7 @@
 #include <spdlog/spdlog.h>
 
 #include "account/UserInformation.h"
+#include "driving/SmoothFollowCSharp.h"
 #include "engine/core/Device.h"
 #include "engine/core/GameObject.h"
 #include "rooms/zelvanNetworkManager.h"
@@ -50,9 +51,8 @@ void ClothesEnterShopTrigger::enter() {
   for (const auto& p : shop->equipedProducts())
     if (p && p->isCharacterProduct()) shop->tryOnList.push_back(p);
   shop->openShop(shop->makeNode("character_3"), shop->makeNode("character_3"));
-  ShopCameras& cameras = ShopCameras::request(device());
-  cameras.lerpCamToPosition(3, 3, 0.5f);
-  cameras.setClothesShopLookAround(true);
+  ShopCameras::lerpCamToPosition(device(), 3, 3, 0.5f);
+  ShopCameras::setClothesShopLookAround(device(), true);
   log().info("Clothes shop: entered");
 }
 
@@ -60,10 +60,11 @@ void ClothesEnterShopTrigger::leave() {
   enteredClothesShop = false;
   fadeShopMusic(device(), false);
   if (TarvexProductsManager* shop = TarvexProductsManager::instance(device())) shop->closeShop();
-  ShopCameras& cameras = ShopCameras::request(device());
-  cameras.resetLookAround();
-  cameras.lerpCamToPosition(4.5f, 4.2f, 1.6f);
-  cameras.setClothesShopLookAround(false);
+  ShopCameras::resetLookAround(device());
+  ShopCameras::lerpCamToPosition(device(), driving::SmoothFollowCSharp::kOnFootDistance,
+                                 driving::SmoothFollowCSharp::kOnFootCollisionDistance,
+                                 driving::SmoothFollowCSharp::kOnFootHeight);
+  ShopCameras::setClothesShopLookAround(device(), false);
   log().info("Clothes shop: left");
 }
 

@@ -78,8 +78,7 @@ void RefuelBot::update() {
   switch (phase_) {
     case Phase::WaitingForCar: {
       if (!driving::playerSpwaned(device())) return;
-      for (driving::Car_Move* c : world().findObjectsOfType<driving::Car_Move>())
-        if (c->isOwner() && c->isReady) car = c;
+      car = driving::DriveBot::findOwnCar(world());
       if (!car) return;
       auto* station = world().findObjectOfType<driving::FillGasTank>();
       if (!station) return giveUp("no gas station in the town");

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "driving/SmoothFollowCSharp.h"
 #include "engine/core/GameObject.h"
 #include "engine/gui/Button.h"
 #include "engine/gui/GuiSystem.h"
@@ -100,12 +101,11 @@ TEST_P(ShopScreenshotTest, TheClothesShopWithAShirtTriedOn) {
   shop->categoryButtonClick(shop->makeNode("tshirt_2"), shop->makeNode("character_3"));
   h.stepFor(5);
   tapListed("3-6-2-20");
-  // The follow camera is not in the town yet: look at the avatar from where its clothes-shop
-  // preset (3 m away, 0.5 m above its camera target) would put it.
-  const engine::Vec3 avatar = m.player->transform().position();
-  m.transform().setPosition(avatar + engine::Vec3{0, 1.6f, -3.2f});
-  m.transform().lookAt(avatar + engine::Vec3{0, 1.1f, 0});
-  h.stepFor(20);
+  // The follow camera glides to its clothes-shop preset (3 m away, 0.5 m up).
+  auto* follow = driving::SmoothFollowCSharp::instance(alice->device());
+  ASSERT_NE(follow, nullptr);
+  ASSERT_TRUE(h.until([&] { return !follow->lerpCam; }));
+  h.stepFor(5);
   const engine::Bitmap& b = frame();
   keep(b, name("clothes-shop"));
   ASSERT_EQ(b.width, kWidth);

@@ -18,6 +18,8 @@
 
 namespace {
 
+using shoptest::shownOn;
+
 using shop::TarvexProductsManager;
 using townsupport::TownPhone;
 
@@ -42,11 +44,6 @@ class ShopTwoPhonesTest : public ::testing::Test {
       if (view && view->creatorActorId() == actor) return a;
     }
     return nullptr;
-  }
-  static std::string shownOn(engine::GameObject* avatar, const std::string& subCategory) {
-    engine::GameObject* item = avatar ? avatar->find("Wardrobe/" + subCategory) : nullptr;
-    if (!item || !item->activeSelf()) return "nothing";
-    return item->getComponent<engine::MeshRenderer>()->material->name;
   }
   bool tap(TownPhone& p, const engine::GameObject& object) {
     const bool tapped = engine::GuiSystem::of(p.device()).tapControl(engine::GuiSystem::pathOf(object));

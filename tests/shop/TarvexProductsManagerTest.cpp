@@ -7,6 +7,8 @@
 
 #include "account/UserInformation.h"
 #include "catalog/TarvexProducts.h"
+#include "driving/SmoothFollowCSharp.h"
+#include "driving/lookAround.h"
 #include "engine/core/GameObject.h"
 #include "engine/gui/Button.h"
 #include "engine/gui/GuiSystem.h"
@@ -59,7 +61,7 @@ class TarvexProductsManagerTest : public ::testing::Test {
     return item && item->activeSelf();
   }
   std::string shownOn(const std::string& subCategory) {
-    return avatar()->find("Wardrobe/" + subCategory)->getComponent<engine::MeshRenderer>()->material->name;
+    return shoptest::shownOn(avatar(), subCategory);
   }
   std::vector<std::string> ids(const std::vector<TarvexProductsManager::ProductPtr>& list) {
     std::vector<std::string> out;
@@ -118,6 +120,14 @@ TEST_F(TarvexProductsManagerTest, TheClothesShopOpensInItsAreaWithTheSevenCatego
     EXPECT_FALSE(cell.childGameObjectTick->activeSelf());
   }
   EXPECT_FALSE(shop->backButton->interactable) << "the top of the shop";
+  // The follow camera comes close and the shop's orbit camera takes drags.
+  driving::SmoothFollowCSharp* follow = driving::SmoothFollowCSharp::instance(alice->device());
+  driving::lookAround* orbit = alice->manager().lookAroundClothesShopComponent.get();
+  ASSERT_NE(follow, nullptr);
+  ASSERT_NE(orbit, nullptr);
+  EXPECT_EQ(std::vector<float>({follow->targetDistance, follow->targetCollisionDistance, follow->targetHeight}),
+            std::vector<float>({3, 3, 0.5f}));
+  EXPECT_TRUE(orbit->enabled());
 
   // Down into T-shirts: 30 of them, cheapest first, the owned one ticked, the rest priced.
   open("top_6");
@@ -145,6 +155,10 @@ TEST_F(TarvexProductsManagerTest, TheClothesShopOpensInItsAreaWithTheSevenCatego
   EXPECT_FALSE(shop->shopGui->activeSelf());
   EXPECT_TRUE(shop->tryOnList.empty());
   EXPECT_EQ(shownOn("tshirt_2"), kStarterTop);
+  EXPECT_EQ(std::vector<float>({follow->targetDistance, follow->targetCollisionDistance, follow->targetHeight}),
+            std::vector<float>({4.5f, 4.2f, 1.6f}))
+      << "back to the on-foot preset";
+  EXPECT_FALSE(orbit->enabled());
   EXPECT_TRUE(worn("jeans_1"));
   EXPECT_TRUE(worn("baseballHat_1"));
   EXPECT_EQ(ids(alice->account->equipped), (std::vector<std::string>{"2-1-1-2", kStarterTop, kJeans, kCap}));
