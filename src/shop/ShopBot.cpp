@@ -59,7 +59,7 @@ bool ShopBot::walkTo(const engine::Vec3& point) {
   to.y = 0;
   if (glm::length(to) < kArrived) return true;
   if (!saidHowItWalks_) {
-    log().info("Shop bot: the avatar has no walking controller here; moving its capsule");
+    log().info("Shop bot: walking by moving the avatar's capsule (not yet through the joystick)");
     saidHowItWalks_ = true;
   }
   if (auto* capsule = avatar->getComponent<engine::CharacterController>())
@@ -77,12 +77,16 @@ bool ShopBot::showCell(size_t index) {
   // A list still gliding would move the cell away from under the finger.
   const bool still = !scroll || (!scroll->dragging() && glm::length(scroll->velocity) < 1);
   if (dragging_ == 0 && !still) return false;
-  if (dragging_ == 0 && cell && gui.findControl(engine::GuiSystem::pathOf(*cell))) return true;
-  // A finger drags the list up (or back down), a little at a time, until the cell shows.
   auto* rect = list ? list->getComponent<engine::RectTransform>() : nullptr;
   auto* cellRect = cell ? cell->getComponent<engine::RectTransform>() : nullptr;
   if (!rect || !cellRect) return false;
   const engine::Rect view = rect->screenRect();
+  // Only a cell wholly in the view: a finger tapping the middle of one cut by the view's edge
+  // may touch nothing.
+  const engine::Rect at = cellRect->screenRect();
+  const bool whole = at.y >= view.y - 1 && at.yMax() <= view.yMax() + 1;
+  if (dragging_ == 0 && whole && gui.findControl(engine::GuiSystem::pathOf(*cell))) return true;
+  // A finger drags the list up (or back down), a little at a time, until the cell shows.
   const engine::Vec2 centre{view.x + view.width * 0.5f, view.y + view.height * 0.5f};
   const float direction = cellRect->screenRect().y < view.y ? 1.0f : -1.0f;  // below the view: drag up
   engine::Input& input = engine::Input::of(device());

@@ -8,8 +8,8 @@
 // drag when the product's cell is out of view. Each step is logged as "Shop bot: ...", the last
 // one "Shop bot: done" (or "Shop bot: gave up: ...").
 //
-// Walking: the avatar has no walking controller in this build, so the bot stands the avatar at
-// the shop's door and moves its capsule the last metres in and out (and says so in the log).
+// Walking: the bot stands the avatar at the shop's door and moves its capsule the last metres in
+// and out (and says so in the log); it does not walk with the joystick yet.
 #include <string>
 
 #include "engine/core/Component.h"

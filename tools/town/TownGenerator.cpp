@@ -312,9 +312,9 @@ json carShowroom() {
            {"components", json::array({{{"type", "MeshRenderer"}, {"mesh", "cylinder"}, {"color", colour({0.15f, 0.15f, 0.18f})}}})}},
       box("Backdrop", {3123, 4, 1628.5f}, {16, 8, 0.3f}, colour({0.1f, 0.1f, 0.14f}), false),
       json{{"name", "SpotLeft"}, {"position", vec({3117, 6, 1620})},
-           {"components", json::array({{{"type", "Light"}, {"lightType", "point"}, {"range", 14}, {"intensity", 1.5f}}})}},
+           {"components", json::array({{{"type", "Light"}, {"lightType", "point"}, {"range", 14}, {"intensity", 0.6f}}})}},
       json{{"name", "SpotRight"}, {"position", vec({3129, 6, 1620})},
-           {"components", json::array({{{"type", "Light"}, {"lightType", "point"}, {"range", 14}, {"intensity", 1.5f}}})}},
+           {"components", json::array({{{"type", "Light"}, {"lightType", "point"}, {"range", 14}, {"intensity", 0.6f}}})}},
       // What the follow camera looks at inside, and the showroom's own camera (the town's main
       // camera is off while the showroom is open), south-west of the turntable looking at it.
       json{{"name", "Focus"}, {"position", vec({3123, 1.1f, 1623})}},
