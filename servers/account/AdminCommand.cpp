@@ -19,6 +19,7 @@ const char* adminUsage() {
          "  ban NAME                         ban a player\n"
          "  unban NAME                       lift a ban\n"
          "  player NAME                      show a player's record\n"
+         "  receipts NAME                    every purchase receipt sent for a player, with its outcome\n"
          "  maintenance on|off               the maintenance notice\n"
          "  kick on|off                      paid kicking in rooms\n"
          "  min-version android|ios VERSION  lowest client version allowed\n"
@@ -75,18 +76,18 @@ int credit(Storage& storage, const std::vector<std::string>& w, std::ostream& ou
   if (c.amount == 0) throw std::invalid_argument("a credit of 0 changes nothing");
   c.operatorName = operatorName();
   for (size_t i = 4; i < w.size(); ++i) c.reason += (i > 4 ? " " : "") + w[i];
-  const CreditOutcome done = storage.creditPlayer(c);
+  const AdminCreditOutcome done = storage.creditPlayer(c);
   const char* currency = currencyName(c.currency);
   switch (done.result) {
-    case CreditResult::NotFound:
+    case AdminCreditResult::NotFound:
       out << "no player named '" << c.userName << "'\n";
       return 1;
-    case CreditResult::OutOfRange:
+    case AdminCreditResult::OutOfRange:
       out << c.userName << " has " << done.total << " " << currency << "; " << (c.amount < 0 ? "taking back " : "adding ")
           << std::llabs(c.amount) << " would leave " << (c.amount < 0 ? "less than none" : "more than a record holds")
           << ": nothing changed\n";
       return 3;
-    case CreditResult::Credited:
+    case AdminCreditResult::Credited:
       break;
   }
   if (c.amount > 0) out << "credited " << c.amount << " " << currency << " to " << c.userName;
@@ -136,6 +137,13 @@ int runAdminCommand(Storage& storage, const std::vector<std::string>& w, std::os
           << "driftMax = " << r->driftMax << "\ndailyRepsGiveAway = " << r->dailyRepsGiveAway << "\n"
           << "lastTimeKicked = " << r->lastTimeKicked << "\n"
           << "equipedProducts = " << r->equipedProducts << "\nboughtProducts = " << r->boughtProducts << "\n";
+    } else if (cmd == "receipts") {
+      expect(w, 2, "receipts NAME");
+      const auto seen = storage.receiptLog(w[1]);
+      if (seen.empty()) out << "no receipts for '" << w[1] << "'\n";
+      for (const auto& r : seen)
+        out << fmt::format("{:.3f} {} {} from {} on {}\n", r.seenAt, r.receiptId.empty() ? "-" : r.receiptId, r.outcome,
+                           r.peer, r.nodeId);
     } else if (cmd == "maintenance") {
       expect(w, 2, "maintenance on|off");
       ServerSettings::setMaintenance(storage, onOff(w[1]));

@@ -22,13 +22,19 @@ class PostgresStorage final : public Storage {
   std::optional<PlayerRecord> loadPlayer(std::string_view userName) override;
   StoreOutcome storePlayer(const account::UserInformationSentSerializable& record, int64_t basedOnRevision) override;
   bool setBanned(std::string_view userName, bool banned) override;
-  CreditOutcome creditPlayer(const Credit& credit) override;
+  AdminCreditOutcome creditPlayer(const Credit& credit) override;
   std::vector<Credit> credits(std::string_view userName, size_t limit) override;
   void registerNode(const std::string& nodeId, double leaseSeconds) override;
   void renewNode(const std::string& nodeId, double leaseSeconds) override;
   void removeNode(const std::string& nodeId) override;
   bool enterPlay(std::string_view userName, const std::string& nodeId, int64_t sessionId) override;
   void leavePlay(std::string_view userName, const std::string& nodeId, int64_t sessionId) override;
+  CreditOutcome creditReceipt(const ReceiptCredit& credit) override;
+  void logReceipt(const ReceiptSeen& seen) override;
+  std::vector<ReceiptSeen> receiptLog(std::string_view userName) override;
+  bool rememberIdentityProof(const std::string& proofId, const std::string& playerId, double forgetBefore) override;
+  std::string identityUsername(const std::string& playerId) override;
+  std::string linkIdentity(const std::string& playerId, std::string_view userName) override;
   std::map<std::string, std::string> settings() override;
   void setSetting(const std::string& key, const std::string& value) override;
 

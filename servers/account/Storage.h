@@ -21,6 +21,7 @@
 
 #include "protocol/account/UserInformationSentSerializable.h"
 #include "servers/account/PlayerRecord.h"
+#include "servers/account/ReceiptLedger.h"
 
 namespace accountserver {
 
@@ -57,14 +58,14 @@ struct Credit {
   std::string reason;
 };
 
-enum class CreditResult {
+enum class AdminCreditResult {
   Credited,
   NotFound,
   OutOfRange,  ///< the total would go below 0 or past what a record holds (2^31 - 1)
 };
 
-struct CreditOutcome {
-  CreditResult result = CreditResult::NotFound;
+struct AdminCreditOutcome {
+  AdminCreditResult result = AdminCreditResult::NotFound;
   int64_t total = 0;  ///< the player's total of that currency after the call
 };
 
@@ -103,7 +104,7 @@ class Storage {
   // audit log, and raises the record's revision: a client's store based on a fetch from before
   // is refused (answered "3"), so its next sync fetches the new total and the credit is never
   // written over. Nothing is written when the result is not Credited.
-  virtual CreditOutcome creditPlayer(const Credit& credit) = 0;
+  virtual AdminCreditOutcome creditPlayer(const Credit& credit) = 0;
   // The audit log, newest first: the latest `limit` credits (of one player when a name is given).
   virtual std::vector<Credit> credits(std::string_view userName, size_t limit) = 0;
 
@@ -115,6 +116,22 @@ class Storage {
   // another session of a live node holds it.
   virtual bool enterPlay(std::string_view userName, const std::string& nodeId, int64_t sessionId) = 0;
   virtual void leavePlay(std::string_view userName, const std::string& nodeId, int64_t sessionId) = 0;
+
+  // Purchases (ReceiptLedger.h). A credit adds the rubies and records the receipt and its log
+  // line in one transaction; every other receipt seen goes into the log through logReceipt.
+  virtual CreditOutcome creditReceipt(const ReceiptCredit& credit) = 0;
+  virtual void logReceipt(const ReceiptSeen& seen) = 0;
+  // The log's lines for one username, oldest first.
+  virtual std::vector<ReceiptSeen> receiptLog(std::string_view userName) = 0;
+
+  // Platform identities. True when the proof (its id: a digest of its signature) was not seen
+  // before and is now remembered; proofs seen before `forgetBefore` (server time) are dropped.
+  virtual bool rememberIdentityProof(const std::string& proofId, const std::string& playerId, double forgetBefore) = 0;
+  // The username the platform player id is linked to; empty: none.
+  virtual std::string identityUsername(const std::string& playerId) = 0;
+  // Links the id to an existing player unless either is linked already; answers the username the
+  // id is linked to after the call (empty: it stays unlinked).
+  virtual std::string linkIdentity(const std::string& playerId, std::string_view userName) = 0;
 
   // Server switches, as texts by key (ServerSettings gives them meaning).
   virtual std::map<std::string, std::string> settings() = 0;

@@ -13,7 +13,7 @@ class ShopLink : public engine::Link<ShopLink> {
  public:
   // What the log says while no receipt can be validated.
   static constexpr const char* kNoReceiptValidation =
-      "A purchase receipt is stored but receipt validation is not built yet: the login waits for it "
+      "A purchase receipt is stored but this scene has no ruby store to validate it: the login waits for it "
       "(the start-up timer reports)";
 
   // The ruby store.

@@ -343,7 +343,7 @@ void PopUpBuy::exchangeDiamondsPopUpGuiEventButton() {
     if (screens::StoreWindow* store = screens::StoreWindow::of(device())) {
       store->showGetMoreDiamondsGUIEvent();
     } else {
-      log().warn("Buy pop-up: {} rubies needed, {} held, and this build has no ruby store to buy more in",
+      log().warn("Buy pop-up: {} rubies needed, {} held, and this scene has no ruby store to buy more in",
                  diamondsNeeded, record.ruby);
     }
     return;

@@ -1,8 +1,8 @@
 #pragma once
-// The shop's side of the account driver (account::ShopLink): whether the shop, the buy pop-up,
-// the ruby exchange or the coin packs hold the in-play sync back. The ruby store's side of it
-// (the receipt check at login, its window) is not in this build: a stored receipt is reported as
-// not validated and the login waits for it, as without a shop.
+// The shop's answers to the account driver (account::ShopLink): the ruby store's part comes from
+// the Purchaser (the receipt check at login, closing the window, whether it holds the sync back);
+// the shop's part from the shop manager, the buy pop-up (with the ruby exchange) and the coin
+// packs: whether one of them holds the in-play sync back.
 #include "account/ShopLink.h"
 
 namespace engine {
@@ -15,11 +15,11 @@ class ShopAccountLink : public account::ShopLink {
  public:
   explicit ShopAccountLink(engine::Device& device) : device_(device) {}
 
-  void initPurchaser() override {}
-  bool validatingReceipt() const override { return false; }
+  void initPurchaser() override;
+  bool validatingReceipt() const override;
   void validateReceipt(const std::string& receipt, bool atLogin) override;
-  void exitGetMoreDiamondsGUIEvent() override {}
-  bool getMoreDiamondsCanvasTakesInput() const override { return false; }
+  void exitGetMoreDiamondsGUIEvent() override;
+  bool getMoreDiamondsCanvasTakesInput() const override;
 
   bool isShopOpen() const override;
   bool popUpBuyVisible() const override;
