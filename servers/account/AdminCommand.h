@@ -3,6 +3,7 @@
 // the servers read (a running server answers with them at once).
 //   ban NAME | unban NAME | player NAME
 //   maintenance on|off | kick on|off | min-version android|ios VERSION | room-size N | show
+//   credit NAME coins|rubies N [WHY] | credits [NAME]
 #include <ostream>
 #include <string>
 #include <vector>

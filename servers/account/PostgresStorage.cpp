@@ -36,6 +36,22 @@ constexpr Statement kRevision{"revision", "SELECT revision, banned FROM players 
 constexpr Statement kBan{"ban",
                          "UPDATE players SET banned = $2, updated_at = extract(epoch from clock_timestamp()) "
                          "WHERE username = $1 RETURNING 1"};
+// A credit: the total only moves while it stays within 0 .. 2^31 - 1 (summed as bigint).
+constexpr Statement kCreditCoins{"credit_coins",
+                                 "UPDATE players SET coin = (coin::bigint + $2::bigint)::integer, revision = revision + 1, "
+                                 "updated_at = extract(epoch from clock_timestamp()) "
+                                 "WHERE username = $1 AND coin::bigint + $2::bigint BETWEEN 0 AND 2147483647 RETURNING coin"};
+constexpr Statement kCreditRubies{"credit_rubies",
+                                  "UPDATE players SET ruby = (ruby::bigint + $2::bigint)::integer, revision = revision + 1, "
+                                  "updated_at = extract(epoch from clock_timestamp()) "
+                                  "WHERE username = $1 AND ruby::bigint + $2::bigint BETWEEN 0 AND 2147483647 RETURNING ruby"};
+constexpr Statement kTotals{"totals", "SELECT coin, ruby FROM players WHERE username = $1"};
+constexpr Statement kAudit{"audit",
+                           "INSERT INTO credits (at, username, currency, amount, total_after, operator, reason) "
+                           "VALUES (extract(epoch from clock_timestamp()), $1, $2, $3, $4, $5, $6)"};
+constexpr Statement kCredits{"credits",
+                             "SELECT at, username, currency, amount, total_after, operator, reason FROM credits "
+                             "WHERE $1 = '' OR username = $1 ORDER BY id DESC LIMIT $2"};
 constexpr Statement kLease{"lease",
                            "INSERT INTO nodes (node_id, lease_until) VALUES ($1, extract(epoch from clock_timestamp()) + $2) "
                            "ON CONFLICT (node_id) DO UPDATE SET lease_until = excluded.lease_until"};
@@ -307,6 +323,50 @@ StoreOutcome PostgresStorage::storePlayer(const account::UserInformationSentSeri
 
 bool PostgresStorage::setBanned(std::string_view userName, bool banned) {
   return with([&](Connection& c) { return c.run(kBan, Params().add(userName).add(banned)).rows() == 1; });
+}
+
+AdminCreditOutcome PostgresStorage::creditPlayer(const Credit& credit) {
+  return with([&](Connection& c) {
+    const bool coins = credit.currency == Currency::Coins;
+    AdminCreditOutcome outcome;
+    inTransaction([&c](const char* sql) { c.exec(sql); }, "BEGIN", [&] {
+      auto credited = c.run(coins ? kCreditCoins : kCreditRubies, Params().add(credit.userName).add(credit.amount));
+      if (credited.rows() == 1) {
+        outcome = {AdminCreditResult::Credited, credited.integer(0, 0)};
+        c.run(kAudit, Params()
+                          .add(credit.userName)
+                          .add(currencyName(credit.currency))
+                          .add(credit.amount)
+                          .add(outcome.total)
+                          .add(credit.operatorName)
+                          .add(credit.reason));
+        return;
+      }
+      auto totals = c.run(kTotals, Params().add(credit.userName));
+      outcome = totals.rows() == 0 ? AdminCreditOutcome{AdminCreditResult::NotFound, 0}
+                                   : AdminCreditOutcome{AdminCreditResult::OutOfRange, totals.integer(0, coins ? 0 : 1)};
+    });
+    return outcome;
+  });
+}
+
+std::vector<Credit> PostgresStorage::credits(std::string_view userName, size_t limit) {
+  return with([&](Connection& c) {
+    std::vector<Credit> out;
+    auto q = c.run(kCredits, Params().add(userName).add(static_cast<int64_t>(limit)));
+    for (int row = 0; row < q.rows(); ++row) {
+      Credit r;
+      r.at = q.real(row, 0);
+      r.userName = q.text(row, 1);
+      r.currency = q.text(row, 2) == "rubies" ? Currency::Rubies : Currency::Coins;
+      r.amount = q.integer(row, 3);
+      r.totalAfter = q.integer(row, 4);
+      r.operatorName = q.text(row, 5);
+      r.reason = q.text(row, 6);
+      out.push_back(std::move(r));
+    }
+    return out;
+  });
 }
 
 void PostgresStorage::registerNode(const std::string& nodeId, double leaseSeconds) {

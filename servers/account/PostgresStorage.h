@@ -22,6 +22,8 @@ class PostgresStorage final : public Storage {
   std::optional<PlayerRecord> loadPlayer(std::string_view userName) override;
   StoreOutcome storePlayer(const account::UserInformationSentSerializable& record, int64_t basedOnRevision) override;
   bool setBanned(std::string_view userName, bool banned) override;
+  AdminCreditOutcome creditPlayer(const Credit& credit) override;
+  std::vector<Credit> credits(std::string_view userName, size_t limit) override;
   void registerNode(const std::string& nodeId, double leaseSeconds) override;
   void renewNode(const std::string& nodeId, double leaseSeconds) override;
   void removeNode(const std::string& nodeId) override;

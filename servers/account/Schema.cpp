@@ -117,6 +117,28 @@ constexpr Migration kMigrations[] = {
           player_id TEXT NOT NULL,
           seen_at DOUBLE PRECISION NOT NULL);
         CREATE INDEX identity_proofs_seen ON identity_proofs (seen_at);)"},
+    // Version 4: the audit log of the operators' credits of coins and rubies.
+    {4,
+     R"(CREATE TABLE credits (
+          id INTEGER PRIMARY KEY AUTOINCREMENT,
+          at REAL NOT NULL,
+          username TEXT NOT NULL,
+          currency TEXT NOT NULL,
+          amount INTEGER NOT NULL,
+          total_after INTEGER NOT NULL,
+          operator TEXT NOT NULL,
+          reason TEXT NOT NULL DEFAULT '');
+        CREATE INDEX credits_username ON credits (username, id);)",
+     R"(CREATE TABLE credits (
+          id BIGSERIAL PRIMARY KEY,
+          at DOUBLE PRECISION NOT NULL,
+          username TEXT NOT NULL,
+          currency TEXT NOT NULL,
+          amount BIGINT NOT NULL,
+          total_after BIGINT NOT NULL,
+          operator TEXT NOT NULL,
+          reason TEXT NOT NULL DEFAULT '');
+        CREATE INDEX credits_username ON credits (username, id);)"},
 };
 }  // namespace
 

@@ -140,6 +140,20 @@ const std::string kStore = "UPDATE players SET " + takenPlayerAssignments('?', 2
                            " WHERE username = ?1 AND revision = ?" + std::to_string(kTaken + 3) + " AND banned = 0";
 constexpr const char* kRevision = "SELECT revision, banned FROM players WHERE username = ?1";
 constexpr const char* kBan = "UPDATE players SET banned = ?2, updated_at = ?3 WHERE username = ?1";
+// A credit: the total only moves while it stays within 0 .. 2^31 - 1.
+constexpr const char* kCreditCoins =
+    "UPDATE players SET coin = coin + ?2, revision = revision + 1, updated_at = ?3 "
+    "WHERE username = ?1 AND coin + ?2 BETWEEN 0 AND 2147483647 RETURNING coin";
+constexpr const char* kCreditRubies =
+    "UPDATE players SET ruby = ruby + ?2, revision = revision + 1, updated_at = ?3 "
+    "WHERE username = ?1 AND ruby + ?2 BETWEEN 0 AND 2147483647 RETURNING ruby";
+constexpr const char* kTotals = "SELECT coin, ruby FROM players WHERE username = ?1";
+constexpr const char* kAudit =
+    "INSERT INTO credits (at, username, currency, amount, total_after, operator, reason) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
+constexpr const char* kCredits =
+    "SELECT at, username, currency, amount, total_after, operator, reason FROM credits "
+    "WHERE ?1 = '' OR username = ?1 ORDER BY id DESC LIMIT ?2";
 constexpr const char* kLease =
     "INSERT INTO nodes (node_id, lease_until) VALUES (?1, ?2) "
     "ON CONFLICT (node_id) DO UPDATE SET lease_until = excluded.lease_until";
@@ -444,6 +458,57 @@ bool SqliteStorage::setBanned(std::string_view userName, bool banned) {
   return write([&](Connection& c) {
     Query(c, kBan).bind(1, userName).bind(2, banned).bind(3, serverTime()).run();
     return c.changes() == 1;
+  });
+}
+
+AdminCreditOutcome SqliteStorage::creditPlayer(const Credit& credit) {
+  return write(
+      [&](Connection& c) {
+        const bool coins = credit.currency == Currency::Coins;
+        const double now = serverTime();
+        {
+          Query q(c, coins ? kCreditCoins : kCreditRubies);
+          q.bind(1, credit.userName).bind(2, credit.amount).bind(3, now);
+          if (q.step()) {
+            const int64_t total = q.integer(0);
+            q.run();
+            Query(c, kAudit)
+                .bind(1, now)
+                .bind(2, credit.userName)
+                .bind(3, currencyName(credit.currency))
+                .bind(4, credit.amount)
+                .bind(5, total)
+                .bind(6, credit.operatorName)
+                .bind(7, credit.reason)
+                .run();
+            return AdminCreditOutcome{AdminCreditResult::Credited, total};
+          }
+        }
+        Query q(c, kTotals);
+        q.bind(1, credit.userName);
+        if (!q.step()) return AdminCreditOutcome{AdminCreditResult::NotFound, 0};
+        return AdminCreditOutcome{AdminCreditResult::OutOfRange, q.integer(coins ? 0 : 1)};
+      },
+      true);
+}
+
+std::vector<Credit> SqliteStorage::credits(std::string_view userName, size_t limit) {
+  return read([&](Connection& c) {
+    std::vector<Credit> out;
+    Query q(c, kCredits);
+    q.bind(1, userName).bind(2, static_cast<int64_t>(limit));
+    while (q.step()) {
+      Credit r;
+      r.at = q.real(0);
+      r.userName = q.text(1);
+      r.currency = q.text(2) == "rubies" ? Currency::Rubies : Currency::Coins;
+      r.amount = q.integer(3);
+      r.totalAfter = q.integer(4);
+      r.operatorName = q.text(5);
+      r.reason = q.text(6);
+      out.push_back(std::move(r));
+    }
+    return out;
   });
 }
 

@@ -22,6 +22,8 @@ void Storage::storePlayerAsync(const account::UserInformationSentSerializable&, 
   throw std::logic_error("this storage has no asynchronous stores");
 }
 
+const char* currencyName(Currency currency) { return currency == Currency::Coins ? "coins" : "rubies"; }
+
 double serverTime() {
   using namespace std::chrono;
   return duration<double>(system_clock::now().time_since_epoch()).count();

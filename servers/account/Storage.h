@@ -44,6 +44,31 @@ struct StoreOutcome {
   int64_t revision = 0;  ///< the record's revision after the call
 };
 
+enum class Currency { Coins, Rubies };
+const char* currencyName(Currency currency);  ///< "coins", "rubies"
+
+// One change of a player's coins or rubies by an operator, as the audit log keeps it.
+struct Credit {
+  double at = 0;  ///< server time (s since 1970); set by the storage
+  std::string userName;
+  Currency currency = Currency::Coins;
+  int64_t amount = 0;      ///< negative: taken back
+  int64_t totalAfter = 0;  ///< the player's total of that currency after it; set by the storage
+  std::string operatorName;  ///< who ran it
+  std::string reason;
+};
+
+enum class AdminCreditResult {
+  Credited,
+  NotFound,
+  OutOfRange,  ///< the total would go below 0 or past what a record holds (2^31 - 1)
+};
+
+struct AdminCreditOutcome {
+  AdminCreditResult result = AdminCreditResult::NotFound;
+  int64_t total = 0;  ///< the player's total of that currency after the call
+};
+
 struct StorageOptions {
   int connections = 8;      ///< most database connections held at once
   int schemaVersion = 0;    ///< migrate up to this version; 0 = the newest (tests use older ones)
@@ -75,6 +100,13 @@ class Storage {
                                 StoreDone done);
   // False when no such player exists.
   virtual bool setBanned(std::string_view userName, bool banned) = 0;
+  // Adds credit.amount to the player's coins or rubies in one transaction with its row of the
+  // audit log, and raises the record's revision: a client's store based on a fetch from before
+  // is refused (answered "3"), so its next sync fetches the new total and the credit is never
+  // written over. Nothing is written when the result is not Credited.
+  virtual AdminCreditOutcome creditPlayer(const Credit& credit) = 0;
+  // The audit log, newest first: the latest `limit` credits (of one player when a name is given).
+  virtual std::vector<Credit> credits(std::string_view userName, size_t limit) = 0;
 
   // Nodes and presence. A lease runs `leaseSeconds` from now on the database's clock.
   virtual void registerNode(const std::string& nodeId, double leaseSeconds) = 0;

@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> adminWords;
   app.add_option("--config", configFile, "configuration file")->capture_default_str();
   app.add_option("--db", db, "database: sqlite:PATH or postgresql://...");
-  auto* admin = app.add_subcommand("admin", "operator commands (ban, maintenance, versions, kick, room size)");
+  auto* admin = app.add_subcommand("admin", "operator commands (ban, maintenance, versions, kick, room size, credits)");
   admin->add_option("words", adminWords, "the command and its arguments")->required();
   admin->footer(accountserver::adminUsage());
   app.fallthrough();

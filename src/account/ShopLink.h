@@ -11,6 +11,11 @@ namespace account {
 
 class ShopLink : public engine::Link<ShopLink> {
  public:
+  // What the log says while no receipt can be validated.
+  static constexpr const char* kNoReceiptValidation =
+      "A purchase receipt is stored but this scene has no ruby store to validate it: the login waits for it "
+      "(the start-up timer reports)";
+
   // The ruby store.
   virtual void initPurchaser() = 0;
   virtual bool validatingReceipt() const = 0;  ///< a receipt validation is in flight

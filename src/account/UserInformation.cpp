@@ -1,5 +1,7 @@
 #include "account/UserInformation.h"
 
+#include <algorithm>
+
 #include <spdlog/spdlog.h>
 
 #include "catalog/TarvexProduct.h"
@@ -26,10 +28,10 @@ void UserInformation::addRuby(int32_t amount) {
 void UserInformation::copyLoginFields(const UserInformationSerializable& r) {
   timeStamp = r.timeStamp;
   userName = r.userName;
-  coin = r.coin;
-  ruby = r.ruby;
-  rep = r.rep;
-  dailyRepsGiveAway = r.dailyRepsGiveAway;
+  coin = r.coin + coinSession;
+  ruby = r.ruby + rubySession;
+  rep = r.rep + repSession;
+  dailyRepsGiveAway = r.dailyRepsGiveAway + dailyRepsGiveAwaySession;
   lastTimeKicked = r.lastTimeKicked;
   isUserBanned = r.isUserBanned;
 }
@@ -77,6 +79,10 @@ void UserInformation::copyDriftAndProducts(const UserInformationSerializable& r,
   }
   equipedProducts = productsFromIds(r.equipedProducts, *registry, &log);
   boughtProducts = productsFromIds(r.boughtProducts, *registry, nullptr);
+  for (const auto& p : boughtProductsSession) {
+    const auto held = [&p](const ProductPtr& b) { return b && b->productID == p->productID; };
+    if (p && std::none_of(boughtProducts.begin(), boughtProducts.end(), held)) boughtProducts.push_back(p);
+  }
   ensureCar(boughtProducts, *registry);
   ensureCar(equipedProducts, *registry);
 }

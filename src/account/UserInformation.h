@@ -43,6 +43,10 @@ class UserInformation {
   bool isUserBanned = false;
   std::vector<ProductPtr> equipedProducts;
   std::vector<ProductPtr> boughtProducts;
+  // Products bought since the last store the server acknowledged, in order: the purchase's side
+  // of coinSession. A login that starts again after a lost connection keeps them in the bought
+  // list, so that they reach the server with their payment at the next sync.
+  std::vector<ProductPtr> boughtProductsSession;
 
   // A fresh record for a username (defaults everywhere else).
   static UserInformation withUsername(std::string name);
@@ -51,9 +55,11 @@ class UserInformation {
   void addCoin(int32_t amount);
   void addRuby(int32_t amount);
 
-  // Login: the server's values of everything but the best drift and the product lists.
+  // Login: the server's values of everything but the best drift and the product lists; the
+  // totals with the unsynced changes still on them (none on a first login).
   void copyLoginFields(const UserInformationSerializable& received);
-  // Login: the best drift and both product lists, each list with its defaults and its car.
+  // Login: the best drift and both product lists, each list with its defaults and its car; the
+  // unsynced purchases stay in the bought list.
   void copyDriftAndProducts(const UserInformationSerializable& received, const catalog::TarvexProducts* registry,
                             spdlog::logger& log);
 

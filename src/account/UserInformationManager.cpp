@@ -1,5 +1,7 @@
 #include "account/UserInformationManager.h"
 
+#include <algorithm>
+
 #include <spdlog/spdlog.h>
 
 #include "account/SavePlayerData.h"
@@ -359,7 +361,9 @@ void UserInformationManager::authCallBack(bool isSuccessful, const std::string& 
     return;
   }
   if (isSuccessful) {
-    if (!thread.empty()) userInformation = UserInformation::withUsername(thread);
+    // The same player again (after a lost connection) keeps the record and its unsynced changes.
+    if (!thread.empty() && (!userInformation || userInformation->userName != thread))
+      userInformation = UserInformation::withUsername(thread);
     syncPlayerData();
     return;
   }
@@ -483,9 +487,7 @@ void UserInformationManager::checkUnvalidatedReceipt() {
     return;
   }
   if (!shop) {
-    log().warn(
-        "A purchase receipt is stored but this scene has no ruby store to validate it: the login waits for it "
-        "(the start-up timer reports)");
+    log().warn(ShopLink::kNoReceiptValidation);
     return;
   }
   if (!shop->validatingReceipt()) shop->validateReceipt(receipt, true);
@@ -575,7 +577,8 @@ engine::Routine UserInformationManager::responseSetAllInfoToServerAfterCalculati
   }
   // The unsynced changes now inside the totals stay counted until the server has the record.
   u.clampTotals();
-  const InFlight carried{u.coinSession, u.rubySession, u.repSession, u.driftMaxSession, u.dailyRepsGiveAwaySession};
+  const InFlight carried{u.coinSession,     u.rubySession, u.repSession, u.driftMaxSession, u.dailyRepsGiveAwaySession,
+                         u.boughtProductsSession.size()};
   messageHolder.reqID = ServerRequestMessage::kSetPlayerData;
   messageHolder.msg = serializeUserInfo();
   serializedMessage = messageHolder.toJson();
@@ -596,6 +599,8 @@ void UserInformationManager::settleSyncedChanges() {
   u.repSession -= inFlight_->rep;
   u.driftMaxSession -= inFlight_->driftMax;
   u.dailyRepsGiveAwaySession -= inFlight_->dailyRepsGiveAway;
+  const size_t bought = std::min(inFlight_->boughtProducts, u.boughtProductsSession.size());
+  u.boughtProductsSession.erase(u.boughtProductsSession.begin(), u.boughtProductsSession.begin() + bought);
   inFlight_.reset();
 }
 

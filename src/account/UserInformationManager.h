@@ -175,6 +175,7 @@ class UserInformationManager : public engine::Component {
   // the server has the record (or the outcome can no longer be known).
   struct InFlight {
     int32_t coin = 0, ruby = 0, rep = 0, driftMax = 0, dailyRepsGiveAway = 0;
+    size_t boughtProducts = 0;  ///< the first this many of boughtProductsSession
   };
   std::optional<InFlight> inFlight_;
   std::vector<engine::RoutineHandle> routines_;

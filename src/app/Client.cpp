@@ -5,6 +5,7 @@
 #include <thread>
 
 #include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
 
 #include "app/ClientBot.h"
@@ -26,7 +27,8 @@
 #include "scenes/LoaderScene.h"
 #include "scenes/MainScene.h"
 #include "scenes/TownScene.h"
-#include "shop/PopUpBuy.h"
+#include "shop/RefuelBot.h"
+#include "shop/ShopBot.h"
 #include "strings/StringsDump.h"
 #include "strings/zelvan_strings_loader.h"
 
@@ -47,7 +49,8 @@ std::optional<int> parseCommandLine(int argc, char** argv, ClientOptions& o) {
   auto* secondsOpt = cli.add_option("--seconds", seconds, "run this many seconds, then exit");
   cli.add_option("--lang", o.lang, "the device's system language (Arabic, English, French...)");
   cli.add_option("--bot", o.bot,
-                 "play a built-in script: claim:NAME, nearest-room, choose-room:NAME, drive (the nearest room, "
+                 "play a built-in script: claim:NAME, nearest-room, choose-room:NAME, shop:ID (buy product ID in its "
+                 "shop), refuel (fill the car at the gas station), drive (the nearest room, "
                  "then drifts the player's own car in the town; with --scene DrivingGround, the flat ground's car), "
                  "walk (the nearest room, then walks, runs and jumps the avatar to its car's door), "
                  "buy-rubies:PACK (the nearest room, then buys the ruby pack PACK, such as 100diamonds), or ruby-store "
@@ -127,7 +130,10 @@ Client::Client(ClientOptions options) : options_(std::move(options)) {
   // A flat ground with the starter car, for driving without servers (--scene DrivingGround).
   device_->scenes().registerScene("DrivingGround", [](engine::Device& device) {
     driving::buildDrivingGround(device, {.scenery = !device.headless()});
-    device.world().createObject(shop::PopUpBuy::kSceneObjectName)->addComponent<shop::PopUpBuy>();
+    // The buy pop-up with its screens, as the town has it: the tank is paid for there too.
+    device.scenes().build(nlohmann::json::parse(R"({"name": "Pop up maneger", "components": [
+        {"type": "RectTransform", "stretch": true}, {"type": "Canvas", "sortOrder": 3},
+        {"type": "ShopScreens"}, {"type": "PopUpBuy"}]})"));
     auto* registry = catalog::TarvexProducts::instance(device);
     auto starter = registry ? registry->firstStarterInSlot("carList_1") : nullptr;
     driving::placeCar(device, starter ? std::string(starter->className()) : "toyotaHilux1990_2", {0, 0.05f, 0});
@@ -140,6 +146,8 @@ Client::Client(ClientOptions options) : options_(std::move(options)) {
     // the game the menu's bot first takes it into the nearest room, the flat ground needs none.
     const bool drive = script.action == "drive";
     if (drive) bot->addComponent<driving::DriveBot>();
+    if (script.action == "shop") bot->addComponent<shop::ShopBot>()->productId = script.argument;
+    if (script.action == "refuel") bot->addComponent<shop::RefuelBot>();
     if (script.action == "walk") bot->addComponent<characters::WalkBot>();
     if (!drive || options_.scene == scenes::MainScene::kName) bot->addComponent<ClientBot>()->script = script;
   }

@@ -24,15 +24,16 @@ namespace app {
 ClientBot::Script ClientBot::parse(const std::string& text) {
   const auto colon = text.find(':');
   Script s{text.substr(0, colon), colon == std::string::npos ? std::string() : text.substr(colon + 1)};
-  if ((s.action == "claim" || s.action == "choose-room") && !s.argument.empty()) return s;
-  if ((s.action == "nearest-room" || s.action == "drive" || s.action == "walk" ||
-       s.action == "ruby-store") && colon == std::string::npos) return s;
+  if ((s.action == "claim" || s.action == "choose-room" || s.action == "shop") && !s.argument.empty()) return s;
+  if ((s.action == "nearest-room" || s.action == "drive" || s.action == "walk" || s.action == "refuel" ||
+       s.action == "ruby-store") && colon == std::string::npos)
+    return s;
   if (s.action == "buy-rubies" && account::rubyPack(s.argument)) return s;
   std::string packs;
   for (const auto& p : account::kRubyPacks) packs += (packs.empty() ? "" : ", ") + std::string(p.id);
   throw std::invalid_argument("unknown bot script '" + text +
-                              "' (known: claim:NAME, nearest-room, choose-room:NAME, drive, walk, ruby-store, buy-rubies:PACK with PACK one of " +
-                              packs + ")");
+                              "' (known: claim:NAME, nearest-room, choose-room:NAME, drive, walk, shop:ID, refuel, "
+                              "ruby-store, buy-rubies:PACK with PACK one of " + packs + ")");
 }
 
 void ClientBot::update() {

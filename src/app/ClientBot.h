@@ -10,6 +10,10 @@
 //                      seconds, types NAME as the new room's name and presses create
 //   drive              the nearest-room road; the drive bot (driving::DriveBot, added beside this
 //                      one) then takes the player's own car and drifts
+//   shop:ID            the nearest-room road; the shop bot (shop::ShopBot) then buys product ID in
+//                      its shop, equips it and leaves
+//   refuel             the nearest-room road; the refuel bot (shop::RefuelBot) then drives the
+//                      player's own car to the gas station and fills it up
 //   walk               the nearest-room road; the walk bot (characters::WalkBot) then walks the
 //                      avatar away from its car, runs back with a jump and walks to the driver's door
 //   buy-rubies:PACK    the nearest-room road; then presses the town's ruby counter, the buy button
@@ -27,8 +31,8 @@ class ClientBot : public engine::Component {
   ENGINE_COMPONENT(ClientBot)
  public:
   struct Script {
-    std::string action;    ///< "claim", "nearest-room", "choose-room", "drive", "walk", "buy-rubies", "ruby-store"
-    std::string argument;  ///< the name, or the ruby pack
+    std::string action;    ///< "claim", "nearest-room", "choose-room", "drive", "walk", "shop", "refuel", "buy-rubies", "ruby-store"
+    std::string argument;  ///< the name, the product id or the ruby pack
   };
   // Throws std::invalid_argument for a script that is not one of ours.
   static Script parse(const std::string& text);

@@ -49,6 +49,7 @@ void ProductLook::show(engine::GameObject& object, const TarvexProduct& product)
   const engine::Color color{std::min(c.r, 1.0f), std::min(c.g, 1.0f), std::min(c.b, 1.0f), std::min(c.a, 1.0f)};
   for (engine::Renderer* renderer : object.getComponentsInChildren<engine::Renderer>(true)) {
     auto material = std::make_shared<engine::Material>(renderer->material ? *renderer->material : engine::Material{});
+    material->name = product.productID;  // which product the object shows
     material->texture = texture;
     material->color = color;
     renderer->material = std::move(material);

@@ -3,7 +3,8 @@
 // of its parts below it) gets a material of its own, copied from the one it has, with the
 // product's texture (none when the
 // product names none, or when the picture is not in the content) and colour (channels above 1
-// count as 1). The avatar's wardrobe and the shop both show products this way.
+// count as 1), named after the product's id. The avatar's wardrobe and the shop both show
+// products this way.
 #include "catalog/TarvexProduct.h"
 #include "engine/core/GameObject.h"
 

@@ -6,6 +6,7 @@
 #include <spdlog/spdlog.h>
 
 #include "driving/Car_Move.h"
+#include "driving/DashboardFingers.h"
 #include "driving/DrivingGround.h"
 #include "driving/PlayerAccount.h"
 #include "driving/PlayerDriftManager.h"
@@ -24,20 +25,10 @@
 namespace driving {
 
 namespace {
-// Fingers of the bot, well away from a real mouse (finger 0).
-constexpr int kGasFinger = 21, kBrakeFinger = 22, kSteerFinger = 23;
-
 constexpr float kProbeStep = 20;         ///< m between ground probes along a road
 constexpr float kLongestRoad = 6000;     ///< m; probing stops there
 constexpr float kRoadElongation = 4;     ///< a road box is at least this many times longer than wide
 constexpr float kRoadSlab = 1;           ///< m; a road box is at most this thick
-
-engine::Vec2 centreOf(const engine::Component* element) {
-  const auto* rect = element ? element->gameObject().getComponent<engine::RectTransform>() : nullptr;
-  if (!rect) return {0, 0};
-  const engine::Rect r = rect->screenRect();
-  return {r.x + r.width * 0.5f, r.y + r.height * 0.5f};
-}
 
 engine::Vec3 flat(const engine::Vec3& v) { return {v.x, 0, v.z}; }
 
@@ -53,46 +44,9 @@ Car_Move* DriveBot::findOwnCar(engine::World& world) {
   return nullptr;
 }
 
-void DriveBot::press(int finger, bool down, const char* element) {
-  bool& held = finger == kGasFinger ? gasDown_ : brakeDown_;
-  if (held == down) return;
-  held = down;
-  guiTouchesManager* controls = guiTouchesManager::instance(device());
-  if (!controls) return;  // drive() hands the pedals to the car
-  engine::Input& input = engine::Input::of(device());
-  if (!down) {
-    input.touchUp(finger);
-    return;
-  }
-  const engine::Component* target = std::string(element) == "gas"
-                                        ? static_cast<engine::Component*>(controls->gasPadelImagel.get())
-                                        : static_cast<engine::Component*>(controls->brakeImage.get());
-  input.touchDown(finger, centreOf(target));
-}
-
-void DriveBot::steer(float part) {
-  guiTouchesManager* controls = guiTouchesManager::instance(device());
-  if (!controls) {
-    steerPart_ = part;  // drive() hands the angle to the car
-    return;
-  }
-  engine::Input& input = engine::Input::of(device());
-  const engine::Vec2 at{controls->horizontalRectCenterPoint + part * controls->rectangleWidthDividedByTwo,
-                        centreOf(controls->steeringAreaRect.get()).y};
-  if (!steerDown_) {
-    // The finger goes down at the strip's centre and then slides, so the strip hears a drag.
-    input.touchDown(kSteerFinger, {controls->horizontalRectCenterPoint, at.y});
-    steerDown_ = true;
-  }
-  if (part != steerPart_) input.touchMove(kSteerFinger, at);
-  steerPart_ = part;
-}
-
-void DriveBot::drive() {
-  Car_Move* car = car_.get();
-  if (!car || guiTouchesManager::instance(device())) return;
-  car->GAS_STATE = guiTouchesManager::gasStateFor(*car, gasDown_, brakeDown_);
-  car->steerAngle = steerPart_ * guiTouchesManager::kFullLock;
+DashboardFingers& DriveBot::fingers() {
+  if (!fingers_) fingers_.emplace(device());
+  return *fingers_;
 }
 
 void DriveBot::enter(Phase p) {
@@ -100,25 +54,26 @@ void DriveBot::enter(Phase p) {
   phaseTime_ = 0;
 }
 
-bool DriveBot::isTarmac(const engine::Vec3& at) const {
+bool DriveBot::isTarmac(engine::Device& device, const engine::Vec3& at) {
   engine::QueryFilter filter;
   filter.triggers = engine::QueryTriggers::Ignore;
-  auto hit = engine::Physics::of(device()).raycast(at + engine::Vec3(0, 5, 0), -engine::axis::up, 10, filter);
+  auto hit = engine::Physics::of(device).raycast(at + engine::Vec3(0, 5, 0), -engine::axis::up, 10, filter);
   return hit && !hit->collider->attachedRigidbody() && scoresOn(*hit->collider);
 }
 
-float DriveBot::tarmacAhead(const engine::Vec3& from, const engine::Vec3& direction) const {
+float DriveBot::tarmacAhead(engine::Device& device, const engine::Vec3& from, const engine::Vec3& direction) {
   float length = 0;
-  while (length < kLongestRoad && isTarmac(from + direction * (length + kProbeStep))) length += kProbeStep;
+  while (length < kLongestRoad && isTarmac(device, from + direction * (length + kProbeStep))) length += kProbeStep;
   return length;
 }
 
-DriveBot::Road DriveBot::findRoad(const engine::Vec3& position, const engine::Vec3& heading) const {
+DriveBot::Road DriveBot::findRoad(engine::Device& device, const engine::Vec3& position, const engine::Vec3& heading,
+                                  float roadSearchRadius) {
   engine::QueryFilter filter;
   filter.triggers = engine::QueryTriggers::Ignore;
   Road best;
   float bestOffset = roadSearchRadius;
-  for (engine::Collider* c : engine::Physics::of(device()).overlapSphere(position, roadSearchRadius, filter)) {
+  for (engine::Collider* c : engine::Physics::of(device).overlapSphere(position, roadSearchRadius, filter)) {
     auto* box = dynamic_cast<engine::BoxCollider*>(c);
     if (!box || box->attachedRigidbody() || !scoresOn(*box)) continue;
     const engine::Transform& t = box->transform();
@@ -139,7 +94,8 @@ DriveBot::Road DriveBot::findRoad(const engine::Vec3& position, const engine::Ve
   }
   if (!best.found) return best;
   // The way with more road; on a tie the one nearer the car's heading.
-  const float forwards = tarmacAhead(best.origin, best.direction), backwards = tarmacAhead(best.origin, -best.direction);
+  const float forwards = tarmacAhead(device, best.origin, best.direction);
+  const float backwards = tarmacAhead(device, best.origin, -best.direction);
   if (backwards > forwards || (backwards == forwards && glm::dot(heading, best.direction) < 0)) {
     best.direction = -best.direction;
     best.length = backwards;
@@ -185,7 +141,7 @@ void DriveBot::update() {
     car_ = engine::Ref<Car_Move>(car);
     takeDriverRole(*car);
     home_ = car->transform().position();
-    road_ = findRoad(home_, car->transform().forward());
+    road_ = findRoad(device(), home_, car->transform().forward(), roadSearchRadius);
     log().info("Drive bot: driving {}", car->gameObject().name());
     if (road_.found)
       log().info("Drive bot: following the road through ({:.0f}, {:.0f}) towards ({:.1f}, {:.1f}) for {:.0f} m",
@@ -202,8 +158,8 @@ void DriveBot::update() {
   switch (phase_) {
     case Phase::RunUp: {
       // On a road the car cruises just above the throw speed until the road ahead is clear.
-      press(kGasFinger, !onRoad || car->currentSpeed < throwSpeed + cruiseAbove, "gas");
-      press(kBrakeFinger, false, "brake");
+      fingers().gas(!onRoad || car->currentSpeed < throwSpeed + cruiseAbove);
+      fingers().brake(false);
       float part = 0;
       if (onRoad) {
         part = followRoad(*car);
@@ -215,7 +171,7 @@ void DriveBot::update() {
           part = std::clamp(error / 90.0f, -0.3f, 0.3f);
         }
       }
-      steer(part);
+      fingers().steer(part);
       if (onRoad && alongRoad(car->transform().position()) > road_.length - roadEndMargin) {
         log().info("Drive bot: the road ends ahead; turning round");
         enter(Phase::TurnAround);
@@ -229,21 +185,21 @@ void DriveBot::update() {
       break;
     }
     case Phase::Throw:
-      press(kGasFinger, false, "gas");
-      press(kBrakeFinger, phaseTime_ < brakeSeconds, "brake");
-      steer(side_ * throwSteer);
+      fingers().gas(false);
+      fingers().brake(phaseTime_ < brakeSeconds);
+      fingers().steer(side_ * throwSteer);
       if (phaseTime_ >= throwSeconds) enter(Phase::Hold);
       break;
     case Phase::Hold:
-      press(kGasFinger, true, "gas");
-      steer(-side_ * holdSteer);
+      fingers().gas(true);
+      fingers().steer(-side_ * holdSteer);
       if (phaseTime_ >= holdSeconds) enter(Phase::Catch);
       break;
     case Phase::Catch:
       // On a road the car coasts down to grip (below 120 km/h the rear tyres hold again) while
       // it steers back onto the line.
-      press(kGasFinger, !onRoad || car->currentSpeed < catchSpeed, "gas");
-      steer(onRoad ? followRoad(*car) : 0);
+      fingers().gas(!onRoad || car->currentSpeed < catchSpeed);
+      fingers().steer(onRoad ? followRoad(*car) : 0);
       if (phaseTime_ >= catchSeconds) {
         const PlayerDriftManager* drifts = PlayerDriftManager::find(device());
         log().info("Drive bot: drift {} caught; best chain {:.0f} points, {} coins", drifts_,
@@ -254,31 +210,23 @@ void DriveBot::update() {
       break;
     case Phase::TurnAround:
       // Brake to a stop, then take the road back the other way from here.
-      press(kGasFinger, false, "gas");
-      press(kBrakeFinger, car->currentSpeed > 3, "brake");
-      steer(0);
+      fingers().gas(false);
+      fingers().brake(car->currentSpeed > 3);
+      fingers().steer(0);
       if (car->currentSpeed <= 3 && phaseTime_ > 1) {
-        press(kBrakeFinger, false, "brake");
+        fingers().brake(false);
         road_.origin += road_.direction * alongRoad(car->transform().position());
         road_.direction = -road_.direction;
-        road_.length = tarmacAhead(road_.origin, road_.direction);
+        road_.length = tarmacAhead(device(), road_.origin, road_.direction);
         enter(Phase::RunUp);
       }
       break;
     case Phase::WaitingForCar:
       break;
   }
-  drive();
+  fingers().apply(*car);
 }
 
-void DriveBot::onDisable() {
-  engine::Input& input = engine::Input::of(device());
-  if (guiTouchesManager::instance(device())) {
-    if (gasDown_) input.touchUp(kGasFinger);
-    if (brakeDown_) input.touchUp(kBrakeFinger);
-    if (steerDown_) input.touchUp(kSteerFinger);
-  }
-  gasDown_ = brakeDown_ = steerDown_ = false;
-}
+void DriveBot::onDisable() { fingers().release(); }
 
 }  // namespace driving

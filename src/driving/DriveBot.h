@@ -17,7 +17,10 @@
 // steers onto it and along it, throws only where the road ahead is clear of obstacles, catches
 // the slide back onto the line, and turns round before the road ends. Without a road (an open
 // ground) it drives straight and turns gently back towards its start when far from it.
+#include <optional>
 #include <string>
+
+#include "driving/DashboardFingers.h"
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
@@ -62,19 +65,20 @@ class DriveBot : public engine::Component {
   int drifts() const { return drifts_; }  ///< throws made
   const Road& road() const { return road_; }
 
+  // The road beside `position` within `roadSearchRadius` m (the longest way along the nearest
+  // flat tarmac box), if any.
+  static Road findRoad(engine::Device& device, const engine::Vec3& position, const engine::Vec3& heading,
+                       float roadSearchRadius);
+  static float tarmacAhead(engine::Device& device, const engine::Vec3& from, const engine::Vec3& direction);  ///< m
+  static bool isTarmac(engine::Device& device, const engine::Vec3& at);
+
   void update() override;
   void onDisable() override;
 
  private:
-  void press(int finger, bool down, const char* element);
-  void steer(float part);  ///< -1 full left .. 1 full right
+  DashboardFingers& fingers();
   void enter(Phase p);
-  void drive();  ///< writes the pedals and steering into the car where there is no dashboard
 
-  // The road beside `position` (the longest way along the nearest flat tarmac box), if any.
-  Road findRoad(const engine::Vec3& position, const engine::Vec3& heading) const;
-  float tarmacAhead(const engine::Vec3& from, const engine::Vec3& direction) const;  ///< m
-  bool isTarmac(const engine::Vec3& at) const;
   // Steering part that brings the car onto the centre line and along it.
   float followRoad(const Car_Move& car) const;
   float alongRoad(const engine::Vec3& p) const;  ///< m from the origin along the line
@@ -85,8 +89,7 @@ class DriveBot : public engine::Component {
   float phaseTime_ = 0;
   float side_ = 1;
   int drifts_ = 0;
-  bool gasDown_ = false, brakeDown_ = false, steerDown_ = false;
-  float steerPart_ = 0;
+  std::optional<DashboardFingers> fingers_;
   engine::Vec3 home_{0};
   Road road_;
 };

@@ -6,10 +6,7 @@
 
 namespace driving {
 
-FuelPayment* FuelPayment::find(engine::World& world) {
-  engine::GameObject* go = world.find(kSceneObjectName);
-  return go ? go->getComponent<FuelPayment>() : nullptr;
-}
+FuelPayment* FuelPayment::find(engine::World& world) { return world.findOn<FuelPayment>(kSceneObjectName); }
 
 FuelPayment* FuelPayment::of(const engine::Ref<engine::Component>& component) {
   return dynamic_cast<FuelPayment*>(component.get());

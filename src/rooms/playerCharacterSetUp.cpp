@@ -52,6 +52,8 @@ void playerCharacterSetUp::onNetworkInstantiate(realtime::NetworkView& view, con
   view_ = &view;
   hideWardrobe();
   if (view.isMine()) {
+    // The local avatar is the one tagged "character": the shops' and the seats' triggers take it.
+    gameObject().setTag("character");
     AccountLink* account = AccountLink::of(device());
     showName(account ? account->userName() : creator.nickname);
     dressLocalAvatar();

@@ -11,6 +11,7 @@
 #include "driving/FillGasTank.h"
 #include "driving/SmoothFollowCSharp.h"
 #include "driving/TarvexCameraLookAround.h"
+#include "driving/lookAround.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/base/Utf8.h"
@@ -150,6 +151,8 @@ void zelvanNetworkManager::awake() {
   mainCameraAudioListener = getComponent<engine::AudioListener>();
   mainCameraNetworkView = getComponent<realtime::NetworkView>();
   cameraSmoothFollowComponent = getComponent<driving::SmoothFollowCSharp>();
+  for (driving::lookAround* orbit : gameObject().getComponents<driving::lookAround>())
+    if (!orbit->isThisCarShopCamera) lookAroundClothesShopComponent = orbit;
   if (!carStorePath.empty())
     if (engine::GameObject* town = gameObject().parent()) carStoreGameObject = town->find(carStorePath);
 }
@@ -169,6 +172,7 @@ void zelvanNetworkManager::onEnable() {
   shared(device()).iSThereAWindowOnAfullScreenMode = false;
   setCarStoreActive(false);
   moveCameraToRandomViewpoint();
+  if (auto* orbit = lookAroundClothesShopComponent.get()) orbit->setEnabled(false);
   reachable_ = device().internetReachable();
 }
 
@@ -185,6 +189,7 @@ void zelvanNetworkManager::onDisable() {
   if (auto* follow = cameraSmoothFollowComponent.get())
     follow->lerpCamToPosition(driving::SmoothFollowCSharp::kOnFootDistance, driving::SmoothFollowCSharp::kOnFootCollisionDistance,
                               driving::SmoothFollowCSharp::kOnFootHeight);
+  if (auto* orbit = lookAroundClothesShopComponent.get()) orbit->setEnabled(false);
   if (auto* strip = driving::TarvexCameraLookAround::instance(device())) strip->x = 0;
   if (auto* l = mainCameraAudioListener.get()) l->setEnabled(true);
 }

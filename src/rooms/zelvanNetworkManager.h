@@ -37,6 +37,7 @@ class TarvexProduct;
 }
 namespace driving {
 class SmoothFollowCSharp;
+class lookAround;
 }
 
 namespace rooms {
@@ -97,6 +98,7 @@ class zelvanNetworkManager : public engine::Component, public realtime::Realtime
   engine::Ref<engine::Camera> mainCamera;
   engine::Ref<engine::AudioListener> mainCameraAudioListener;
   engine::Ref<driving::SmoothFollowCSharp> cameraSmoothFollowComponent;
+  engine::Ref<driving::lookAround> lookAroundClothesShopComponent;  ///< the clothes shop's orbit camera
   engine::Ref<engine::AudioSource> clickingSound;
   engine::Ref<engine::GameObject> carStoreGameObject;
   engine::Ref<engine::Text> gameplayDiamondsTextbox;  ///< scene: the game screen's ruby total

@@ -4,6 +4,7 @@
 #include "engine/audio/AudioListener.h"
 #include "engine/core/Device.h"
 #include "rooms/zelvanNetworkManager.h"
+#include "shop/TarvexProductsManager.h"
 
 namespace scenes {
 
@@ -39,8 +40,8 @@ void PlayerSettingsManager::moveToLandingScene(bool goToMainSceneTriggeredByPlay
   // The toggle shows the sound on; the listener keeps its pause and volume as they are.
   SOUND_STATE = SOUND_ON_STATE;
   device().settings().save();
-  // The shop's open flag is cleared here as well once the town has its shop.
   rooms::zelvanNetworkManager::leaveRoomForLandingScene(device(), goToMainSceneTriggeredByPlayer);
+  shop::TarvexProductsManager::shared(device()).isShopOpen = false;
   shared(device()).isSettingOn = false;
 }
 

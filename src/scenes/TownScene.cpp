@@ -18,6 +18,8 @@
 #include "scenes/PlayerSettingsManager.h"
 #include "scenes/UiTownComponents.h"
 #include "screens/UiBuilder.h"
+#include "shop/ClothesEnterShopTrigger.h"
+#include "shop/ShopAccountLink.h"
 #include "shop/ShopComponents.h"
 #include "strings/zelvan_strings.h"
 
@@ -71,15 +73,18 @@ void buildLandingMenu(engine::Device& device, engine::GameObject* panel) {
   }
 }
 
-// The town's windows as the cameras read them. Of them the town has the settings window so far;
-// the map, the player list and the clothes shop are not there, so they are never open.
+// The town's windows as the cameras read them. Of them the town has the settings window and the
+// clothes shop so far; the map and the player list are not there, so they are never open.
 class TownWindowsOfTheTown : public driving::TownWindows {
  public:
   explicit TownWindowsOfTheTown(engine::Device& device) : device_(device) {}
   bool isMapOn() const override { return false; }
   bool isSettingOn() const override { return PlayerSettingsManager::shared(device_).isSettingOn; }
   bool isWindowVisible() const override { return false; }
-  bool enteredClothesShop() const override { return false; }
+  bool enteredClothesShop() const override {
+    const shop::ClothesEnterShopTrigger* area = shop::ClothesEnterShopTrigger::instance(device_);
+    return area && area->enteredClothesShop;
+  }
 
  private:
   engine::Device& device_;
@@ -99,6 +104,7 @@ void TownScene::build(engine::Device& device) {
   registerComponentTypes();
   if (!rooms::AccountLink::of(device))
     rooms::AccountLink::install(device, std::make_shared<rooms::AccountDriverLink>(device));
+  if (!account::ShopLink::of(device)) account::ShopLink::install(device, std::make_shared<shop::ShopAccountLink>(device));
   if (!driving::TownWindows::of(device)) driving::TownWindows::install(device, std::make_shared<TownWindowsOfTheTown>(device));
   if (engine::GameObject* town = MainScene::townRoot(device))
     device.scenes().build(nlohmann::json{{"template", "CrossRoadsSceneObjects"}}, town);

@@ -57,8 +57,7 @@ struct CardButton {
   TextField caption = nullptr;
 };
 
-Layout closeCross() { return Layout{{1, 1}, {1, 1}, {1, 1}, {-14, -14}, {56, 56}}; }
-CardButton close(void (popUpManager::*handler)()) { return {"closeButton", nullptr, closeCross(), B::kButtonQuiet, handler}; }
+CardButton close(void (popUpManager::*handler)()) { return {"closeButton", nullptr, B::closeCorner(), B::kButtonQuiet, handler}; }
 CardButton tryAgain(void (popUpManager::*handler)(), TextField caption) {
   return {"tryAgainButton", &zelvan_strings::tryAgainButtonText, B::bottom(0), B::kButton, handler, caption};
 }
@@ -119,14 +118,12 @@ std::vector<PlainPopUp> plainPopUps() {
   };
 }
 
-// A pop-up's group over the whole screen with a dim backdrop and a framed card; answers the card.
+// A pop-up of the table: its group goes to the manager's field; answers the card.
 GameObject* popUp(GameObject* canvas, popUpManager& m, const char* name, engine::Ref<engine::CanvasGroup> popUpManager::*group,
                   Vec2 size) {
-  GameObject* root = B::node(canvas, name, B::fill());
-  m.*group = B::hiddenGroup(root);
-  B::panel(root, "Backdrop", B::fill(), B::kBackdrop);
-  B::panel(root, "Frame", B::centered({0, 0}, size + Vec2{6, 6}), B::kCardEdge);
-  return &B::panel(root, "Card", B::centered({0, 0}, size), B::kCard)->gameObject();
+  const B::PopUp p = B::popUp(canvas, name, size);
+  m.*group = p.group;
+  return p.card;
 }
 
 void addButton(GameObject* card, popUpManager& m, const zelvan_strings& s, const CardButton& b) {

@@ -120,6 +120,17 @@ engine::CanvasGroup* UiBuilder::hiddenGroup(GameObject* object) {
   return g;
 }
 
+UiBuilder::PopUp UiBuilder::popUp(GameObject* parent, const std::string& name, Vec2 size) {
+  GameObject* root = node(parent, name, fill());
+  engine::CanvasGroup* group = hiddenGroup(root);
+  panel(root, "Backdrop", fill(), kBackdrop);
+  panel(root, "Frame", centered({0, 0}, size + Vec2{6, 6}), kCardEdge);
+  GameObject* card = &panel(root, "Card", centered({0, 0}, size), kCard)->gameObject();
+  return {group, card};
+}
+
+Layout UiBuilder::closeCorner() { return Layout{{1, 1}, {1, 1}, {1, 1}, {-14, -14}, {56, 56}}; }
+
 namespace {
 Color mix(Color a, Color b, float t) {
   return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};

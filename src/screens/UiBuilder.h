@@ -81,6 +81,14 @@ class UiBuilder {
                                         engine::Text** placeholder = nullptr);
   // A group that starts hidden (transparent, no touches), for a pop-up or a fading panel.
   static engine::CanvasGroup* hiddenGroup(engine::GameObject* object);
+  // A pop-up: a hidden group over the whole parent with a dim backdrop and a framed card.
+  struct PopUp {
+    engine::CanvasGroup* group;
+    engine::GameObject* card;
+  };
+  static PopUp popUp(engine::GameObject* parent, const std::string& name, engine::Vec2 size = {760, 400});
+  // A card's closing button, in its top right corner.
+  static Layout closeCorner();
   // Writes a text of a screen, if its object is still there (a gone one reads null).
   static void setText(const engine::Ref<engine::Text>& text, const std::string& value);
 

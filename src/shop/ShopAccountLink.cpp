@@ -7,6 +7,8 @@
 #include "engine/core/World.h"
 #include "shop/PopUpBuy.h"
 #include "shop/Purchaser.h"
+#include "shop/TarvexProductsManager.h"
+#include "shop/zelvanGetMoreCoins.h"
 
 namespace shop {
 
@@ -21,7 +23,7 @@ bool ShopAccountLink::validatingReceipt() const {
 
 void ShopAccountLink::validateReceipt(const std::string& receipt, bool atLogin) {
   if (Purchaser* p = Purchaser::instance(device_)) p->validateReceipt(receipt, atLogin);
-  else device_.log().warn("A stored receipt waits, but this scene has no ruby store to validate it");
+  else device_.log().warn(kNoReceiptValidation);
 }
 
 void ShopAccountLink::exitGetMoreDiamondsGUIEvent() {
@@ -33,10 +35,21 @@ bool ShopAccountLink::getMoreDiamondsCanvasTakesInput() const {
   return p && p->getMoreDiamondsCanvasTakesInput();
 }
 
+bool ShopAccountLink::isShopOpen() const { return TarvexProductsManager::shared(device_).isShopOpen; }
+
 bool ShopAccountLink::popUpBuyVisible() const {
-  engine::GameObject* go = device_.world().find(PopUpBuy::kSceneObjectName);
-  const PopUpBuy* popUp = go ? go->getComponent<PopUpBuy>() : nullptr;
-  return popUp && popUp->popUpBuyVisible;
+  const PopUpBuy* p = PopUpBuy::instance(device_);
+  return p && p->popUpBuyVisible;
+}
+
+bool ShopAccountLink::popUpDiamondExchangeVisible() const {
+  const PopUpBuy* p = PopUpBuy::instance(device_);
+  return p && p->popUpDiamondExchangeVisible;
+}
+
+bool ShopAccountLink::coinPackPanelTakesInput() const {
+  const zelvanGetMoreCoins* panel = zelvanGetMoreCoins::instance(device_);
+  return panel && panel->takesInput();
 }
 
 }  // namespace shop

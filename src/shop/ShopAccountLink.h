@@ -1,8 +1,8 @@
 #pragma once
 // The shop's answers to the account driver (account::ShopLink): the ruby store's part comes from
 // the Purchaser (the receipt check at login, closing the window, whether it holds the sync back);
-// of the shop's windows only the buy pop-up exists so far, which the scene's PopUpBuy answers;
-// the shop itself, the ruby exchange and the coin packs are not built and are not open.
+// the shop's part from the shop manager, the buy pop-up (with the ruby exchange) and the coin
+// packs: whether one of them holds the in-play sync back.
 #include "account/ShopLink.h"
 
 namespace engine {
@@ -21,10 +21,10 @@ class ShopAccountLink : public account::ShopLink {
   void exitGetMoreDiamondsGUIEvent() override;
   bool getMoreDiamondsCanvasTakesInput() const override;
 
-  bool isShopOpen() const override { return false; }
+  bool isShopOpen() const override;
   bool popUpBuyVisible() const override;
-  bool popUpDiamondExchangeVisible() const override { return false; }
-  bool coinPackPanelTakesInput() const override { return false; }
+  bool popUpDiamondExchangeVisible() const override;
+  bool coinPackPanelTakesInput() const override;
 
  private:
   engine::Device& device_;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "account/UsernameGuiScript.h"
+#include "catalog/TarvexProducts.h"
 #include "engine/base/Log.h"
 #include "engine/gui/CanvasGroup.h"
 #include "engine/gui/InputField.h"
@@ -310,6 +311,41 @@ TEST_F(UserInformationManagerTest, CoinsEarnedWhileTheConnectionIsDownAreMergedA
   ASSERT_TRUE(world.until([&] { return !driver(*d).syncPlayerDataSetMsg.empty(); }, {d.get()}));
   EXPECT_EQ(serverCoins("Fadi"), before + 50);
   EXPECT_EQ(driver(*d).userInformation->coin, before + 50);
+  EXPECT_EQ(driver(*d).userInformation->coinSession, 0);
+}
+
+TEST_F(UserInformationManagerTest, APurchaseWhoseSyncWasCutOffReachesTheServerAfterTheNextLogin) {
+  auto d = authenticatedDevice("Huda");
+  std::string out;
+  ASSERT_EQ(world.server.admin({"credit", "Huda", "coins", "3000"}, &out), 0) << out;
+  const int funds = serverCoins("Huda");
+  driver(*d).syncWhileInGameplay(false);
+  ASSERT_TRUE(world.until([&] { return driver(*d).userInformation->coin == funds; }, {d.get()}));
+  // What the buy pop-up does to the record when it takes the price of a thob.
+  auto thob = catalog::TarvexProducts::instance(*d)->pList.find("3-3-1-1");
+  ASSERT_NE(thob, nullptr);
+  auto& record = *driver(*d).userInformation;
+  record.addCoin(-thob->productPrice);
+  record.boughtProducts.push_back(thob);
+  record.boughtProductsSession.push_back(thob);
+  // The connection is lost before the purchase's sync.
+  ASSERT_EQ(world.server.stop(), 0);
+  ASSERT_TRUE(world.until([&] { return shown(popUps(*d).noConectivityPopUpCanvasGroup); }, {d.get()}));
+  world.server.start();
+  ASSERT_TRUE(tap(*d, kRetryNoConnectivity));
+  ASSERT_TRUE(world.until([&] { return authenticated(*d); }, {d.get()}));
+  // The fresh login keeps the purchase and its price...
+  EXPECT_EQ(driver(*d).userInformation->coin, funds - thob->productPrice);
+  EXPECT_NE(account::UserInformation::productIds(driver(*d).userInformation->boughtProducts).find("3-3-1-1"),
+            std::string::npos);
+  // ... and the next sync takes both to the server, once.
+  driver(*d).syncWhileInGameplay(false);
+  ASSERT_TRUE(world.until([&] { return driver(*d).userInformation->boughtProductsSession.empty(); }, {d.get()}));
+  EXPECT_EQ(serverCoins("Huda"), funds - thob->productPrice);
+  ASSERT_EQ(world.server.admin({"player", "Huda"}, &out), 0);
+  EXPECT_NE(out.find("boughtProducts = ") , std::string::npos);
+  EXPECT_NE(out.substr(out.find("boughtProducts = ")).find("3-3-1-1"), std::string::npos) << out;
+  EXPECT_TRUE(driver(*d).userInformation->boughtProductsSession.empty());
   EXPECT_EQ(driver(*d).userInformation->coinSession, 0);
 }
 

@@ -7,6 +7,7 @@
 #include "engine/gui/Image.h"
 #include "engine/gui/Text.h"
 #include "engine/physics/BoxCollider.h"
+#include "driving/PlayerAccount.h"
 #include "shop/PopUpBuy.h"
 
 namespace drivingtest {
@@ -163,7 +164,7 @@ TEST_F(GasTankTest, TheStationZoneTakesOnlyTheLocalDriversCarAndClosesThePopUpOn
   EXPECT_FALSE(popUp()->popUpBuyVisible) << "leaving the station closes the pop-up";
 }
 
-TEST_F(GasTankTest, TheGetMoreGasButtonOffersTheExpressFillOnlyInReserveAndPaysNothingYet) {
+TEST_F(GasTankTest, TheGetMoreGasButtonOffersTheExpressFillOnlyInReserve) {
   tank->gasTank = 84.01f;
   ground.controls->getMoreGasGuiEvent();
   EXPECT_FALSE(popUp()->popUpBuyVisible);
@@ -171,9 +172,39 @@ TEST_F(GasTankTest, TheGetMoreGasButtonOffersTheExpressFillOnlyInReserveAndPaysN
   ground.controls->getMoreGasGuiEvent();
   EXPECT_TRUE(popUp()->popUpBuyVisible);
   EXPECT_EQ(popUp()->currentRequstedAction, shop::requstedAction::ExpressFill);
-  steps(1);
-  EXPECT_LE(tank->gasTank, 84) << "no payment, no fuel";
-  EXPECT_EQ(record().coin, 0);
+  EXPECT_EQ(popUp()->price, shop::PopUpBuy::expressFillPrice);
+}
+
+TEST_F(GasTankTest, BothFillsArePaidInCoinsAndFillTheTank) {
+  struct Case {
+    bool express;
+    int32_t price;
+  } cases[] = {{false, 15}, {true, 100}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.express ? "express" : "station");
+    record().coin = c.price + 7;
+    record().coinSession = 0;
+    const int syncs = driving::unservedSyncRequests(*device);
+    tank->gasTank = 20;
+    popUp()->showFillTankPopUp(*tank, c.express);
+    EXPECT_EQ(popUp()->price, c.price);
+    popUp()->buyPopUpGuiEventButton();
+    EXPECT_EQ(tank->gasTank, 840);
+    EXPECT_EQ(device->settings().getFloat(kKey), 840) << "the full tank is stored";
+    EXPECT_EQ(record().coin, 7);
+    EXPECT_EQ(record().coinSession, -c.price);
+    EXPECT_FALSE(popUp()->popUpBuyVisible);
+    EXPECT_EQ(driving::unservedSyncRequests(*device), syncs + 1) << "a forced sync after the payment";
+    // Too few coins for another fill: nothing is taken, the ruby exchange is offered instead.
+    tank->gasTank = 20;
+    popUp()->showFillTankPopUp(*tank, c.express);
+    popUp()->buyPopUpGuiEventButton();
+    EXPECT_EQ(tank->gasTank, 20);
+    EXPECT_EQ(record().coin, 7);
+    EXPECT_TRUE(popUp()->popUpDiamondExchangeVisible);
+    popUp()->popUpDiamondExchangeVisible = false;
+    popUp()->hideBuyPopUp();
+  }
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ struct TownStateStandIn : screens::TownState {
 
 struct StoreWindowStandIn : screens::StoreWindow {
   screens::PurchaserVisibality state = screens::PurchaserVisibality::NotVisibal;
-  int opened = 0;
+  int opened = 0;  ///< times the shop asked for the window
   screens::PurchaserVisibality currentPurchaserVisibalityState() const override { return state; }
   void showGetMoreDiamondsGUIEvent() override { ++opened; }
 };

@@ -57,7 +57,7 @@ TownPhone& TownHarness::addTownPhone(const std::string& name, const std::vector<
 }
 
 TownPhone& TownHarness::addWindowedPhone(const std::string& name, const std::vector<std::string>& equippedIds,
-                                         int width, int height) {
+                                         int width, int height, const std::string& language) {
   engine::DeviceOptions o;
   o.name = name;
   o.dataDir = windowedDir_ / name;
@@ -66,6 +66,7 @@ TownPhone& TownHarness::addWindowedPhone(const std::string& name, const std::vec
   o.ioThreads = 1;
   o.screen.width = width;
   o.screen.height = height;
+  o.systemLanguage = language;
   windowed_.push_back(std::make_unique<engine::Device>(std::move(o)));
   engine::Device& device = *windowed_.back();
   engine::RenderSystem::of(device).setCaptureFrames(true);

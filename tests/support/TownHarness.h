@@ -77,12 +77,14 @@ inline constexpr const char* kOtherCar = "MiaMelodic2017_17";
 
 class TownHarness : public realtimetest::RoomsHarness {
  public:
+  using RoomsHarness::RoomsHarness;
   // A phone whose record has these products equipped (ids of the catalog); `tweak` as addPhone's.
   TownPhone& addTownPhone(const std::string& name, const std::vector<std::string>& equippedIds,
                           const std::function<void(realtime::ClientSettings&)>& tweak = {});
-  // The same with a window (the display must be in use); the harness steps it with its phones.
+  // The same with a window (the display must be in use) and the device's system language; the
+  // harness steps it with its phones.
   TownPhone& addWindowedPhone(const std::string& name, const std::vector<std::string>& equippedIds, int width,
-                              int height);
+                              int height, const std::string& language = "English");
   void removeTownPhone(TownPhone& p);
   // The harness's rounds, with the windowed devices stepped too.
   void step() override;

@@ -284,6 +284,13 @@ json spawnLots() {
                                          lot("ShowroomLot", {3153, 0, 1600}, 50, 30, 10)}));
 }
 
+// The showroom's door: walking in opens the showroom.
+json carShopTrigger() {
+  json trigger = zone("CarShopTrigger", {3123, 1.5f, 1631}, {8, 3, 4}, true, "CarShopTrigger");
+  trigger["components"].back()["lookAtTargetWhenTransitioning"] = "CarStore/Focus";
+  return trigger;
+}
+
 // Window frames: the bars of a glass front of `panes` panes, a top and a bottom rail.
 json mullions(float x, float y, float z, float width, float height, int panes) {
   const Rgb frame{0.25f, 0.26f, 0.28f};
@@ -305,10 +312,22 @@ json carShowroom() {
            {"components", json::array({{{"type", "MeshRenderer"}, {"mesh", "cylinder"}, {"color", colour({0.15f, 0.15f, 0.18f})}}})}},
       box("Backdrop", {3123, 4, 1628.5f}, {16, 8, 0.3f}, colour({0.1f, 0.1f, 0.14f}), false),
       json{{"name", "SpotLeft"}, {"position", vec({3117, 6, 1620})},
-           {"components", json::array({{{"type", "Light"}, {"lightType", "point"}, {"range", 14}, {"intensity", 1.5f}}})}},
+           {"components", json::array({{{"type", "Light"}, {"lightType", "point"}, {"range", 14}, {"intensity", 0.6f}}})}},
       json{{"name", "SpotRight"}, {"position", vec({3129, 6, 1620})},
-           {"components", json::array({{{"type", "Light"}, {"lightType", "point"}, {"range", 14}, {"intensity", 1.5f}}})}},
+           {"components", json::array({{{"type", "Light"}, {"lightType", "point"}, {"range", 14}, {"intensity", 0.6f}}})}},
+      // What the follow camera looks at inside, and the showroom's own camera (the town's main
+      // camera is off while the showroom is open), south-west of the turntable looking at it.
+      json{{"name", "Focus"}, {"position", vec({3123, 1.1f, 1623})}},
+      json{{"name", "ShowroomCamera"},
+           {"position", vec({3119.4f, 2.4f, 1614.2f})},
+           {"rotation", vec({8, 22, 0})},
+           {"components", json::array({{{"type", "Camera"}, {"fieldOfView", 50}, {"near", 0.3f}, {"far", 200},
+                                        {"background", vec({0.08f, 0.08f, 0.11f})}},
+                                       // A drag turns the camera around the turntable.
+                                       {{"type", "lookAround"}, {"isThisCarShopCamera", true}, {"pivotPoint", "CarStore/Focus"}}})}},
   }));
+  // The cars stand on the turntable's top, their fronts towards the camera.
+  store["components"] = json::array({{{"type", "CarShowroomModels"}, {"spot", vec({3123, 0.36f, 1623})}, {"yaw", 215}}});
   store["active"] = false;
   return group("CarShowroom", json::array({
                                   box("Building", {3123, 4, 1648}, {36, 8, 26}, colour(kConcrete)),
@@ -319,7 +338,7 @@ json carShowroom() {
                                   box("Door", {3123, 1.3f, 1634.7f}, {3, 2.6f, 0.15f}, colour({0.2f, 0.22f, 0.25f}), false),
                                   box("Sign", {3123, 9, 1635}, {14, 1.6f, 0.4f}, colour({0.8f, 0.1f, 0.1f}), false),
                                   signText("SignText", {3123, 9, 1634.75f}, "SHOWROOM", "معرض السيارات", 1.0f),
-                                  zone("CarShopTrigger", {3123, 1.5f, 1631}, {8, 3, 4}, true),
+                                  carShopTrigger(),
                                   std::move(store),
                               }));
 }
@@ -337,7 +356,12 @@ json clothesShop() {
                                   box("Sign", {2880, 7, 1493}, {10, 1.4f, 0.3f}, colour({0.2f, 0.35f, 0.7f}), false),
                                   signText("SignText", {2880, 7, 1492.8f}, "CLOTHES", "ملابس", 0.9f),
                                   box("Awning", {2880, 3.4f, 1492.2f}, {14, 0.15f, 1.6f}, colour({0.85f, 0.3f, 0.25f}), false),
-                                  zone("ClothesShopArea", {2880, 2, 1500}, {16, 4, 10}, false),
+                                  zone("ClothesShopArea", {2880, 2, 1500}, {16, 4, 10}, false, "ClothesEnterShopTrigger"),
+                                  // Lamps under the roof by the door: the roof's shadow would leave the clothes tried on dim.
+                                  json{{"name", "LampLeft"}, {"position", vec({2875, 4.6f, 1495})},
+                                       {"components", json::array({{{"type", "Light"}, {"lightType", "point"}, {"range", 12}, {"intensity", 1.4f}}})}},
+                                  json{{"name", "LampRight"}, {"position", vec({2885, 4.6f, 1495})},
+                                       {"components", json::array({{{"type", "Light"}, {"lightType", "point"}, {"range", 12}, {"intensity", 1.4f}}})}},
                               }));
 }
 

@@ -66,20 +66,22 @@ nlohmann::json merged(const nlohmann::json& base, const nlohmann::json& own) {
 }
 }  // namespace
 
+nlohmann::json SceneManager::resolve(const nlohmann::json& description) {
+  if (!description.is_object() || !description.contains("template")) return description;
+  const std::string name = description.at("template").get<std::string>();
+  nlohmann::json base = templateDescription(name);
+  // A template may itself start from another.
+  for (int guard = 0; base.contains("template"); ++guard) {
+    if (guard > 32) throw SceneError(fmt::format("template '{}' includes itself", name));
+    base = merged(templateDescription(base.at("template").get<std::string>()), base);
+  }
+  return merged(base, description);
+}
+
 GameObject* SceneManager::buildInactive(const nlohmann::json& descIn, GameObject* parent, int depth) {
   if (depth > 32) throw SceneError("templates nest too deeply (a template that includes itself?)");
   if (!descIn.is_object()) throw SceneError("an object description must be a JSON object");
-  nlohmann::json desc = descIn;
-  if (descIn.contains("template")) {
-    const std::string name = descIn.at("template").get<std::string>();
-    nlohmann::json base = templateDescription(name);
-    // A template may itself start from another.
-    for (int guard = 0; base.contains("template"); ++guard) {
-      if (guard > 32) throw SceneError(fmt::format("template '{}' includes itself", name));
-      base = merged(templateDescription(base.at("template").get<std::string>()), base);
-    }
-    desc = merged(base, descIn);
-  }
+  const nlohmann::json desc = resolve(descIn);
   const std::string name = desc.value("name", std::string("Object"));
   World& world = device_.world();
   GameObject* go = world.createObject(name, parent);

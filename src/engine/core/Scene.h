@@ -89,6 +89,9 @@ class SceneManager {
                           GameObject* parent = nullptr);
   // A new object tree from a description.
   GameObject* build(const nlohmann::json& description, GameObject* parent = nullptr);
+  // A description with the template it starts from (and that template's own, and so on) merged
+  // under it, as build() sees it; its children keep their own "template" fields.
+  nlohmann::json resolve(const nlohmann::json& description);
 
   // Runs the pending asynchronous loads (called by the device at the start of a frame).
   void update();

@@ -36,6 +36,12 @@ class World {
   const std::vector<GameObject*>& roots() const { return roots_; }
   // The first active object of that name (any depth, roots in creation order, depth first).
   GameObject* find(std::string_view name) const;
+  // The component of type T (or implementing T) on the first active object of that name, or null.
+  template <class T>
+  T* findOn(std::string_view objectName) const {
+    GameObject* go = find(objectName);
+    return go ? go->getComponent<T>() : nullptr;
+  }
   GameObject* findWithTag(std::string_view tag) const;
   std::vector<GameObject*> findAllWithTag(std::string_view tag) const;
   // Every live component of type T on active objects, in creation order.

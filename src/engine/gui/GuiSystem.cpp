@@ -78,12 +78,6 @@ std::optional<Rect> intersect(const std::optional<Rect>& a, const Rect& b) {
   return Rect{x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
 }
 
-std::string pathOf(const GameObject& go) {
-  std::string path = go.name();
-  for (const GameObject* p = go.parent(); p; p = p->parent()) path = p->name() + "/" + path;
-  return path;
-}
-
 // The first object at or above `from` with a component of type H, and that component list.
 template <class H>
 GameObject* handlerObject(GameObject* from) {
@@ -94,6 +88,12 @@ GameObject* handlerObject(GameObject* from) {
 }
 
 }  // namespace
+
+std::string GuiSystem::pathOf(const GameObject& go) {
+  std::string path = go.name();
+  for (const GameObject* p = go.parent(); p; p = p->parent()) path = p->name() + "/" + path;
+  return path;
+}
 
 struct GuiSystem::Entry {
   Ref<Graphic> graphic;
@@ -312,7 +312,8 @@ std::vector<GuiSystem::Entry> GuiSystem::collectEntries(bool recordControls) {
       for (Graphic* g : go->getComponents<Graphic>())
         if (g->enabled()) entries.push_back({Ref<Graphic>(g), go->ref(), screen, scale, alpha, blocks && alpha > 0, clip, tint});
       if (recordControls) {
-        const bool touchable = blocks && alpha > 0 && (!clip || intersect(clip, screen)->width > 0);
+        const std::optional<Rect> shown = intersect(clip, screen);
+        const bool touchable = blocks && alpha > 0 && shown->width > 0 && shown->height > 0;
         if (button && button->enabled())
           record({GuiControl::Kind::Button, pathOf(*go), button->label(), toTopLeft(screen, screenH), {},
                   touchable && button->isInteractable()});

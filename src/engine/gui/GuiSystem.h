@@ -31,6 +31,7 @@ struct ImFontAtlas;
 
 namespace engine {
 
+class GameObject;
 class Graphic;
 class GuiSkin;
 class RenderSystem;
@@ -68,6 +69,8 @@ class GuiSystem : public Subsystem {
   // Touches the centre of that control and lifts the finger a frame later, through Input (the
   // player's path); false when no such control takes touches now.
   bool tapControl(std::string_view labelOrId, int fingerId = 1);
+  // The id of a retained control: its object's path of names from the root.
+  static std::string pathOf(const GameObject& object);
   // Whether the touch with this finger began on a retained UI element that takes touches.
   bool isPointerOverUi(int fingerId) const;
 

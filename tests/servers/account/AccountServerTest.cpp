@@ -245,6 +245,53 @@ TEST_P(AccountServerTest, TheVersionAnswerCarriesTheSwitches) {
   EXPECT_EQ(server->post("/version", "rec=%zz").status, 400u);
 }
 
+TEST_P(AccountServerTest, ACreditWhileThePlayerPlaysSurvivesItsNextSyncAndIsAudited) {
+  auto server = startServer();
+  GameClient c = playing(*server, "Rich1");
+  ASSERT_EQ(c.set(sent("Rich1", 100)), "1");
+  ASSERT_EQ(c.getRecord("Rich1").coin, 100);  // the client's fetch, before the credit
+
+  std::string out;
+  ASSERT_EQ(server->admin({"credit", "Rich1", "coins", "5000", "support", "ticket", "812"}, &out), 0) << out;
+  EXPECT_NE(out.find("credited 5000 coins to Rich1; coins now 5100"), std::string::npos) << out;
+  // The store the client had built on its older fetch is refused, not written over the credit.
+  EXPECT_EQ(c.set(sent("Rich1", 110)), "3");
+  EXPECT_EQ(c.getRecord("Rich1").coin, 5100);
+  EXPECT_EQ(c.set(sent("Rich1", 5110)), "1") << "the next sync carries the credit and what was earned";
+
+  ASSERT_EQ(server->admin({"credit", "Rich1", "rubies", "7"}, &out), 0) << out;
+  ASSERT_EQ(server->admin({"credit", "Rich1", "rubies", "-19"}, &out), 0) << out;
+  EXPECT_NE(out.find("took back 19 rubies from Rich1; rubies now 0"), std::string::npos) << out;
+  struct Refused {
+    std::vector<std::string> words;
+    int code;
+  } refused[] = {{{"credit", "Rich1", "rubies", "-1"}, 3},
+                 {{"credit", "Rich1", "coins", "2147483647"}, 3},
+                 {{"credit", "Nobody9", "coins", "5"}, 1},
+                 {{"credit", "Rich1", "gold", "5"}, 2},
+                 {{"credit", "Rich1", "coins", "0"}, 2},
+                 {{"credit", "Rich1", "coins", "5x"}, 2},
+                 {{"credit", "Rich1", "coins"}, 2}};
+  for (const auto& r : refused) EXPECT_EQ(server->admin(r.words, &out), r.code) << r.words[1] << " " << r.words.back() << ": " << out;
+
+  const auto record = c.getRecord("Rich1");
+  EXPECT_EQ(record.coin, 5110);
+  EXPECT_EQ(record.ruby, 0);
+  // The audit log holds the three credits, newest first, with who ran them and why.
+  ASSERT_EQ(server->admin({"credits", "Rich1"}, &out), 0);
+  const auto first = out.find("Rich1 -19 rubies (now 0) by ");
+  const auto second = out.find("Rich1 +7 rubies (now 19) by ");
+  const auto third = out.find("Rich1 +5000 coins (now 5100) by ");
+  ASSERT_NE(first, std::string::npos) << out;
+  ASSERT_NE(second, std::string::npos) << out;
+  ASSERT_NE(third, std::string::npos) << out;
+  EXPECT_LT(first, second);
+  EXPECT_LT(second, third);
+  EXPECT_NE(out.find(": support ticket 812"), std::string::npos) << out;
+  ASSERT_EQ(server->admin({"credits", "Nobody9"}, &out), 0);
+  EXPECT_NE(out.find("no credits"), std::string::npos) << out;
+}
+
 TEST_P(AccountServerTest, BadInputClosesOnlyThatConnection) {
   auto server = startServer({"io_timeout = 1"});
   GameClient bystander = playing(*server, "Calm1");
