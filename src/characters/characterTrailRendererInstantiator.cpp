@@ -4,6 +4,7 @@
 #include <spdlog/spdlog.h>
 
 #include "characters/TarvexCharacter.h"
+#include "engine/core/ContentFields.h"
 #include "engine/core/Device.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
@@ -11,10 +12,12 @@
 namespace characters {
 
 void characterTrailRendererInstantiator::configure(const nlohmann::json& s) {
-  rightFootPrefab = s.value("rightFootPrefab", rightFootPrefab);
-  leftFootPrefab = s.value("leftFootPrefab", leftFootPrefab);
-  rightHolderPath_ = s.value("rightFootHolder", rightHolderPath_);
-  leftHolderPath_ = s.value("leftFootHolder", leftHolderPath_);
+  static const engine::ContentFields<characterTrailRendererInstantiator> fields{
+      {"rightFootPrefab", &characterTrailRendererInstantiator::rightFootPrefab},
+      {"leftFootPrefab", &characterTrailRendererInstantiator::leftFootPrefab},
+      {"rightFootHolder", &characterTrailRendererInstantiator::rightHolderPath_},
+      {"leftFootHolder", &characterTrailRendererInstantiator::leftHolderPath_}};
+  fields.read(s, *this);
 }
 
 void characterTrailRendererInstantiator::awake() {

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "driving/SceneReferences.h"
+#include "engine/core/ContentFields.h"
 #include "engine/core/Device.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
@@ -11,9 +12,10 @@
 namespace driving {
 
 void lookAround::configure(const nlohmann::json& s) {
-  isThisCarShopCamera = s.value("isThisCarShopCamera", isThisCarShopCamera);
-  naturalMotion = s.value("naturalMotion", naturalMotion);
-  tumbleSensitivity = s.value("tumbleSensitivity", tumbleSensitivity);
+  static const engine::ContentFields<lookAround> fields{{"isThisCarShopCamera", &lookAround::isThisCarShopCamera},
+                                                        {"naturalMotion", &lookAround::naturalMotion},
+                                                        {"tumbleSensitivity", &lookAround::tumbleSensitivity}};
+  fields.read(s, *this);
   pivotPath_ = s.value("pivotPoint", pivotPath_);
 }
 

@@ -132,17 +132,22 @@ TEST_F(AvatarNetworkTest, AJumpOnOnePhoneIsSeenOnTheOther) {
   const float ground = copy->transform().position().y;
   auto* gui = characters::characterWalkingGUI::instance(alice->device());
   ASSERT_NE(gui, nullptr);
-  gui->jumpButtonOnClickEventHandler();
-  ASSERT_TRUE(gui->isCharacterJumping);
+  // The pose ticks are unreliable packets, which the service thins while round trips are long (a
+  // loaded machine): a jump whose airborne ticks were all lost is made again, up to three times.
+  // The animator's trigger count reaches the copy with any later tick.
   float highest = ground;
-  bool jumpState = false;
-  ASSERT_TRUE(h.until([&] {
-    jumpState |= tagOf(copy) == TarvexCharacter::jumpIdleAnimationTagHash;
-    highest = std::max(highest, copy->transform().position().y);
-    return !gui->isCharacterJumping;
-  }));
-  h.stepFor(20);
-  EXPECT_TRUE(jumpState) << "the copy's animator played the jump";
+  for (int attempt = 0; attempt < 3 && highest - ground <= 0.15f; ++attempt) {
+    ASSERT_TRUE(h.until([&] { return tagOf(mine) == engine::animatorHash("idle"); }));
+    gui->jumpButtonOnClickEventHandler();
+    ASSERT_TRUE(gui->isCharacterJumping);
+    bool copyJumped = false;
+    ASSERT_TRUE(h.until([&] {
+      const bool jumping = tagOf(copy) == TarvexCharacter::jumpIdleAnimationTagHash;
+      copyJumped |= jumping;
+      highest = std::max(highest, copy->transform().position().y);
+      return !gui->isCharacterJumping && copyJumped && !jumping;
+    })) << "the copy's animator plays the jump and ends it";
+  }
   EXPECT_GT(highest - ground, 0.15f) << "and it rose with the owner's pose";
   EXPECT_FALSE(characters::characterWalkingGUI::instance(bob->device())->isCharacterJumping)
       << "the copy's end of the jump is not bob's";

@@ -57,7 +57,7 @@ class AvatarScreenshotTest : public townsupport::TownWindowFixture {
     h.enterTown(*alice, 2);
     ASSERT_TRUE(h.untilSpawned({alice}, 180)) << "a window's frames are slow on a loaded machine";
     avatar = characters::TarvexCharacter::forLocalPlayer(alice->device());
-    ASSERT_NE(avatar, nullptr);
+    ASSERT_TRUE(avatar);
   }
   engine::Camera& camera() { return *alice->manager().mainCamera; }
   // Where a point of the world is on the picture (pixels from the top left).
@@ -76,13 +76,16 @@ class AvatarScreenshotTest : public townsupport::TownWindowFixture {
                        stick->verticalRectCenterPoint + y * stick->rectangleHeightDividedByTwo});
   }
 
-  characters::TarvexCharacter* avatar = nullptr;
+  // Gone when the room is lost (a loaded machine's window frames can outlast the service's
+  // time-outs): the cases then stop instead of reading a destroyed avatar.
+  engine::Ref<characters::TarvexCharacter> avatar;
 };
 
 TEST_F(AvatarScreenshotTest, OnFootTheCameraFollowsTheAvatarDownTheStreetAndLooksOutOfItsEyesInTheTent) {
   place({2700, 0.05f, 1420}, 90);  // on the main street, facing east
   push(0, 0.5f);
   h.stepFor(40);  // 2 s of walking
+  ASSERT_TRUE(avatar) << "still in the room";
   ASSERT_EQ(avatar->getComponent<engine::Animator>()->getCurrentAnimatorStateInfo(0).tagHash,
             characters::TarvexCharacter::walkingAnimationTagHash);
   {
@@ -107,6 +110,7 @@ TEST_F(AvatarScreenshotTest, OnFootTheCameraFollowsTheAvatarDownTheStreetAndLook
   ASSERT_FALSE(follow->cameraCollider) << "first person";
   const engine::Bitmap& b = frame();
   keep(b, "tent-first-person.png");
+  ASSERT_TRUE(avatar) << "still in the room";
   EXPECT_NEAR(camera().transform().position().y, 0.05f + 0.85f + 0.8f, 0.1f) << "at the avatar's eyes";
   // The tent fills the view: cloth, the red rug and the blue cushions, no sky. (Hues rather than
   // colours: the lamp and the shade light them.)

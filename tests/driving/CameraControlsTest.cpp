@@ -4,10 +4,11 @@
 #include <nlohmann/json.hpp>
 
 #include "CameraFixture.h"
-#include "driving/CameraUtilities.h"
+#include "driving/CarCamera.h"
+#include "driving/DisableLightInIfThisCamIsOn.h"
+#include "driving/DontDrawFar.h"
 #include "driving/SwitchCamera.h"
 #include "driving/TouchCamera.h"
-#include "driving/ZelvanSmoothFollow.h"
 #include "driving/lookAround.h"
 #include "engine/core/World.h"
 #include "engine/gui/Text.h"

@@ -30,6 +30,7 @@ Vec3 Renderer::drawPosition() const { return transform().position(); }
 void Renderer::configure(const nlohmann::json& s) {
   material = std::make_shared<Material>(*material);
   configureMaterial(*material, s, device());
+  alwaysCastsShadow = s.value("alwaysCastsShadow", alwaysCastsShadow);
 }
 
 void Light::configure(const nlohmann::json& s) {

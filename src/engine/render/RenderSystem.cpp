@@ -475,7 +475,7 @@ bool RenderSystem::shadowPass(World& world) {
     if (!cam->drawsLayer(r->gameObject().layer())) continue;
     const Vec3 at = r->drawPosition();
     const float radius = r->castRadius();
-    if (radius < kSmallestCaster) continue;
+    if (radius < kSmallestCaster && !r->alwaysCastsShadow) continue;
     if (glm::distance(Vec2(at.x, at.z), Vec2(centre.x, centre.z)) > reach + radius) continue;
     items.clear();
     r->collect(ctx);

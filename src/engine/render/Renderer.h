@@ -30,6 +30,10 @@ struct DrawContext {
 class Renderer : public Component {
  public:
   std::shared_ptr<Material> material = std::make_shared<Material>();
+  // Casts a shadow even when smaller than the shadow pass's smallest caster: the parts of a
+  // person (limbs, head) are each that small, and without them only the torso's shadow shows,
+  // floating beside the feet. Content key "alwaysCastsShadow".
+  bool alwaysCastsShadow = false;
 
   // World position used for distance culling and see-through ordering.
   virtual Vec3 drawPosition() const;

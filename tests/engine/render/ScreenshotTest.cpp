@@ -70,6 +70,29 @@ class ScreenshotTest : public ::testing::Test {
     r->material->lit = lit;
     return r;
   }
+  // Looking straight down at a lit white floor under a sun that shines down at 45 degrees
+  // towards +x (a shadow falls to the right of what casts it).
+  GameObject* litFloorUnderTheSun() {
+    camera->transform().setPosition({0, 12, 0});
+    camera->transform().setEulerAngles({90, 0, 0});
+    camera->backgroundColor = {0, 0, 0, 1};
+    auto* floor = device->world().createObject("floor");
+    floor->transform().setLocalScale({3, 1, 3});
+    auto* f = floor->addComponent<MeshRenderer>();
+    f->mesh = Mesh::plane();
+    f->material->color = {1, 1, 1, 1};
+    auto* sunObject = device->world().createObject("sun");
+    sunObject->transform().setEulerAngles({45, 90, 0});
+    sunObject->addComponent<Light>();
+    return floor;
+  }
+  // Pixels of the upper half much darker than `open` (the floor in the sun) but not black.
+  int darkPixels(const Bitmap& shot, const Pixel& open) {
+    int dark = 0;
+    for (int y = 0; y < 360; ++y)
+      for (int x = 0; x < 640; ++x) dark += shot.pixel(x, y)[0] < open[0] - 60 && shot.pixel(x, y)[0] > 20;
+    return dark;
+  }
   // A canvas of the window's size, with the GUI that draws it.
   GameObject* canvas() {
     GuiSystem::of(*device);
@@ -409,20 +432,10 @@ TEST_F(ScreenshotTest, AnArabicMarkIsDrawnOverItsOwnLetterInTheGuiAndInTheWorld)
 TEST_F(ScreenshotTest, TheSunCastsShadowsThatTheSwitchesTurnOffAndTheDrawDistanceHidesFarThings) {
   // Looking straight down at a lit white floor; a slab floats over it, the sun shines down at
   // 45 degrees towards +x, so the slab's shadow falls on the floor beside it (to the right).
-  camera->transform().setPosition({0, 12, 0});
-  camera->transform().setEulerAngles({90, 0, 0});
-  camera->backgroundColor = {0, 0, 0, 1};
-  auto* floor = device->world().createObject("floor");
-  floor->transform().setLocalScale({3, 1, 3});
-  auto* f = floor->addComponent<MeshRenderer>();
-  f->mesh = Mesh::plane();
-  f->material->color = {1, 1, 1, 1};
+  GameObject* floor = litFloorUnderTheSun();
   MeshRenderer* slab = box({1, 1, 1, 1}, true);
   slab->gameObject().transform().setPosition({1.5f, 1.5f, 0});
   slab->gameObject().transform().setLocalScale({3, 0.2f, 3});
-  auto* sunObject = device->world().createObject("sun");
-  sunObject->transform().setEulerAngles({45, 90, 0});
-  sunObject->addComponent<Light>();
   const Pixel open = [&] {
     draw();
     return render->lastFrame().pixel(150, 180);  // the floor left of the slab, in the sun
@@ -437,10 +450,7 @@ TEST_F(ScreenshotTest, TheSunCastsShadowsThatTheSwitchesTurnOffAndTheDrawDistanc
     render->shadows = c.shadows;
     const Bitmap& shot = draw();
     if (std::getenv("BRAKORA_KEEP_TEMP")) shot.savePng(dir / (std::string(c.what) + ".png"));
-    int dark = 0;
-    for (int y = 0; y < 360; ++y)
-      for (int x = 0; x < 640; ++x) dark += shot.pixel(x, y)[0] < open[0] - 60 && shot.pixel(x, y)[0] > 20;
-    (c.shadows ? darkWithShadows : darkWithout) = dark;
+    (c.shadows ? darkWithShadows : darkWithout) = darkPixels(shot, open);
   }
   EXPECT_GT(darkWithShadows, 800) << "a shadow on the floor beside the slab";
   EXPECT_LT(darkWithout, 50) << "no shadow with the switch off";
@@ -452,4 +462,21 @@ TEST_F(ScreenshotTest, TheSunCastsShadowsThatTheSwitchesTurnOffAndTheDrawDistanc
   EXPECT_TRUE(near.pixel(320, 180)[0] > 100) << "the floor within the distance";
   render->drawDistance = 5;
   EXPECT_TRUE(draw().pixel(320, 180)[0] < 20) << "the floor beyond the distance";
+}
+
+TEST_F(ScreenshotTest, PartsBelowTheSmallestCasterCastOnlyWhenTheyAlwaysCast) {
+  // A board of 0.4 x 0.4 m over the floor: too small to cast by itself (a lamp or a mirror), but
+  // a person's limb is as small and is marked to cast.
+  litFloorUnderTheSun();
+  MeshRenderer* board = box({1, 1, 1, 1}, true);
+  board->gameObject().transform().setPosition({0, 1, 0});
+  board->gameObject().transform().setLocalScale({0.4f, 0.05f, 0.4f});
+  board->gameObject().setActive(false);
+  draw();
+  const Pixel open = render->lastFrame().pixel(320, 180);
+  board->gameObject().setActive(true);
+  EXPECT_LT(darkPixels(draw(), open), 10) << "a small part casts no shadow";
+  board->alwaysCastsShadow = true;
+  const int dark = darkPixels(draw(), open);
+  EXPECT_GT(dark, 40) << "unless it always casts";
 }
