@@ -662,183 +662,195 @@ void RealtimeClient::connectionEnded(const ConnectionEnded& end) {
 }
 
 void RealtimeClient::handle(pr::ServerMessage& message) {
-  std::visit(
-      pr::Overloaded{
-          [&](pr::Welcome& m) {
-            connected_ = true;
-            if (!m.userId.empty()) userId_ = m.userId;
-            localOutside_.userId = userId_;
-            state_ = ClientState::ConnectedToMaster;
-            device_.log().info("room service: connected");
-            report([](RealtimeListener& l) { l.onConnected(); });
-            report([](RealtimeListener& l) { l.onConnectedToMaster(); });
-          },
-          [&](pr::LobbyJoined& m) {
-            inLobby_ = true;
-            lobby_ = m.lobby;
-            roomList_.clear();
-            if (state_ == ClientState::JoiningLobby || state_ == ClientState::ConnectedToMaster)
-              state_ = ClientState::JoinedLobby;
-            report([](RealtimeListener& l) { l.onJoinedLobby(); });
-          },
-          [&](pr::LobbyLeft&) {
-            inLobby_ = false;
-            roomList_.clear();
-            if (state_ == ClientState::JoinedLobby) state_ = ClientState::ConnectedToMaster;
-            report([](RealtimeListener& l) { l.onLeftLobby(); });
-          },
-          [&](pr::RoomList& m) {
-            if (m.full) roomList_.clear();
-            for (const auto& e : m.entries) {
-              auto it = std::find_if(roomList_.begin(), roomList_.end(), [&](const RoomInfo& r) { return r.name == e.name; });
-              if (e.removed) {
-                if (it != roomList_.end()) roomList_.erase(it);
-              } else if (it != roomList_.end()) {
-                it->playerCount = e.playerCount, it->maxPlayers = e.maxPlayers;
-              } else {
-                roomList_.push_back(RoomInfo{e.name, e.playerCount, e.maxPlayers});
-              }
-            }
-            report([](RealtimeListener& l) { l.onRoomListUpdate(); });
-          },
-          [&](pr::OperationFailed& m) {
-            const bool roomRequest = m.operation == pr::MessageType::CreateRoom ||
-                                     m.operation == pr::MessageType::JoinRoom ||
-                                     m.operation == pr::MessageType::JoinRandomRoom;
-            // A room request may fail in the ordinary way; anything else refused is a fault here.
-            device_.log().log(roomRequest ? spdlog::level::info : spdlog::level::warn, "room service: {} refused: {}",
-                              pr::messageName(m.operation), pr::reasonName(m.reason));
-            const bool joining = state_ == ClientState::Joining;
-            auto back = [&] {
-              if (joining) state_ = inLobby_ ? ClientState::JoinedLobby : ClientState::ConnectedToMaster;
-            };
-            switch (m.operation) {
-              case pr::MessageType::CreateRoom:
-                back();
-                report([&](RealtimeListener& l) { l.onCreateRoomFailed(m.reason); });
-                break;
-              case pr::MessageType::JoinRoom:
-                back();
-                report([&](RealtimeListener& l) { l.onJoinRoomFailed(m.reason); });
-                break;
-              case pr::MessageType::JoinRandomRoom:
-                back();
-                report([&](RealtimeListener& l) { l.onJoinRandomFailed(m.reason); });
-                break;
-              case pr::MessageType::JoinLobby:
-                if (state_ == ClientState::JoiningLobby) state_ = ClientState::ConnectedToMaster;
-                break;
-              default: break;
-            }
-          },
-          [&](pr::RoomJoined& m) {
-            inLobby_ = false;  // the server took this client out of its lobby
-            roomList_.clear();
-            Room room;
-            room.name_ = m.name;
-            room.options_ = m.options;
-            for (const auto& e : m.players) room.players_.push_back(playerFrom(e, m.localActor));
-            room.properties_ = m.roomProperties;
-            localActor_ = m.localActor;
-            room_ = std::move(room);
-            if (Player* me = room_->findPlayer(localActor_)) {
-              me->userId = userId_;
-              localOutside_.properties = me->properties;
-            }
-            state_ = ClientState::Joined;
-            nextSerialize_ = 0;
-            device_.log().info("room service: joined room '{}' as player {} ({} players)", m.name, m.localActor,
-                               room_->playerCount());
-            if (m.created) report([](RealtimeListener& l) { l.onCreatedRoom(); });
-            report([](RealtimeListener& l) { l.onJoinedRoom(); });
-          },
-          [&](pr::RoomLeft&) {
-            const bool wasInRoom = room_.has_value();
-            if (room_) leaveRoomLocally();
-            if (state_ != ClientState::Leaving) return;
-            state_ = ClientState::ConnectedToMaster;
-            if (wasInRoom) report([](RealtimeListener& l) { l.onLeftRoom(); });
-            report([](RealtimeListener& l) { l.onConnectedToMaster(); });
-          },
-          [&](pr::PlayerJoined& m) {
-            if (!room_) return;
-            auto& players = room_->players_;
-            const Player p = playerFrom(m.player, localActor_);
-            auto at = std::lower_bound(players.begin(), players.end(), p.actorId,
-                                       [](const Player& a, int32_t id) { return a.actorId < id; });
-            players.insert(at, p);
-            report([&](RealtimeListener& l) { l.onPlayerEnteredRoom(p); });
-          },
-          [&](pr::PlayerLeft& m) {
-            if (!room_) return;
-            const Player* p = room_->player(m.actor);
-            if (!p) return;
-            const Player gone = *p;
-            std::erase_if(room_->players_, [&](const Player& q) { return q.actorId == m.actor; });
-            // The same rule as the server's: the player's objects go, views of others' objects it
-            // owned go back to their creators.
-            std::vector<int32_t> roots;
-            for (const auto& [id, o] : objects_)
-              if (o.creator == m.actor) roots.push_back(id);
-            for (int32_t id : roots) destroyRecord(id);
-            for (auto& [id, slot] : views_)
-              if (NetworkView* v = slot.ref.get())
-                if (!v->isSceneView() && v->owner_ == m.actor) v->owner_ = v->creator_;
-            report([&](RealtimeListener& l) { l.onPlayerLeftRoom(gone); });
-          },
-          [&](pr::NicknameChanged& m) {
-            if (room_)
-              if (Player* p = room_->findPlayer(m.actor)) p->nickname = m.nickname;
-          },
-          [&](pr::PlayerProperties& m) {
-            if (!room_) return;
-            Player* p = room_->findPlayer(m.actor);
-            if (!p) return;
-            pr::merge(p->properties, m.changed);
-            if (p->isLocal) localOutside_.properties = p->properties;
-            const Player copy = *p;
-            report([&](RealtimeListener& l) { l.onPlayerPropertiesUpdate(copy, m.changed); });
-          },
-          [&](pr::RoomProperties& m) {
-            if (!room_) return;
-            pr::merge(room_->properties_, m.changed);
-            report([&](RealtimeListener& l) { l.onRoomPropertiesUpdate(m.changed); });
-          },
-          [&](pr::RpcCall& m) {
-            if (!room_) return;
-            NetworkView* view = findView(m.viewId);
-            if (!view) {
-              device_.log().debug("room service: call '{}' for view {}, which is not here", m.name, m.viewId);
-              return;
-            }
-            auto it = view->rpcs_.find(m.name);
-            if (it == view->rpcs_.end()) {
-              device_.log().warn("room service: no handler for call '{}' on view {} ('{}')", m.name, m.viewId,
-                                 view->gameObject().name());
-              return;
-            }
-            const RpcHandler handler = it->second;  // it may unregister itself
-            const Player* sender = player(m.sender);
-            const RpcCall call{*view, sender ? *sender : Player{.actorId = m.sender}, m.args};
-            try {
-              handler(call);
-            } catch (const std::exception& e) {
-              device_.log().error("room service: call '{}' failed: {}", m.name, e.what());
-            }
-          },
-          [&](pr::Instantiated& m) {
-            if (room_) remoteInstantiate(m);
-          },
-          [&](pr::Destroyed& m) { destroyRecord(m.viewId); },
-          [&](pr::OwnerChanged& m) {
-            if (NetworkView* v = findView(m.viewId)) v->owner_ = m.owner;
-          },
-          [&](pr::StreamTick& m) {
-            if (room_)
-              for (const auto& e : m.entries) readStream(e);
-          },
-      },
-      message);
+  std::visit([this](const auto& m) { on(m); }, message);
+}
+
+void RealtimeClient::on(const pr::Welcome& m) {
+  connected_ = true;
+  if (!m.userId.empty()) userId_ = m.userId;
+  localOutside_.userId = userId_;
+  state_ = ClientState::ConnectedToMaster;
+  device_.log().info("room service: connected");
+  report([](RealtimeListener& l) { l.onConnected(); });
+  report([](RealtimeListener& l) { l.onConnectedToMaster(); });
+}
+
+void RealtimeClient::on(const pr::LobbyJoined& m) {
+  inLobby_ = true;
+  lobby_ = m.lobby;
+  roomList_.clear();
+  if (state_ == ClientState::JoiningLobby || state_ == ClientState::ConnectedToMaster) state_ = ClientState::JoinedLobby;
+  report([](RealtimeListener& l) { l.onJoinedLobby(); });
+}
+
+void RealtimeClient::on(const pr::LobbyLeft&) {
+  inLobby_ = false;
+  roomList_.clear();
+  if (state_ == ClientState::JoinedLobby) state_ = ClientState::ConnectedToMaster;
+  report([](RealtimeListener& l) { l.onLeftLobby(); });
+}
+
+void RealtimeClient::on(const pr::RoomList& m) {
+  if (m.full) roomList_.clear();
+  for (const auto& e : m.entries) {
+    auto it = std::find_if(roomList_.begin(), roomList_.end(), [&](const RoomInfo& r) { return r.name == e.name; });
+    if (e.removed) {
+      if (it != roomList_.end()) roomList_.erase(it);
+    } else if (it != roomList_.end()) {
+      it->playerCount = e.playerCount, it->maxPlayers = e.maxPlayers;
+    } else {
+      roomList_.push_back(RoomInfo{e.name, e.playerCount, e.maxPlayers});
+    }
+  }
+  report([](RealtimeListener& l) { l.onRoomListUpdate(); });
+}
+
+void RealtimeClient::on(const pr::OperationFailed& m) {
+  const bool roomRequest = m.operation == pr::MessageType::CreateRoom || m.operation == pr::MessageType::JoinRoom ||
+                           m.operation == pr::MessageType::JoinRandomRoom;
+  // A room request may fail in the ordinary way; anything else refused is a fault here.
+  device_.log().log(roomRequest ? spdlog::level::info : spdlog::level::warn, "room service: {} refused: {}",
+                    pr::messageName(m.operation), pr::reasonName(m.reason));
+  const bool joining = state_ == ClientState::Joining;
+  auto back = [&] {
+    if (joining) state_ = inLobby_ ? ClientState::JoinedLobby : ClientState::ConnectedToMaster;
+  };
+  switch (m.operation) {
+    case pr::MessageType::CreateRoom:
+      back();
+      report([&](RealtimeListener& l) { l.onCreateRoomFailed(m.reason); });
+      break;
+    case pr::MessageType::JoinRoom:
+      back();
+      report([&](RealtimeListener& l) { l.onJoinRoomFailed(m.reason); });
+      break;
+    case pr::MessageType::JoinRandomRoom:
+      back();
+      report([&](RealtimeListener& l) { l.onJoinRandomFailed(m.reason); });
+      break;
+    case pr::MessageType::JoinLobby:
+      if (state_ == ClientState::JoiningLobby) state_ = ClientState::ConnectedToMaster;
+      break;
+    default: break;
+  }
+}
+
+void RealtimeClient::on(const pr::RoomJoined& m) {
+  inLobby_ = false;  // the server took this client out of its lobby
+  roomList_.clear();
+  Room room;
+  room.name_ = m.name;
+  room.options_ = m.options;
+  for (const auto& e : m.players) room.players_.push_back(playerFrom(e, m.localActor));
+  room.properties_ = m.roomProperties;
+  localActor_ = m.localActor;
+  room_ = std::move(room);
+  if (Player* me = room_->findPlayer(localActor_)) {
+    me->userId = userId_;
+    localOutside_.properties = me->properties;
+  }
+  state_ = ClientState::Joined;
+  nextSerialize_ = 0;
+  device_.log().info("room service: joined room '{}' as player {} ({} players)", m.name, m.localActor,
+                     room_->playerCount());
+  if (m.created) report([](RealtimeListener& l) { l.onCreatedRoom(); });
+  report([](RealtimeListener& l) { l.onJoinedRoom(); });
+}
+
+void RealtimeClient::on(const pr::RoomLeft&) {
+  const bool wasInRoom = room_.has_value();
+  if (room_) leaveRoomLocally();
+  if (state_ != ClientState::Leaving) return;
+  state_ = ClientState::ConnectedToMaster;
+  if (wasInRoom) report([](RealtimeListener& l) { l.onLeftRoom(); });
+  report([](RealtimeListener& l) { l.onConnectedToMaster(); });
+}
+
+void RealtimeClient::on(const pr::PlayerJoined& m) {
+  if (!room_) return;
+  auto& players = room_->players_;
+  const Player p = playerFrom(m.player, localActor_);
+  auto at = std::lower_bound(players.begin(), players.end(), p.actorId,
+                             [](const Player& a, int32_t id) { return a.actorId < id; });
+  players.insert(at, p);
+  report([&](RealtimeListener& l) { l.onPlayerEnteredRoom(p); });
+}
+
+void RealtimeClient::on(const pr::PlayerLeft& m) {
+  if (!room_) return;
+  const Player* p = room_->player(m.actor);
+  if (!p) return;
+  const Player gone = *p;
+  std::erase_if(room_->players_, [&](const Player& q) { return q.actorId == m.actor; });
+  // The same rule as the server's: the player's objects go, views of others' objects it
+  // owned go back to their creators.
+  std::vector<int32_t> roots;
+  for (const auto& [id, o] : objects_)
+    if (o.creator == m.actor) roots.push_back(id);
+  for (int32_t id : roots) destroyRecord(id);
+  for (auto& [id, slot] : views_)
+    if (NetworkView* v = slot.ref.get())
+      if (!v->isSceneView() && v->owner_ == m.actor) v->owner_ = v->creator_;
+  report([&](RealtimeListener& l) { l.onPlayerLeftRoom(gone); });
+}
+
+void RealtimeClient::on(const pr::NicknameChanged& m) {
+  if (room_)
+    if (Player* p = room_->findPlayer(m.actor)) p->nickname = m.nickname;
+}
+
+void RealtimeClient::on(const pr::PlayerProperties& m) {
+  if (!room_) return;
+  Player* p = room_->findPlayer(m.actor);
+  if (!p) return;
+  pr::merge(p->properties, m.changed);
+  if (p->isLocal) localOutside_.properties = p->properties;
+  const Player copy = *p;
+  report([&](RealtimeListener& l) { l.onPlayerPropertiesUpdate(copy, m.changed); });
+}
+
+void RealtimeClient::on(const pr::RoomProperties& m) {
+  if (!room_) return;
+  pr::merge(room_->properties_, m.changed);
+  report([&](RealtimeListener& l) { l.onRoomPropertiesUpdate(m.changed); });
+}
+
+void RealtimeClient::on(const pr::RpcCall& m) {
+  if (!room_) return;
+  NetworkView* view = findView(m.viewId);
+  if (!view) {
+    device_.log().debug("room service: call '{}' for view {}, which is not here", m.name, m.viewId);
+    return;
+  }
+  auto it = view->rpcs_.find(m.name);
+  if (it == view->rpcs_.end()) {
+    device_.log().warn("room service: no handler for call '{}' on view {} ('{}')", m.name, m.viewId,
+                       view->gameObject().name());
+    return;
+  }
+  const RpcHandler handler = it->second;  // it may unregister itself
+  const Player* sender = player(m.sender);
+  const RpcCall call{*view, sender ? *sender : Player{.actorId = m.sender}, m.args};
+  try {
+    handler(call);
+  } catch (const std::exception& e) {
+    device_.log().error("room service: call '{}' failed: {}", m.name, e.what());
+  }
+}
+
+void RealtimeClient::on(const pr::Instantiated& m) {
+  if (room_) remoteInstantiate(m);
+}
+
+void RealtimeClient::on(const pr::Destroyed& m) { destroyRecord(m.viewId); }
+
+void RealtimeClient::on(const pr::OwnerChanged& m) {
+  if (NetworkView* v = findView(m.viewId)) v->owner_ = m.owner;
+}
+
+void RealtimeClient::on(const pr::StreamTick& m) {
+  if (room_)
+    for (const auto& e : m.entries) readStream(e);
 }
 
 void RealtimeClient::writeStreams() {

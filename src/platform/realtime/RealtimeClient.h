@@ -200,6 +200,43 @@ class RealtimeClient : public engine::Subsystem {
   void pumpNetwork();
   void dispatch();
   void handle(protocol::ServerMessage& message);
+
+  // ---- one handler per message from the service ----
+  // The service took the hello: the client is connected and knows its user id.
+  void on(const protocol::Welcome& m);
+  // In the lobby: its room list follows.
+  void on(const protocol::LobbyJoined& m);
+  // Out of the lobby, at this client's request.
+  void on(const protocol::LobbyLeft& m);
+  // The whole room list, or the rooms that changed since the last one.
+  void on(const protocol::RoomList& m);
+  // A request was refused: a room request reports its failure, a lobby join goes back.
+  void on(const protocol::OperationFailed& m);
+  // In a room (made or joined): its players and properties; its objects follow.
+  void on(const protocol::RoomJoined& m);
+  // Out of the room, at this client's request.
+  void on(const protocol::RoomLeft& m);
+  // Another player came into the room.
+  void on(const protocol::PlayerJoined& m);
+  // A player left the room: its objects go with it.
+  void on(const protocol::PlayerLeft& m);
+  // A player of the room took another nickname.
+  void on(const protocol::NicknameChanged& m);
+  // Keys of a player's shared properties changed.
+  void on(const protocol::PlayerProperties& m);
+  // Keys of the room's properties changed.
+  void on(const protocol::RoomProperties& m);
+  // A remote call for a view here: its handler runs with the sender the server stamped.
+  void on(const protocol::RpcCall& m);
+  // Another player's network object: it is built here too.
+  void on(const protocol::Instantiated& m);
+  // Another player's network object is gone.
+  void on(const protocol::Destroyed& m);
+  // A view has a new owner.
+  void on(const protocol::OwnerChanged& m);
+  // One tick of other players' state streams.
+  void on(const protocol::StreamTick& m);
+
   void connectionEnded(const ConnectionEnded& end);
   template <class F>
   void report(F&& f);
