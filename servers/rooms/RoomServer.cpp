@@ -270,6 +270,11 @@ void RoomServer::handle(Session& s, const ClientMessage& message) {
                    }
                  },
                  [&](const Instantiate& m) {
+                   // Checked before anyone hears of it: only what content marks may be built.
+                   if (!settings_.networkTemplates.count(m.templateName)) {
+                     log_->warn("peer {}: '{}' is no network template", s.id, m.templateName);
+                     return fail(s, MessageType::Instantiate, Reason::NotAllowed);
+                   }
                    const Reason r = s.room ? s.room->instantiate(s, m) : Reason::NotInRoom;
                    if (r != Reason::None) fail(s, MessageType::Instantiate, r);
                  },

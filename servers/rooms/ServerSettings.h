@@ -1,7 +1,10 @@
 #pragma once
 // What brakora-rooms is told by the [rooms] section of the configuration (and the command line).
 #include <cstdint>
+#include <set>
 #include <string>
+
+#include "servers/rooms/NetworkTemplates.h"
 
 namespace engine {
 class Config;
@@ -22,6 +25,8 @@ struct ServerSettings {
   double ticksPerSecond = 60;        ///< state-stream packets one peer may send, on average
   double tickBurst = 120;
   uint32_t maxBadMessages = 8;       ///< malformed messages after which a peer is dropped
+  // The templates a peer may instantiate (what content marks; tests add their own).
+  std::set<std::string> networkTemplates = contentNetworkTemplates();
 
   // Keys: rooms.listen, rooms.port, rooms.max_peers, rooms.max_room_players,
   // rooms.peer_timeout_ms, rooms.messages_per_second, rooms.ticks_per_second.

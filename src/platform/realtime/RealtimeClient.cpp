@@ -4,6 +4,7 @@
 
 #include <enet/enet.h>
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
 
 #include "engine/base/Config.h"
@@ -351,8 +352,19 @@ NetworkView* RealtimeClient::findView(int32_t viewId) const {
   return it == views_.end() ? nullptr : it->second.ref.get();
 }
 
+bool RealtimeClient::networkInstantiable(const std::string& templateName) {
+  // The template's own mark, not one it inherits: a car is marked, the chassis it starts from
+  // is not. An unknown template throws the engine's SceneError.
+  const nlohmann::json& description = device_.scenes().templateDescription(templateName);
+  const auto mark = description.find("networkInstantiable");
+  return mark != description.end() && mark->is_boolean() && mark->get<bool>();
+}
+
 engine::GameObject* RealtimeClient::build(const std::string& templateName, const engine::Vec3& position,
                                           const engine::Quat& rotation, Pending& pending) {
+  // Checked before anything is made: building runs the template's components' start-up code.
+  if (!networkInstantiable(templateName))
+    throw RealtimeError(fmt::format("'{}' is not marked as a network template", templateName));
   struct Scope {
     Pending*& slot;
     Scope(Pending*& s, Pending* p) : slot(s) { slot = p; }

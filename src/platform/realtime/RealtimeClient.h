@@ -128,7 +128,9 @@ class RealtimeClient : public engine::Subsystem {
   // ---- network objects ----
   // Makes an object from the template at a world pose, created and owned by the local player, and
   // tells the room. Its views get their ids in template order (depth first). Throws when not in a
-  // room, for an unknown template (engine::SceneError), or for a template without a view.
+  // room, for an unknown template (engine::SceneError), for a template that content does not mark
+  // "networkInstantiable", or for a template without a view. An object another player makes is
+  // built here only from a marked template, too.
   engine::GameObject* instantiate(const std::string& templateName, const engine::Vec3& position,
                                   const engine::Quat& rotation);
   // Destroys a network object created by the local player (the object or any part of it), here and
@@ -243,6 +245,8 @@ class RealtimeClient : public engine::Subsystem {
   void writeStreams();
   void readStream(const protocol::StreamEntry& entry);
   void notifyInstantiated(engine::GameObject& root, const Pending& pending, const Player& creator);
+  // Whether content marks the template as one that may be made over the network.
+  bool networkInstantiable(const std::string& templateName);
   engine::GameObject* build(const std::string& templateName, const engine::Vec3& position,
                             const engine::Quat& rotation, Pending& pending);
   void remoteInstantiate(const protocol::Instantiated& m);

@@ -221,6 +221,7 @@ TEST_F(NetworkObjectsTest, InstantiateThrowsForWhatCannotBecomeANetworkObject) {
   const RefusedObject cases[] = {
       {"an unknown template", "MiaMelodic2017_17", true, true},
       {"a template without a view", "NoViews", true, false},
+      {"a template not marked for the network", "NotMarked", true, false},
       {"outside a room", "TestAvatar", false, false},
   };
   for (const auto& c : cases) {

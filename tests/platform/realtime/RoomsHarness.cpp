@@ -79,6 +79,7 @@ roomserver::ServerSettings RoomsHarness::defaultServerSettings() {
   roomserver::ServerSettings s;
   s.port = 0;
   s.peerTimeoutMs = 1000;
+  s.networkTemplates.insert({"TestCar", "TestAvatar", "NoViews", "Barrier"});
   return s;
 }
 
@@ -115,16 +116,18 @@ Phone& RoomsHarness::addPhone(const std::string& name, const std::function<void(
 
   auto& scenes = phone->device->scenes();
   scenes.registerTemplate("TestCar", nlohmann::json::parse(R"({
-    "name": "TestCar", "tag": "iamacar",
+    "name": "TestCar", "tag": "iamacar", "networkInstantiable": true,
     "components": [ { "type": "NetworkView", "observed": ["TestStreamer"] },
                     { "type": "TestStreamer" }, { "type": "TestCreationProbe" } ],
     "children": [
       { "name": "DriverSeat", "components": [ { "type": "NetworkView" } ] },
       { "name": "PassengerSeat", "active": false, "components": [ { "type": "NetworkView" } ] } ] })"));
   scenes.registerTemplate("TestAvatar", nlohmann::json::parse(R"({
-    "name": "TestAvatar", "tag": "character",
+    "name": "TestAvatar", "tag": "character", "networkInstantiable": true,
     "components": [ { "type": "NetworkView" }, { "type": "TestStreamer" }, { "type": "TestCreationProbe" } ] })"));
-  scenes.registerTemplate("NoViews", nlohmann::json::parse(R"({ "name": "NoViews" })"));
+  scenes.registerTemplate("NoViews", nlohmann::json::parse(R"({ "name": "NoViews", "networkInstantiable": true })"));
+  scenes.registerTemplate("NotMarked", nlohmann::json::parse(R"({
+    "name": "NotMarked", "components": [ { "type": "NetworkView" }, { "type": "TestCreationProbe" } ] })"));
   phones_.push_back(std::move(phone));
   return *phones_.back();
 }

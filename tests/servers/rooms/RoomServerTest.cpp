@@ -205,6 +205,43 @@ TEST_F(RoomServerTest, APeerCannotActAsAnotherPlayer) {
   (void)car;
 }
 
+TEST_F(RoomServerTest, OnlyTemplatesMarkedForTheNetworkAreBuiltFromIt) {
+  // The town has exactly one network view, so it would pass every view check: a second town
+  // on every device of the room, with all its managers starting up.
+  raw->send(pr::Instantiate{.templateName = "CrossRoadsSceneObjects", .viewIds = {3001}});
+  raw->send(pr::Instantiate{.templateName = "NotMarked", .viewIds = {3002}});
+  ASSERT_TRUE(until([&] { return raw->all<pr::OperationFailed>().size() == 2; }));
+  EXPECT_TRUE(raw->refused(pr::MessageType::Instantiate, pr::Reason::NotAllowed));
+  settle();
+  for (Phone* p : {ann, bob}) {
+    EXPECT_EQ(p->device->world().find("CrossRoadsSceneObjects"), nullptr) << p->name;
+    EXPECT_EQ(p->rt().findView(3001), nullptr) << p->name;
+  }
+  raw->send(pr::Instantiate{.templateName = "TestAvatar", .viewIds = {3003}});
+  ASSERT_TRUE(until([&] { return ann->rt().findView(3003) && bob->rt().findView(3003); }))
+      << "a marked template still makes its object everywhere";
+}
+
+TEST(RoomClientTemplates, AnObjectOfATemplateNotMarkedHereIsNotBuilt) {
+  // A service that lets the template through (another build's content): each device still
+  // checks its own content's mark before it builds anything.
+  auto settings = RoomsHarness::defaultServerSettings();
+  settings.networkTemplates.insert("NotMarked");
+  RoomsHarness h(settings);
+  Phone& ann = h.addPhone("ann");
+  h.createRoom(ann, "Checked");
+  RawPeer raw(h.port());
+  ASSERT_TRUE(h.until([&] { return raw.pump(), raw.connected; }));
+  raw.send(pr::Hello{.appVersion = "4.2", .nickname = "mallory"});
+  raw.send(pr::JoinRoom{.name = "Checked"});
+  ASSERT_TRUE(h.until([&] { return raw.pump(), allSee({&ann}, 2); }));
+  raw.send(pr::Instantiate{.templateName = "NotMarked", .viewIds = {2001}});
+  raw.send(pr::Instantiate{.templateName = "TestAvatar", .viewIds = {2002}});
+  ASSERT_TRUE(h.until([&] { return ann.rt().findView(2002) != nullptr; }));
+  EXPECT_EQ(ann.device->world().find("NotMarked"), nullptr);
+  EXPECT_EQ(ann.rt().findView(2001), nullptr);
+}
+
 TEST_F(RoomServerTest, AFloodIsCutToThePeersRate) {
   for (int i = 0; i < 600; ++i)
     raw->send(pr::Rpc{.viewId = 1, .name = "receiveChatMessageRoom", .args = {realtime::Value("spam")}});
