@@ -145,8 +145,9 @@ Reason Room::transferOwnership(Session& s, int32_t viewId, int32_t owner) {
   auto it = views_.find(viewId);
   if (it == views_.end() || !members_.count(owner)) return Reason::NotAllowed;
   View& v = it->second;
-  // The owner and the creator may hand a view to anyone in the room; anyone may take it over.
-  if (v.owner != s.actor && v.creator != s.actor && owner != s.actor) return Reason::NotAllowed;
+  // The owner and the creator may hand a view to anyone in the room; nobody else may take it
+  // over (a driver gets another player's car when its creator's device hands it over).
+  if (v.owner != s.actor && v.creator != s.actor) return Reason::NotAllowed;
   v.owner = owner;
   Outbox::send(sessions_, OwnerChanged{.viewId = viewId, .owner = owner});
   return Reason::None;

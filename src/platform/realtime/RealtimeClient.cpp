@@ -509,6 +509,11 @@ bool RealtimeClient::sendCall(NetworkView& view, const std::string& name, RpcTar
 bool RealtimeClient::requestOwnership(NetworkView& view, int32_t actorId) {
   if (!room_ || state_ != ClientState::Joined || view.viewId_ == 0 || view.isSceneView() || !player(actorId))
     return false;
+  if (view.creator_ != localActor_ && view.owner_ != localActor_) {
+    device_.log().warn("room service: view {} is player {}'s; only its creator or owner hands it over", view.viewId_,
+                       view.creator_);
+    return false;
+  }
   queue(pr::TransferOwnership{.viewId = view.viewId_, .owner = actorId});
   return true;
 }

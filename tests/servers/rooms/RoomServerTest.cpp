@@ -185,12 +185,14 @@ TEST_F(RoomServerTest, APeerCannotActAsAnotherPlayer) {
   // Ann's own objects: not raw's to destroy, hand over or add to.
   raw->send(pr::Destroy{.viewId = 1001});
   raw->send(pr::TransferOwnership{.viewId = 1002, .owner = 2});
+  raw->send(pr::TransferOwnership{.viewId = 1001, .owner = 3});  // taking ann's car for itself
   raw->send(pr::Instantiate{.templateName = "TestAvatar", .viewIds = {1010}});
   // A call says who really sent it.
   raw->send(pr::Rpc{.viewId = 1, .name = "kickThisPlayer", .target = pr::RpcTarget::Player, .targetActor = 2,
                     .args = {realtime::Value("ann")}});
   ASSERT_TRUE(until([&] {
     return raw->refused(pr::MessageType::Destroy, pr::Reason::NotAllowed) &&
+           raw->all<pr::OperationFailed>().size() == 4 &&
            raw->refused(pr::MessageType::TransferOwnership, pr::Reason::NotAllowed) &&
            raw->refused(pr::MessageType::Instantiate, pr::Reason::NotAllowed) && !bobHeard.empty();
   }));
@@ -198,6 +200,8 @@ TEST_F(RoomServerTest, APeerCannotActAsAnotherPlayer) {
   EXPECT_EQ(bobHeard.front(), "kickThisPlayer 3");
   EXPECT_NE(bob->rt().findView(1001), nullptr);
   EXPECT_EQ(bob->rt().findView(1002)->ownerActorId(), 1);
+  EXPECT_EQ(bob->rt().findView(1001)->ownerActorId(), 1) << "no takeover of another's view";
+  EXPECT_TRUE(raw->all<pr::OwnerChanged>().empty());
   EXPECT_EQ(bob->rt().findView(1010), nullptr);
   EXPECT_TRUE(std::find(bobCar->received.begin(), bobCar->received.end(), 99999) == bobCar->received.end());
   EXPECT_FALSE(bobCar->received.empty()) << "ann's own ticks still arrive";
