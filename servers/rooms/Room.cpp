@@ -10,8 +10,18 @@ namespace roomserver {
 
 using namespace realtime::protocol;
 
-Room::Room(std::string name, Lobby& lobby, RoomOptions options, spdlog::logger& log)
-    : name_(std::move(name)), lobby_(lobby), options_(options), log_(log) {}
+Room::Room(std::string name, Lobby& lobby, RoomOptions options, spdlog::logger& log, int32_t lastActor)
+    : name_(std::move(name)), lobby_(lobby), options_(options), log_(log), lastActor_(lastActor) {}
+
+// The next id in turn that nobody in the room holds: a long-lived room goes round again instead
+// of running past the ids the protocol carries. A room holds at most 255 players, so one is free.
+int32_t Room::freeActor() {
+  for (;;) {
+    if (nextActor_ > lastActor_ || nextActor_ < 1) nextActor_ = 1;
+    const int32_t actor = nextActor_++;
+    if (!members_.count(actor)) return actor;
+  }
+}
 
 RoomListEntry Room::listEntry() const {
   return RoomListEntry{name_, static_cast<uint8_t>(sessions_.size()), options_.maxPlayers, false};
@@ -33,7 +43,7 @@ Instantiated Room::announcement(const Object& o) const {
 }
 
 void Room::join(Session& s, Properties properties, bool created) {
-  const int32_t actor = nextActor_++;
+  const int32_t actor = freeActor();
   members_.emplace(actor, Member{&s, std::move(properties)});
   sessions_.push_back(&s);
   s.room = this;

@@ -20,13 +20,18 @@ class Lobby;
 
 class Room {
  public:
-  Room(std::string name, Lobby& lobby, realtime::protocol::RoomOptions options, spdlog::logger& log);
+  // Actor ids run from 1 to `lastActor` and then start again at 1, skipping the ones in use.
+  Room(std::string name, Lobby& lobby, realtime::protocol::RoomOptions options, spdlog::logger& log,
+       int32_t lastActor = realtime::protocol::kMaxActor);
 
   const std::string& name() const { return name_; }
   Lobby& lobby() const { return lobby_; }
   const realtime::protocol::RoomOptions& options() const { return options_; }
   size_t playerCount() const { return sessions_.size(); }
-  bool full() const { return sessions_.size() >= options_.maxPlayers; }
+  // At its player limit, or (in a room whose ids end below that) with every actor id held.
+  bool full() const {
+    return sessions_.size() >= options_.maxPlayers || sessions_.size() >= static_cast<size_t>(lastActor_);
+  }
   bool listed() const { return options_.visible && options_.open; }
   bool joinable() const { return options_.open && !full(); }
   bool empty() const { return sessions_.empty(); }
@@ -70,6 +75,7 @@ class Room {
     glm::quat rotation;
     std::vector<int32_t> viewIds;
   };
+  int32_t freeActor();
   realtime::protocol::PlayerEntry entryOf(int32_t actor, const Member& m, bool forSelf) const;
   realtime::protocol::Instantiated announcement(const Object& o) const;
   bool ownsStream(const Session& s, int32_t viewId) const;
@@ -78,6 +84,7 @@ class Room {
   Lobby& lobby_;
   realtime::protocol::RoomOptions options_;
   spdlog::logger& log_;
+  int32_t lastActor_;
   int32_t nextActor_ = 1;
   std::map<int32_t, Member> members_;
   std::vector<Session*> sessions_;  ///< members in actor order

@@ -356,7 +356,7 @@ void RoomServer::createRoom(Session& s, const CreateRoom& m) {
   if (options.maxPlayers == 0 || options.maxPlayers > settings_.maxRoomPlayers)
     options.maxPlayers = static_cast<uint8_t>(settings_.maxRoomPlayers);
   Lobby& l = lobby(s.appVersion, lobbyOf(s, m.lobby));
-  auto room = std::make_unique<Room>(name, l, options, *log_);
+  auto room = std::make_unique<Room>(name, l, options, *log_, settings_.lastActor);
   Room& r = *room;
   rooms_.emplace(key(s.appVersion, name), std::move(room));
   l.addRoom(r);

@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 
+#include "platform/realtime/protocol/Limits.h"
 #include "servers/rooms/NetworkTemplates.h"
 
 namespace engine {
@@ -25,6 +26,8 @@ struct ServerSettings {
   double ticksPerSecond = 60;        ///< state-stream packets one peer may send, on average
   double tickBurst = 120;
   uint32_t maxBadMessages = 8;       ///< malformed messages after which a peer is dropped
+  // The highest actor id a room hands out before it starts again at 1 (tests lower it).
+  int32_t lastActor = realtime::protocol::kMaxActor;
   // The templates a peer may instantiate (what content marks; tests add their own).
   std::set<std::string> networkTemplates = contentNetworkTemplates();
 

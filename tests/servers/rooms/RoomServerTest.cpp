@@ -1,5 +1,6 @@
 // The room server against a peer that speaks the protocol by hand: broken, oversized, foreign and
 // impersonating messages cost only that peer, and honest players in the same room carry on.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <enet/enet.h>
@@ -264,6 +265,43 @@ TEST_F(RoomServerTest, APlayersPropertiesStayWithinTheirShare) {
   const auto& seen = bob->rt().player(3)->properties;
   EXPECT_EQ(seen.size(), 4u) << "four of 1000 bytes fit in a player's 4 KiB";
   EXPECT_LE(pr::encodedSize(seen), pr::kMaxPlayerPropertyBytes);
+}
+
+TEST(RoomActors, ALongLivedRoomGoesRoundItsActorIdsAndSkipsTheOnesInUse) {
+  // A room whose ids end at 3 stands for one that has seen two million joins.
+  auto settings = RoomsHarness::defaultServerSettings();
+  settings.lastActor = 3;
+  RoomsHarness h(settings);
+  Phone& ann = h.addPhone("ann");
+  Phone& bob = h.addPhone("bob");
+  Phone& cid = h.addPhone("cid");
+  h.createRoom(ann, "Old");
+  h.joinRoom(bob, "Old");
+  h.joinRoom(cid, "Old");
+  bob.rt().instantiate("TestAvatar", {0, 0, 0}, engine::identityQuat());
+  ASSERT_TRUE(h.until([&] { return ann.rt().findView(2001) != nullptr; }));
+  ASSERT_TRUE(bob.rt().leaveRoom());
+  ASSERT_TRUE(h.until([&] { return allSee({&ann, &cid}, 2) && !ann.rt().findView(2001); }));
+
+  Phone& dan = h.addPhone("dan");
+  h.joinRoom(dan, "Old");
+  ASSERT_TRUE(h.until([&] { return allSee({&ann, &cid, &dan}, 3); }));
+  EXPECT_EQ(dan.rt().localActorId(), 2) << "1 and 3 are held; 2 is free again";
+  for (Phone* p : {&ann, &cid, &dan}) {
+    std::vector<std::string> players;
+    for (const auto& q : p->rt().currentRoom()->players()) players.push_back(std::to_string(q.actorId) + " " + q.nickname);
+    EXPECT_THAT(players, ::testing::ElementsAre("1 ann", "2 dan", "3 cid")) << p->name;
+  }
+  // The new holder of the id makes objects like anyone else.
+  dan.rt().instantiate("TestAvatar", {0, 0, 0}, engine::identityQuat());
+  ASSERT_TRUE(h.until([&] { return ann.rt().findView(2001) && cid.rt().findView(2001); }));
+  EXPECT_EQ(ann.rt().findView(2001)->creatorActorId(), 2);
+  // With every id held the room counts as full: a join is refused, never half made.
+  Phone& eve = h.addPhone("eve");
+  h.connect(eve);
+  ASSERT_TRUE(eve.rt().joinRoom("Old"));
+  ASSERT_TRUE(h.until([&] { return eve.reports.has("joinRoomFailed RoomFull"); }));
+  EXPECT_TRUE(allSee({&ann, &cid, &dan}, 3));
 }
 
 TEST(RoomServerSettings, ComeFromTheRoomsSectionAndRefuseNonsense) {
