@@ -144,7 +144,8 @@ ServerStats RoomServer::stats() const {
 void RoomServer::onConnect(ENetPeer* peer) {
   const uint32_t id = nextSessionId_++;
   auto session = std::make_unique<Session>(id, peer, settings_.messagesPerSecond, settings_.messageBurst,
-                                           settings_.ticksPerSecond, settings_.tickBurst);
+                                           settings_.ticksPerSecond, settings_.tickBurst,
+                                           settings_.lobbyJoinsPerSecond, settings_.lobbyJoinBurst);
   peer->data = session.get();
   enet_peer_timeout(peer, 0, settings_.peerTimeoutMs, settings_.peerTimeoutMs);
   char ip[64] = "?";
@@ -244,6 +245,8 @@ void RoomServer::handle(Session& s, const ClientMessage& message) {
                  },
                  [&](const JoinLobby& m) {
                    if (s.room) return fail(s, MessageType::JoinLobby, Reason::AlreadyInRoom);
+                   if (!s.lobbyJoins.take(nowSeconds() - startSeconds_))
+                     return fail(s, MessageType::JoinLobby, Reason::RateLimited);
                    joinLobby(s, m.lobby);
                  },
                  [&](const LeaveLobby&) { leaveLobby(s, true); },

@@ -1,5 +1,7 @@
 #include "servers/rooms/ServerSettings.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "engine/base/Config.h"
@@ -27,8 +29,11 @@ ServerSettings ServerSettings::fromConfig(const engine::Config& c) {
   s.messageBurst = 2 * s.messagesPerSecond;
   s.ticksPerSecond = c.number("rooms.ticks_per_second", s.ticksPerSecond);
   s.tickBurst = 2 * s.ticksPerSecond;
-  if (s.messagesPerSecond <= 0 || s.ticksPerSecond <= 0)
-    throw engine::ConfigError("rooms.messages_per_second and rooms.ticks_per_second must be above 0");
+  s.lobbyJoinsPerSecond = c.number("rooms.lobby_joins_per_second", s.lobbyJoinsPerSecond);
+  s.lobbyJoinBurst = std::max(1.0, 3 * s.lobbyJoinsPerSecond);
+  if (s.messagesPerSecond <= 0 || s.ticksPerSecond <= 0 || s.lobbyJoinsPerSecond <= 0)
+    throw engine::ConfigError(
+        "rooms.messages_per_second, rooms.ticks_per_second and rooms.lobby_joins_per_second must be above 0");
   return s;
 }
 

@@ -25,6 +25,8 @@ struct ServerSettings {
   double messageBurst = 120;
   double ticksPerSecond = 60;        ///< state-stream packets one peer may send, on average
   double tickBurst = 120;
+  double lobbyJoinsPerSecond = 1;    ///< lobby joins one peer may make, on average (each sends the room list)
+  double lobbyJoinBurst = 3;
   uint32_t maxBadMessages = 8;       ///< malformed messages after which a peer is dropped
   // The highest actor id a room hands out before it starts again at 1 (tests lower it).
   int32_t lastActor = realtime::protocol::kMaxActor;
@@ -32,7 +34,8 @@ struct ServerSettings {
   std::set<std::string> networkTemplates = contentNetworkTemplates();
 
   // Keys: rooms.listen, rooms.port, rooms.max_peers, rooms.max_room_players,
-  // rooms.peer_timeout_ms, rooms.messages_per_second, rooms.ticks_per_second.
+  // rooms.peer_timeout_ms, rooms.messages_per_second, rooms.ticks_per_second,
+  // rooms.lobby_joins_per_second.
   static ServerSettings fromConfig(const engine::Config& config);
 };
 

@@ -31,8 +31,10 @@ class TokenBucket {
 };
 
 struct Session {
-  Session(uint32_t id, ENetPeer* peer, double messageRate, double messageBurst, double tickRate, double tickBurst)
-      : id(id), peer(peer), messages(messageRate, messageBurst), ticks(tickRate, tickBurst) {}
+  Session(uint32_t id, ENetPeer* peer, double messageRate, double messageBurst, double tickRate, double tickBurst,
+          double lobbyJoinRate, double lobbyJoinBurst)
+      : id(id), peer(peer), messages(messageRate, messageBurst), ticks(tickRate, tickBurst),
+        lobbyJoins(lobbyJoinRate, lobbyJoinBurst) {}
 
   const uint32_t id;  ///< for logs; never reused while the server runs
   ENetPeer* peer;
@@ -43,6 +45,7 @@ struct Session {
   Room* room = nullptr;
   int32_t actor = 0;  ///< in `room`
   TokenBucket messages, ticks;
+  TokenBucket lobbyJoins;  ///< each join sends the whole room list, so they have a rate of their own
   uint32_t badMessages = 0;
   uint64_t dropped = 0;  ///< messages over its rate
 };

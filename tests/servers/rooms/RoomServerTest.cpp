@@ -257,6 +257,20 @@ TEST_F(RoomServerTest, AFloodIsCutToThePeersRate) {
   roomStillWorks();
 }
 
+TEST_F(RoomServerTest, LobbyJoinsHaveARateOfTheirOwnForTheRoomListEachSends) {
+  RawPeer watcher(h.port());
+  ASSERT_TRUE(until([&] { return watcher.pump(), watcher.connected; }));
+  watcher.send(pr::Hello{.appVersion = "4.2", .nickname = "watcher"});
+  for (int i = 0; i < 30; ++i) watcher.send(pr::JoinLobby{.lobby = ""});
+  ASSERT_TRUE(until([&] {
+    watcher.pump();
+    return watcher.all<pr::LobbyJoined>().size() + watcher.all<pr::OperationFailed>().size() == 30;
+  }));
+  EXPECT_EQ(watcher.all<pr::RoomList>().size(), 3u) << "the burst, then one a second";
+  EXPECT_TRUE(watcher.refused(pr::MessageType::JoinLobby, pr::Reason::RateLimited));
+  EXPECT_FALSE(watcher.disconnected);
+}
+
 TEST_F(RoomServerTest, APlayersPropertiesStayWithinTheirShare) {
   for (int i = 0; i < 6; ++i)
     raw->send(pr::SetPlayerProperties{.properties = {{"k" + std::to_string(i), realtime::Value(std::string(1000, 'x'))}}});
