@@ -58,8 +58,12 @@ RoomServer::RoomServer(ServerSettings settings, std::shared_ptr<spdlog::logger> 
   // waiting for a connection that never comes.
   host_ = enet_host_create(&address, settings_.maxPeers + 16, kChannelCount, 0, 0);
   if (!host_) throw std::runtime_error(fmt::format("cannot listen on UDP {}:{}", settings_.listen, settings_.port));
-  host_->maximumPacketSize = 1024 * 1024;
-  host_->maximumWaitingData = 4 * 1024 * 1024;
+  // What a peer may make the server hold while its packets are put together: no client message
+  // is longer than kMaxClientMessageBytes, so a longer one is refused at its first fragment
+  // (before ENet sets aside room for all of it), and a peer's packets waiting to be read are
+  // bounded by kMaxWaitingBytesPerPeer (beyond it ENet stops acknowledging, and the peer resends).
+  host_->maximumPacketSize = kMaxClientMessageBytes;
+  host_->maximumWaitingData = kMaxWaitingBytesPerPeer;
   ENetAddress bound{};
   enet_socket_get_address(host_->socket, &bound);
   port_ = bound.port;
@@ -135,6 +139,7 @@ void RoomServer::shutdown() {
 
 ServerStats RoomServer::stats() const {
   ServerStats s = counters_;
+  for (size_t i = 0; i < host_->peerCount; ++i) s.waitingBytes += host_->peers[i].totalWaitingData;
   s.peers = sessions_.size();
   s.rooms = rooms_.size();
   s.lobbies = lobbies_.size();

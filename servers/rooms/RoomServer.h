@@ -52,8 +52,13 @@ struct ServerStats {
   uint64_t rejected = 0;     ///< malformed, unknown, oversized or not allowed
   uint64_t packetsIn = 0, packetsOut = 0;  ///< UDP datagrams since the start
   uint64_t bytesIn = 0, bytesOut = 0;
+  size_t waitingBytes = 0;  ///< held for all peers: packets being put together or not yet read
   BatchTimes batches;
 };
+
+// The most a peer's packets may hold on the server while they wait to be put together or read:
+// sixteen of the longest client messages, far more than a burst of the game's messages needs.
+inline constexpr size_t kMaxWaitingBytesPerPeer = 16 * realtime::protocol::kMaxClientMessageBytes;
 
 class RoomServer {
  public:

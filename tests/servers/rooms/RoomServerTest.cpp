@@ -19,8 +19,9 @@ namespace {
 // A peer with its own ENet host that sends whatever bytes a test gives it.
 class RawPeer {
  public:
-  explicit RawPeer(uint16_t port) {
-    host_ = enet_host_create(nullptr, 1, pr::kChannelCount, 0, 0);
+  // `outgoingBytesPerSecond` 0: as fast as the line goes.
+  explicit RawPeer(uint16_t port, uint32_t outgoingBytesPerSecond = 0) {
+    host_ = enet_host_create(nullptr, 1, pr::kChannelCount, 0, outgoingBytesPerSecond);
     ENetAddress a{};
     enet_address_set_host(&a, "127.0.0.1");
     a.port = port;
@@ -269,6 +270,20 @@ TEST_F(RoomServerTest, LobbyJoinsHaveARateOfTheirOwnForTheRoomListEachSends) {
   EXPECT_EQ(watcher.all<pr::RoomList>().size(), 3u) << "the burst, then one a second";
   EXPECT_TRUE(watcher.refused(pr::MessageType::JoinLobby, pr::Reason::RateLimited));
   EXPECT_FALSE(watcher.disconnected);
+}
+
+TEST_F(RoomServerTest, APacketLongerThanAnyClientMessageIsNotPutTogether) {
+  // Sent slowly, so the server sees its first fragments long before its last: ENet sets aside
+  // room for a whole packet at its first fragment.
+  RawPeer slow(h.port(), 16 * 1024);
+  ASSERT_TRUE(until([&] { return slow.pump(), slow.connected; }));
+  slow.send(pr::Hello{.appVersion = "4.2", .nickname = "slow"});
+  const uint64_t before = h.server().stats().packetsIn;
+  slow.sendBytes(withHeader(pr::MessageType::SetNickname, std::vector<uint8_t>(600 * 1024, 'a')));
+  ASSERT_TRUE(until([&] { return slow.pump(), h.server().stats().packetsIn > before + 20; }));
+  EXPECT_LE(h.server().stats().waitingBytes, roomserver::kMaxWaitingBytesPerPeer);
+  EXPECT_LE(h.server().stats().waitingBytes, 2 * pr::kMaxClientMessageBytes) << "nothing is set aside for it";
+  roomStillWorks();
 }
 
 TEST_F(RoomServerTest, APlayersPropertiesStayWithinTheirShare) {
