@@ -133,7 +133,6 @@ TEST_F(RoomServerTest, ABrokenPacketCostsOnlyThatMessage) {
       {pr::kProtocolVersion},                               // half a header
       {pr::kProtocolVersion, 250, 1, 2, 3},                 // a type nobody knows
       std::vector<uint8_t>(rpc.begin(), rpc.end() - 3),     // a call cut short
-      withHeader(pr::MessageType::SetNickname, std::vector<uint8_t>(9000, 'a')),  // over the size limit
       withHeader(pr::MessageType::SetNickname, {2, 0xC3, 0x28}),                  // not UTF-8
       withHeader(pr::MessageType::StreamTick, {1, 0xE9, 0x07, 200}),              // a state longer than the packet
   };
@@ -145,6 +144,11 @@ TEST_F(RoomServerTest, ABrokenPacketCostsOnlyThatMessage) {
   // The peer itself is still served.
   raw->send(pr::SetRoomProperties{.properties = {{"x", realtime::Value(1)}}});
   ASSERT_TRUE(until([&] { return ann->reports.has("roomProperties x"); }));
+  // Longer than any client message: dropped at its first fragment, never put together or read.
+  raw->sendBytes(withHeader(pr::MessageType::StreamTick, std::vector<uint8_t>(9000, 'a')), false);
+  settle(20);
+  EXPECT_EQ(h.server().stats().rejected, broken.size());
+  EXPECT_FALSE(raw->disconnected);
 }
 
 TEST_F(RoomServerTest, APeerThatKeepsSendingGarbageIsDropped) {
