@@ -1,5 +1,6 @@
 #include "servers/rooms/RoomServer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 #include <utility>
@@ -7,6 +8,8 @@
 #include <fmt/format.h>
 
 #include "engine/base/Log.h"
+#include <enet/protocol.h>
+
 #include "platform/realtime/protocol/Enet.h"
 #include "servers/rooms/Outbox.h"
 
@@ -24,6 +27,13 @@ std::string key(const std::string& app, const std::string& name) { return app + 
 // Events handled before the server sends what they produced, so one busy poll cannot hold the
 // replies back for long.
 constexpr size_t kEventsPerPoll = 4096;
+// Slots kept free beyond every budget: one poll reads up to 256 datagrams, each of which may be
+// a new connect, before the budgets are enforced again.
+constexpr size_t kFreeSlotMargin = 256;
+constexpr double kBudgetCheckSeconds = 0.005;
+constexpr int kSocketBufferBytes = 4 * 1024 * 1024;
+// How often the dropped handshakes and silent connections are summed up in the log.
+constexpr double kBudgetReportSeconds = 10;
 }  // namespace
 
 void BatchTimes::record(uint32_t micros) {
@@ -54,10 +64,19 @@ RoomServer::RoomServer(ServerSettings settings, std::shared_ptr<spdlog::logger> 
   if (enet_address_set_host(&address, settings_.listen.c_str()) != 0)
     throw std::runtime_error(fmt::format("cannot resolve the listen address '{}'", settings_.listen));
   address.port = settings_.port;
-  // A few peers beyond the limit, so that one more player hears "too many users" instead of
-  // waiting for a connection that never comes.
-  host_ = enet_host_create(&address, settings_.maxPeers + 16, kChannelCount, 0, 0);
+  // The players' slots, the budgets of handshakes and of connections without a hello (one more
+  // player hears "too many users" at its hello instead of waiting for a connection that never
+  // comes), and a margin that a burst of connects finds free.
+  const size_t slots = size_t{settings_.maxPeers} + settings_.maxHalfOpen + settings_.maxUngreeted + kFreeSlotMargin;
+  host_ = enet_host_create(&address, slots, kChannelCount, 0, 0);
   if (!host_) throw std::runtime_error(fmt::format("cannot listen on UDP {}:{}", settings_.listen, settings_.port));
+  host_->duplicatePeers = settings_.maxPeersPerAddress;
+  host_->intercept = &RoomServer::interceptDatagram;
+  // Room for a burst (a flood, or every player's tick at once) while a poll is busy; the system
+  // may grant less (net.core.rmem_max).
+  enet_socket_set_option(host_->socket, ENET_SOCKOPT_RCVBUF, kSocketBufferBytes);
+  enet_socket_set_option(host_->socket, ENET_SOCKOPT_SNDBUF, kSocketBufferBytes);
+  handshakes_.resize(host_->peerCount);
   // What a peer may make the server hold while its packets are put together: no client message
   // is longer than kMaxClientMessageBytes, so a longer one is refused at its first fragment
   // (before ENet sets aside room for all of it), and a peer's packets waiting to be read are
@@ -75,7 +94,13 @@ RoomServer::~RoomServer() {
   enet_host_destroy(host_);
 }
 
+thread_local RoomServer* RoomServer::polling = nullptr;
+
 size_t RoomServer::poll(uint32_t timeoutMs) {
+  struct Polling {
+    explicit Polling(RoomServer* s) { polling = s; }
+    ~Polling() { polling = nullptr; }
+  } scope(this);
   size_t handled = 0;
   ENetEvent event;
   int r = enet_host_service(host_, &event, timeoutMs);
@@ -98,6 +123,7 @@ size_t RoomServer::poll(uint32_t timeoutMs) {
     r = enet_host_check_events(host_, &event);
   }
   if (r < 0) log_->warn("the UDP socket reported an error");
+  enforceBudgets();
   sendRoomListChanges();
   enet_host_flush(host_);
   if (handled)
@@ -152,6 +178,7 @@ void RoomServer::onConnect(ENetPeer* peer) {
                                            settings_.ticksPerSecond, settings_.tickBurst,
                                            settings_.lobbyJoinsPerSecond, settings_.lobbyJoinBurst);
   peer->data = session.get();
+  session->connectedAt = nowSeconds() - startSeconds_;
   enet_peer_timeout(peer, 0, settings_.peerTimeoutMs, settings_.peerTimeoutMs);
   char ip[64] = "?";
   enet_address_get_host_ip(&peer->address, ip, sizeof ip);
@@ -232,6 +259,104 @@ void RoomServer::close(Session& s, Reason reason) {
   s.greeted = false;
   s.closing = true;
   enet_peer_disconnect_later(s.peer, static_cast<uint32_t>(reason));
+}
+
+void RoomServer::evict(Session& s, Reason reason) {
+  log_->debug("dropping peer {}: {}", s.id, reasonName(reason));
+  if (!s.closing) {
+    if (s.room) leaveRoom(s);
+    leaveLobby(s, false);
+    if (s.greeted) --greeted_;
+  }
+  ENetPeer* peer = s.peer;
+  peer->data = nullptr;
+  enet_peer_disconnect_now(peer, static_cast<uint32_t>(reason));
+  sessions_.erase(s.id);
+}
+
+int RoomServer::interceptDatagram(ENetHost* host, ENetEvent*) {
+  // Only counts connects (the first command of a datagram from no peer yet): when many come in
+  // between two checks, the budget of handshakes is enforced at once, so the free margin never
+  // runs out however fast a flood comes. ENet then handles the datagram as always.
+  RoomServer* server = polling;
+  if (!server || host != server->host_ || host->receivedDataLength < 6) return 0;
+  const uint8_t* d = host->receivedData;
+  const uint16_t peerField = static_cast<uint16_t>(d[0] << 8 | d[1]);
+  if ((peerField & ENET_PROTOCOL_MAXIMUM_PEER_ID) != ENET_PROTOCOL_MAXIMUM_PEER_ID) return 0;
+  const size_t command = (peerField & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) ? 4 : 2;
+  if ((d[command] & ENET_PROTOCOL_COMMAND_MASK) != ENET_PROTOCOL_COMMAND_CONNECT) return 0;
+  if (++server->connectsSinceCheck_ >= kFreeSlotMargin / 4) server->enforceHandshakes(nowSeconds() - server->startSeconds_);
+  return 0;
+}
+
+void RoomServer::enforceHandshakes(double now) {
+  connectsSinceCheck_ = 0;
+  // A connect whose source never answers (it may be forged) holds its slot only until the
+  // deadline, and the oldest make room when there are too many.
+  const double handshakeDeadline = settings_.handshakeDeadlineMs / 1000.0;
+  std::vector<std::pair<double, ENetPeer*>> open;
+  for (size_t i = 0; i < host_->peerCount; ++i) {
+    ENetPeer* peer = &host_->peers[i];
+    Handshake& seen = handshakes_[i];
+    if (peer->state < ENET_PEER_STATE_ACKNOWLEDGING_CONNECT || peer->state > ENET_PEER_STATE_CONNECTION_SUCCEEDED) {
+      seen.since = 0;
+      continue;
+    }
+    if (seen.since == 0 || seen.connectID != peer->connectID) seen = Handshake{peer->connectID, now};
+    if (now - seen.since > handshakeDeadline) {
+      enet_peer_reset(peer);
+      ++counters_.handshakesDropped;
+      continue;
+    }
+    open.emplace_back(seen.since, peer);
+  }
+  if (open.size() > settings_.maxHalfOpen) {
+    const size_t excess = open.size() - settings_.maxHalfOpen;
+    std::nth_element(open.begin(), open.begin() + static_cast<std::ptrdiff_t>(excess), open.end());
+    for (size_t i = 0; i < excess; ++i) enet_peer_reset(open[i].second);
+    counters_.handshakesDropped += excess;
+    open.resize(open.size() - excess);  // what is left is not in order; only the count matters
+  }
+  counters_.halfOpen = open.size();
+}
+
+void RoomServer::enforceBudgets() {
+  const double now = nowSeconds() - startSeconds_;
+  // Every few milliseconds is enough: the free margin takes the connects that come in between.
+  if (now < nextBudgetCheck_) return;
+  nextBudgetCheck_ = now + kBudgetCheckSeconds;
+  enforceHandshakes(now);
+
+  // Connections without a hello: the same, with their own budget and deadline.
+  const double helloDeadline = settings_.helloDeadlineMs / 1000.0;
+  std::vector<std::pair<double, Session*>> waiting;
+  std::vector<Session*> late;
+  for (auto& [id, s] : sessions_) {
+    if (s->greeted || s->closing) continue;
+    if (now - s->connectedAt > helloDeadline) late.push_back(s.get());
+    else waiting.emplace_back(s->connectedAt, s.get());
+  }
+  for (Session* s : late) evict(*s, Reason::TimedOut);
+  counters_.ungreetedDropped += late.size();
+  if (waiting.size() > settings_.maxUngreeted) {
+    const size_t excess = waiting.size() - settings_.maxUngreeted;
+    std::nth_element(waiting.begin(), waiting.begin() + static_cast<std::ptrdiff_t>(excess), waiting.end());
+    for (size_t i = 0; i < excess; ++i) evict(*waiting[i].second, Reason::TimedOut);
+    counters_.ungreetedDropped += excess;
+    waiting.resize(waiting.size() - excess);
+  }
+  counters_.ungreeted = waiting.size();
+
+  if (now >= nextBudgetReport_) {
+    nextBudgetReport_ = now + kBudgetReportSeconds;
+    const uint64_t handshakes = counters_.handshakesDropped - reportedHandshakesDropped_;
+    const uint64_t ungreeted = counters_.ungreetedDropped - reportedUngreetedDropped_;
+    if (handshakes || ungreeted)
+      log_->warn("dropped {} unfinished handshakes and {} connections without a hello in the last {:g} s", handshakes,
+                 ungreeted, kBudgetReportSeconds);
+    reportedHandshakesDropped_ = counters_.handshakesDropped;
+    reportedUngreetedDropped_ = counters_.ungreetedDropped;
+  }
 }
 
 void RoomServer::fail(Session& s, MessageType operation, Reason reason) {

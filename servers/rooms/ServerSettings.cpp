@@ -25,6 +25,13 @@ ServerSettings ServerSettings::fromConfig(const engine::Config& c) {
   s.maxRoomPlayers = static_cast<uint32_t>(
       ranged(c, "rooms.max_room_players", s.maxRoomPlayers, 1, realtime::protocol::kMaxPlayersPerRoom));
   s.peerTimeoutMs = static_cast<uint32_t>(ranged(c, "rooms.peer_timeout_ms", s.peerTimeoutMs, 200, 600000));
+  s.maxHalfOpen = static_cast<uint32_t>(ranged(c, "rooms.max_half_open", s.maxHalfOpen, 1, 60000));
+  s.handshakeDeadlineMs =
+      static_cast<uint32_t>(ranged(c, "rooms.handshake_deadline_ms", s.handshakeDeadlineMs, 100, 60000));
+  s.maxUngreeted = static_cast<uint32_t>(ranged(c, "rooms.max_ungreeted", s.maxUngreeted, 1, 60000));
+  s.helloDeadlineMs = static_cast<uint32_t>(ranged(c, "rooms.hello_deadline_ms", s.helloDeadlineMs, 100, 60000));
+  s.maxPeersPerAddress =
+      static_cast<uint32_t>(ranged(c, "rooms.max_peers_per_address", s.maxPeersPerAddress, 1, 60000));
   s.messagesPerSecond = c.number("rooms.messages_per_second", s.messagesPerSecond);
   s.messageBurst = 2 * s.messagesPerSecond;
   s.ticksPerSecond = c.number("rooms.ticks_per_second", s.ticksPerSecond);

@@ -19,6 +19,16 @@ struct ServerSettings {
   // Connected players at once; more are refused. ENet walks every peer slot each time it sends,
   // so slots cost CPU even when empty: about one core's worth of players by default.
   uint32_t maxPeers = 1000;
+  // Peers that have not become players: connects whose handshake is under way (their source
+  // may be forged) and connections that have not said hello. Each kind has its own small budget
+  // and deadline, apart from the players' slots; over the budget the oldest goes first, so a
+  // flood of either cannot keep a real player out: under a flood of R connects a second, a real
+  // handshake has maxHalfOpen / R seconds to finish (1 s at 512 a second, 0.1 s at 5000).
+  uint32_t maxHalfOpen = 512;         ///< handshakes under way
+  uint32_t handshakeDeadlineMs = 3000;
+  uint32_t maxUngreeted = 256;        ///< connected peers that have not said hello
+  uint32_t helloDeadlineMs = 5000;
+  uint32_t maxPeersPerAddress = 32;   ///< peers of one IP address, whatever their state
   uint32_t maxRoomPlayers = 32;      ///< the highest player limit a room may have (and the limit of rooms that ask for none)
   uint32_t peerTimeoutMs = 10000;    ///< a peer that stops answering is dropped after this
   double messagesPerSecond = 60;     ///< reliable messages one peer may send, on average
@@ -35,7 +45,8 @@ struct ServerSettings {
 
   // Keys: rooms.listen, rooms.port, rooms.max_peers, rooms.max_room_players,
   // rooms.peer_timeout_ms, rooms.messages_per_second, rooms.ticks_per_second,
-  // rooms.lobby_joins_per_second.
+  // rooms.lobby_joins_per_second, rooms.max_half_open, rooms.handshake_deadline_ms, rooms.max_ungreeted,
+  // rooms.hello_deadline_ms, rooms.max_peers_per_address.
   static ServerSettings fromConfig(const engine::Config& config);
 };
 

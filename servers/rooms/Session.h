@@ -38,6 +38,7 @@ struct Session {
 
   const uint32_t id;  ///< for logs; never reused while the server runs
   ENetPeer* peer;
+  double connectedAt = 0;  ///< server seconds when its connection was made (its hello is due soon after)
   bool greeted = false;  ///< its hello was accepted
   bool closing = false;  ///< being dropped: everything it still sends is ignored
   std::string appVersion, nickname, userId;

@@ -11,6 +11,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"
+#include "platform/realtime/RawPeer.h"
 #include "platform/realtime/RoomsHarness.h"
 
 using namespace realtimetest;
@@ -243,6 +244,26 @@ TEST_F(NetworkObjectsTest, InstantiateThrowsForWhatCannotBecomeANetworkObject) {
   }
   h.stepFor(5);
   EXPECT_EQ(h.server().stats().rejected, 0u) << "nothing reached the server";
+}
+
+TEST_F(NetworkObjectsTest, AnObjectOfATemplateNotMarkedHereIsNotBuilt) {
+  // A service that lets the template through (another build's content): each device still
+  // checks its own content's mark before it builds anything.
+  auto settings = RoomsHarness::defaultServerSettings();
+  settings.networkTemplates.insert("NotMarked");
+  RoomsHarness permissive(settings);
+  Phone& eve = permissive.addPhone("eve");
+  permissive.createRoom(eve, "Checked");
+  RawPeer raw(permissive.port());
+  ASSERT_TRUE(permissive.until([&] { return raw.pump(), raw.connected; }));
+  raw.send(realtime::protocol::Hello{.appVersion = "4.2", .nickname = "mallory"});
+  raw.send(realtime::protocol::JoinRoom{.name = "Checked"});
+  ASSERT_TRUE(permissive.until([&] { return raw.pump(), allSee({&eve}, 2); }));
+  raw.send(realtime::protocol::Instantiate{.templateName = "NotMarked", .viewIds = {2001}});
+  raw.send(realtime::protocol::Instantiate{.templateName = "TestAvatar", .viewIds = {2002}});
+  ASSERT_TRUE(permissive.until([&] { return eve.rt().findView(2002) != nullptr; }));
+  EXPECT_EQ(eve.device->world().find("NotMarked"), nullptr);
+  EXPECT_EQ(eve.rt().findView(2001), nullptr);
 }
 
 }  // namespace

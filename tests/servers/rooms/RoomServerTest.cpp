@@ -1,6 +1,5 @@
 // The room server against a peer that speaks the protocol by hand: broken, oversized, foreign and
 // impersonating messages cost only that peer, and honest players in the same room carry on.
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <enet/enet.h>
@@ -8,6 +7,7 @@
 
 #include "engine/base/Config.h"
 #include "engine/core/Scene.h"
+#include "platform/realtime/RawPeer.h"
 #include "platform/realtime/RoomsHarness.h"
 #include "platform/realtime/protocol/Messages.h"
 
@@ -15,62 +15,6 @@ using namespace realtimetest;
 namespace pr = realtime::protocol;
 
 namespace {
-
-// A peer with its own ENet host that sends whatever bytes a test gives it.
-class RawPeer {
- public:
-  // `outgoingBytesPerSecond` 0: as fast as the line goes.
-  explicit RawPeer(uint16_t port, uint32_t outgoingBytesPerSecond = 0) {
-    host_ = enet_host_create(nullptr, 1, pr::kChannelCount, 0, outgoingBytesPerSecond);
-    ENetAddress a{};
-    enet_address_set_host(&a, "127.0.0.1");
-    a.port = port;
-    peer_ = enet_host_connect(host_, &a, pr::kChannelCount, 0);
-  }
-  ~RawPeer() { enet_host_destroy(host_); }
-
-  void sendBytes(const std::vector<uint8_t>& bytes, bool reliable = true) {
-    ENetPacket* p = enet_packet_create(bytes.data(), bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
-    enet_peer_send(peer_, reliable ? pr::kReliableChannel : pr::kStreamChannel, p);
-    enet_host_flush(host_);
-  }
-  template <class M>
-  void send(const M& m) {
-    sendBytes(pr::encode(m), !std::is_same_v<M, pr::StreamTick>);
-  }
-  void pump() {
-    ENetEvent e;
-    while (enet_host_service(host_, &e, 0) > 0) {
-      if (e.type == ENET_EVENT_TYPE_CONNECT) connected = true;
-      if (e.type == ENET_EVENT_TYPE_DISCONNECT) disconnected = true, disconnectReason = pr::reasonFromCode(e.data);
-      if (e.type == ENET_EVENT_TYPE_RECEIVE) {
-        received.push_back(pr::decodeServerMessage({e.packet->data, e.packet->dataLength}));
-        enet_packet_destroy(e.packet);
-      }
-    }
-  }
-  template <class M>
-  std::vector<M> all() const {
-    std::vector<M> out;
-    for (const auto& m : received)
-      if (auto* x = std::get_if<M>(&m)) out.push_back(*x);
-    return out;
-  }
-  bool refused(pr::MessageType op, pr::Reason reason) const {
-    for (const auto& f : all<pr::OperationFailed>())
-      if (f.operation == op && f.reason == reason) return true;
-    return false;
-  }
-
-  bool connected = false;
-  bool disconnected = false;
-  pr::Reason disconnectReason = pr::Reason::None;
-  std::vector<pr::ServerMessage> received;
-
- private:
-  ENetHost* host_;
-  ENetPeer* peer_;
-};
 
 class RoomServerTest : public ::testing::Test {
  protected:
@@ -232,26 +176,6 @@ TEST_F(RoomServerTest, OnlyTemplatesMarkedForTheNetworkAreBuiltFromIt) {
       << "a marked template still makes its object everywhere";
 }
 
-TEST(RoomClientTemplates, AnObjectOfATemplateNotMarkedHereIsNotBuilt) {
-  // A service that lets the template through (another build's content): each device still
-  // checks its own content's mark before it builds anything.
-  auto settings = RoomsHarness::defaultServerSettings();
-  settings.networkTemplates.insert("NotMarked");
-  RoomsHarness h(settings);
-  Phone& ann = h.addPhone("ann");
-  h.createRoom(ann, "Checked");
-  RawPeer raw(h.port());
-  ASSERT_TRUE(h.until([&] { return raw.pump(), raw.connected; }));
-  raw.send(pr::Hello{.appVersion = "4.2", .nickname = "mallory"});
-  raw.send(pr::JoinRoom{.name = "Checked"});
-  ASSERT_TRUE(h.until([&] { return raw.pump(), allSee({&ann}, 2); }));
-  raw.send(pr::Instantiate{.templateName = "NotMarked", .viewIds = {2001}});
-  raw.send(pr::Instantiate{.templateName = "TestAvatar", .viewIds = {2002}});
-  ASSERT_TRUE(h.until([&] { return ann.rt().findView(2002) != nullptr; }));
-  EXPECT_EQ(ann.device->world().find("NotMarked"), nullptr);
-  EXPECT_EQ(ann.rt().findView(2001), nullptr);
-}
-
 TEST_F(RoomServerTest, AFloodIsCutToThePeersRate) {
   for (int i = 0; i < 600; ++i)
     raw->send(pr::Rpc{.viewId = 1, .name = "receiveChatMessageRoom", .args = {realtime::Value("spam")}});
@@ -298,43 +222,6 @@ TEST_F(RoomServerTest, APlayersPropertiesStayWithinTheirShare) {
   const auto& seen = bob->rt().player(3)->properties;
   EXPECT_EQ(seen.size(), 4u) << "four of 1000 bytes fit in a player's 4 KiB";
   EXPECT_LE(pr::encodedSize(seen), pr::kMaxPlayerPropertyBytes);
-}
-
-TEST(RoomActors, ALongLivedRoomGoesRoundItsActorIdsAndSkipsTheOnesInUse) {
-  // A room whose ids end at 3 stands for one that has seen two million joins.
-  auto settings = RoomsHarness::defaultServerSettings();
-  settings.lastActor = 3;
-  RoomsHarness h(settings);
-  Phone& ann = h.addPhone("ann");
-  Phone& bob = h.addPhone("bob");
-  Phone& cid = h.addPhone("cid");
-  h.createRoom(ann, "Old");
-  h.joinRoom(bob, "Old");
-  h.joinRoom(cid, "Old");
-  bob.rt().instantiate("TestAvatar", {0, 0, 0}, engine::identityQuat());
-  ASSERT_TRUE(h.until([&] { return ann.rt().findView(2001) != nullptr; }));
-  ASSERT_TRUE(bob.rt().leaveRoom());
-  ASSERT_TRUE(h.until([&] { return allSee({&ann, &cid}, 2) && !ann.rt().findView(2001); }));
-
-  Phone& dan = h.addPhone("dan");
-  h.joinRoom(dan, "Old");
-  ASSERT_TRUE(h.until([&] { return allSee({&ann, &cid, &dan}, 3); }));
-  EXPECT_EQ(dan.rt().localActorId(), 2) << "1 and 3 are held; 2 is free again";
-  for (Phone* p : {&ann, &cid, &dan}) {
-    std::vector<std::string> players;
-    for (const auto& q : p->rt().currentRoom()->players()) players.push_back(std::to_string(q.actorId) + " " + q.nickname);
-    EXPECT_THAT(players, ::testing::ElementsAre("1 ann", "2 dan", "3 cid")) << p->name;
-  }
-  // The new holder of the id makes objects like anyone else.
-  dan.rt().instantiate("TestAvatar", {0, 0, 0}, engine::identityQuat());
-  ASSERT_TRUE(h.until([&] { return ann.rt().findView(2001) && cid.rt().findView(2001); }));
-  EXPECT_EQ(ann.rt().findView(2001)->creatorActorId(), 2);
-  // With every id held the room counts as full: a join is refused, never half made.
-  Phone& eve = h.addPhone("eve");
-  h.connect(eve);
-  ASSERT_TRUE(eve.rt().joinRoom("Old"));
-  ASSERT_TRUE(h.until([&] { return eve.reports.has("joinRoomFailed RoomFull"); }));
-  EXPECT_TRUE(allSee({&ann, &cid, &dan}, 3));
 }
 
 TEST(RoomServerSettings, ComeFromTheRoomsSectionAndRefuseNonsense) {

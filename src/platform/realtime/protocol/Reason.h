@@ -24,6 +24,7 @@ enum class Reason : uint8_t {
   NotInRoom = 15,
   ServerShutdown = 16,
   TooManyErrors = 17,    ///< the peer sent too many bad messages and was dropped
+  TimedOut = 18,         ///< no hello (server) or no answer to a request (client) in time
   Count
 };
 
@@ -47,6 +48,7 @@ inline const char* reasonName(Reason r) {
     case Reason::NotInRoom: return "NotInRoom";
     case Reason::ServerShutdown: return "ServerShutdown";
     case Reason::TooManyErrors: return "TooManyErrors";
+    case Reason::TimedOut: return "TimedOut";
     case Reason::Count: break;
   }
   return "Unknown";
