@@ -29,10 +29,14 @@
 #include <enet/enet.h>
 #include <fmt/format.h>
 
+#include <openssl/rand.h>
+
+#include "engine/base/Config.h"
 #include "engine/base/Log.h"
 #include "platform/realtime/protocol/Enet.h"
 #include "platform/realtime/protocol/Messages.h"
 #include "platform/realtime/protocol/StateStream.h"
+#include "protocol/ticket/IdentityTicket.h"
 #include "servers/rooms/RoomServer.h"
 
 namespace pr = realtime::protocol;
@@ -55,6 +59,7 @@ struct Options {
   double warmup = 3;
   int threads = 4;      ///< bot threads
   std::string connect;  ///< host:port of a running server; empty: one in this process
+  std::string config;   ///< with --connect: the configuration whose keys.room_ticket_key it takes
   uint32_t maxPeers = roomserver::ServerSettings{}.maxPeers;
   int batchMicros = 0;
 };
@@ -96,6 +101,7 @@ struct Bot {
 
 struct Shared {
   Options options;
+  std::vector<uint8_t> ticketKey;  ///< the bots sign their identity tickets as the account server does
   std::vector<std::unique_ptr<std::atomic<bool>>> roomReady;
   std::atomic<int> streaming{0};
   std::atomic<bool> measuring{false};
@@ -128,7 +134,7 @@ void handle(Bot& bot, Shared& shared, std::span<const uint8_t> bytes, std::vecto
     const int32_t base = bot.actor * pr::kViewsPerActor;
     send(bot, pr::encode(pr::Instantiate{.templateName = "MiaMelodic2017_17", .viewIds = {base + 1, base + 2, base + 3}}),
          true);
-    send(bot, pr::encode(pr::Instantiate{.templateName = "alKingChar", .viewIds = {base + 4}}), true);
+    send(bot, pr::encode(pr::Instantiate{.templateName = "AlKingCharacter", .viewIds = {base + 4}}), true);
     if (bot.index == 0) shared.roomReady[bot.room]->store(true);
     bot.streaming = true;
     // Spread the bots' ticks over the period, as players' phones are.
@@ -165,7 +171,10 @@ void runBots(Shared& shared, std::vector<Bot*> bots) {
       ENetEvent e;
       while (enet_host_service(bot.host, &e, 0) > 0) {
         if (e.type == ENET_EVENT_TYPE_CONNECT) {
-          send(bot, pr::encode(pr::Hello{.appVersion = "4.2", .nickname = fmt::format("bot {}-{}", bot.room, bot.index)}),
+          const std::string name = fmt::format("bot{}x{}", bot.room, bot.index);
+          send(bot,
+               pr::encode(pr::Hello{.appVersion = "4.2",
+                                    .ticket = protocol::issueIdentityTicket(name, shared.ticketKey, protocol::ticketClockNow())}),
                true);
         } else if (e.type == ENET_EVENT_TYPE_RECEIVE) {
           handle(bot, shared, {e.packet->data, e.packet->dataLength}, latencies);
@@ -228,6 +237,7 @@ int main(int argc, char** argv) {
   cli.add_option("--batch-us", o.batchMicros, "the in-process server's least time between polls")->capture_default_str();
   cli.add_option("--max-peers", o.maxPeers, "the in-process server's peer limit")->capture_default_str();
   cli.add_option("--connect", o.connect, "HOST:PORT of a running brakora-rooms (default: one in this process)");
+  cli.add_option("--config", o.config, "with --connect: the server's configuration (for its ticket key)");
   CLI11_PARSE(cli, argc, argv);
 
   rlimit files{};
@@ -239,6 +249,15 @@ int main(int argc, char** argv) {
   pr::initEnet();
   Shared shared;
   shared.options = o;
+  if (o.connect.empty()) {
+    shared.ticketKey.resize(32);
+    RAND_bytes(shared.ticketKey.data(), 32);
+  } else if (o.config.empty()) {
+    std::fprintf(stderr, "--connect needs --config, for the server's keys.room_ticket_key\n");
+    return 2;
+  } else {
+    shared.ticketKey = protocol::ticketKeyFromConfig(engine::Config::fromFile(o.config), "room_ticket_key");
+  }
   for (int r = 0; r < o.rooms; ++r) shared.roomReady.push_back(std::make_unique<std::atomic<bool>>(false));
 
   std::unique_ptr<roomserver::RoomServer> server;
@@ -253,6 +272,7 @@ int main(int argc, char** argv) {
   };
   if (o.connect.empty()) {
     roomserver::ServerSettings settings;
+    settings.ticketKey = shared.ticketKey;
     settings.port = 0;
     settings.maxPeers = o.maxPeers;
     server = std::make_unique<roomserver::RoomServer>(settings);
@@ -283,7 +303,10 @@ int main(int argc, char** argv) {
     Bot& b = bots[i];
     b.room = i / o.players;
     b.index = i % o.players;
-    b.host = enet_host_create(nullptr, 1, pr::kChannelCount, 0, 0);
+    // Each bot from an address of its own on the loopback range, as players' phones are.
+    ENetAddress local{};
+    enet_address_set_host(&local, fmt::format("127.1.{}.{}", i / 250, i % 250 + 1).c_str());
+    b.host = enet_host_create(&local, 1, pr::kChannelCount, 0, 0);
     if (!b.host) {
       std::fprintf(stderr, "cannot open socket %d\n", i);
       return 1;

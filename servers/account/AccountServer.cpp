@@ -57,6 +57,8 @@ auto binding(const char* what, uint16_t port, F&& f) {
 
 void AccountServer::start() {
   const auto address = listenAddress(options_.listen);
+  if (options_.roomTicketKey.empty())
+    throw std::runtime_error("keys.room_ticket_key is missing: run brakora-setup on the configuration's folder to add it");
   codec_ = std::make_unique<account::FrameCodec>(platform::AesCbc(options_.keys.aesKey, options_.keys.aesIv));
   tls_ = makeTls(options_);
 
@@ -66,7 +68,7 @@ void AccountServer::start() {
   log_->info("storage {} (schema version {})", storage_->describe(), storage_->schemaVersion());
   storage_->registerNode(options_.nodeId, options_.nodeLeaseSeconds);
   presence_ = std::make_unique<PresenceRegistry>(*storage_, options_.nodeId);
-  service_ = std::make_unique<AccountService>(*storage_, *presence_, log_);
+  service_ = std::make_unique<AccountService>(*storage_, *presence_, log_, options_.roomTicketKey);
 
   db_ = std::make_unique<asio::thread_pool>(static_cast<size_t>(options_.dbThreads));
   std::vector<asio::io_context*> contexts;

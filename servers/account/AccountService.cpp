@@ -1,6 +1,7 @@
 #include "servers/account/AccountService.h"
 
 #include "account/protocol/ServerReply.h"
+#include "protocol/ticket/IdentityTicket.h"
 #include "servers/account/UsernameRules.h"
 
 namespace accountserver {
@@ -22,6 +23,20 @@ std::string AccountService::createUser(std::string_view userName) {
   } catch (const std::exception& e) {
     log_->error("claim of '{}' failed: {}", userName, e.what());
     return std::string(reply::kClaimFailed);
+  }
+}
+
+std::string AccountService::roomTicket(const SessionState& session, std::string_view userName) {
+  if (session.inPlay.empty() || session.inPlay != userName) {
+    log_->warn("session {}: room ticket for '{}' refused: this connection {}", session.id, loggable(userName),
+               session.inPlay.empty() ? "holds no player" : "plays '" + session.inPlay + "'");
+    return std::string(reply::kRefused);
+  }
+  try {
+    return protocol::issueIdentityTicket(session.inPlay, roomTicketKey_, protocol::ticketClockNow());
+  } catch (const std::exception& e) {
+    log_->error("session {}: no room ticket for '{}': {}", session.id, session.inPlay, e.what());
+    return std::string(reply::kServerError);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <spdlog/logger.h>
 
@@ -26,10 +27,14 @@ struct SessionState {
 
 class AccountService {
  public:
-  AccountService(Storage& storage, PresenceRegistry& presence, std::shared_ptr<spdlog::logger> log)
-      : storage_(storage), presence_(presence), log_(std::move(log)) {}
+  AccountService(Storage& storage, PresenceRegistry& presence, std::shared_ptr<spdlog::logger> log,
+                 std::vector<uint8_t> roomTicketKey)
+      : storage_(storage), presence_(presence), log_(std::move(log)), roomTicketKey_(std::move(roomTicketKey)) {}
 
   std::string createUser(std::string_view userName);
+  // An identity ticket for the room service, for the player this connection holds in play (and
+  // no one else); never blocks.
+  std::string roomTicket(const SessionState& session, std::string_view userName);
   std::string getPlayerData(SessionState& session, std::string_view userName);
   // The same answer without waiting on anything, when that can be had: the connection already
   // holds the name and the storage reads quickly. Nothing when getPlayerData must run instead.
@@ -48,6 +53,7 @@ class AccountService {
   Storage& storage_;
   PresenceRegistry& presence_;
   std::shared_ptr<spdlog::logger> log_;
+  std::vector<uint8_t> roomTicketKey_;
 };
 
 }  // namespace accountserver

@@ -177,6 +177,9 @@ asio::awaitable<bool> GameSession::handle(account::Frame& frame, std::string& re
     case account::ServerRequestMessage::kCreateUser:
       answer = co_await onPool(*context_.db, [&] { return service.createUser(request.msg); });
       break;
+    case account::ServerRequestMessage::kRoomTicket:
+      answer = service.roomTicket(state_, request.msg);
+      break;
     case account::ServerRequestMessage::kGetPlayerData:
       if (auto quick = service.getPlayerDataQuickly(state_, request.msg)) {
         answer = std::move(*quick);

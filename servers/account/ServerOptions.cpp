@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "protocol/ticket/IdentityTicket.h"
+
 namespace accountserver {
 
 namespace {
@@ -57,6 +59,8 @@ ServerOptions ServerOptions::fromConfig(const engine::Config& c) {
     throw engine::ConfigError(c.sourceName() + ": setting 'account.log_level' must be one of trace, debug, info, "
                               "warning, error, critical, off");
   o.keys = engine::Keys::fromConfig(c);
+  // Needed to serve players (start() says so); the admin commands do without it.
+  if (!c.string("keys.room_ticket_key", "").empty()) o.roomTicketKey = protocol::ticketKeyFromConfig(c, "room_ticket_key");
   return o;
 }
 

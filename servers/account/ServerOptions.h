@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/base/Config.h"
 #include "servers/account/GameSession.h"
@@ -27,6 +28,7 @@ struct ServerOptions {
   size_t maxFrameBytes = 64 * 1024;
   std::string logLevel = "info";        ///< account.log_level
   engine::Keys keys;
+  std::vector<uint8_t> roomTicketKey;   ///< keys.room_ticket_key: signs the room service's identity tickets
 
   // Throws engine::ConfigError naming the setting that is wrong.
   static ServerOptions fromConfig(const engine::Config& config);

@@ -163,10 +163,6 @@ Reason Room::transferOwnership(Session& s, int32_t viewId, int32_t owner) {
   return Reason::None;
 }
 
-void Room::nicknameChanged(Session& s) {
-  Outbox::send(sessions_, NicknameChanged{.actor = s.actor, .nickname = s.nickname});
-}
-
 bool Room::ownsStream(const Session& s, int32_t viewId) const {
   if (isSceneViewId(viewId)) return s.actor == masterActor();
   auto it = views_.find(viewId);

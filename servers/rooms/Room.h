@@ -53,7 +53,6 @@ class Room {
   realtime::protocol::Reason instantiate(Session& s, const realtime::protocol::Instantiate& m);
   realtime::protocol::Reason destroy(Session& s, int32_t viewId);
   realtime::protocol::Reason transferOwnership(Session& s, int32_t viewId, int32_t owner);
-  void nicknameChanged(Session& s);
   // Relays a state-stream packet to the other players: only the entries of views the sender owns
   // pass (the received packet itself is relayed when they all do). Answers the entries refused.
   size_t relayStream(Session& s, ENetPacket* packet, const std::vector<realtime::protocol::StreamEntryView>& entries);

@@ -11,6 +11,7 @@
 #include <enet/protocol.h>
 
 #include "platform/realtime/protocol/Enet.h"
+#include "protocol/ticket/IdentityTicket.h"
 #include "servers/rooms/Outbox.h"
 
 namespace roomserver {
@@ -60,6 +61,7 @@ BatchTimes BatchTimes::since(const BatchTimes& earlier) const {
 RoomServer::RoomServer(ServerSettings settings, std::shared_ptr<spdlog::logger> log)
     : settings_(std::move(settings)), log_(log ? std::move(log) : engine::makeLogger("rooms")) {
   initEnet();
+  protocol::checkTicketKey(settings_.ticketKey);
   ENetAddress address{};
   if (enet_address_set_host(&address, settings_.listen.c_str()) != 0)
     throw std::runtime_error(fmt::format("cannot resolve the listen address '{}'", settings_.listen));
@@ -370,8 +372,10 @@ void RoomServer::handle(Session& s, const ClientMessage& message) {
   std::visit(Overloaded{
                  [&](const Hello& m) { hello(s, m); },
                  [&](const SetNickname& m) {
-                   s.nickname = m.nickname;
-                   if (s.room) s.room->nicknameChanged(s);
+                   // The name is the identity ticket's: it stays what the hello made it.
+                   if (m.nickname == s.nickname) return;
+                   log_->warn("peer {} ({}): may not call itself '{}'", s.id, s.nickname, m.nickname);
+                   fail(s, MessageType::SetNickname, Reason::InvalidTicket);
                  },
                  [&](const JoinLobby& m) {
                    if (s.room) return fail(s, MessageType::JoinLobby, Reason::AlreadyInRoom);
@@ -430,14 +434,26 @@ void RoomServer::hello(Session& s, const Hello& m) {
     log_->info("peer {} gave no app version", s.id);
     return close(s, Reason::InvalidName);
   }
+  // Who it is comes from the account server's ticket alone; a name given beside it must be the
+  // ticket's.
+  const protocol::Identity who = protocol::identityOf(m.ticket, settings_.ticketKey, protocol::ticketClockNow());
+  if (who.userName.empty() || !validName(who.userName)) {
+    log_->info("peer {}: hello refused: {}", s.id,
+               who.userName.empty() ? protocol::ticketErrorText(who.error) : "the ticket names no player");
+    return close(s, Reason::InvalidTicket);
+  }
+  if ((!m.nickname.empty() && m.nickname != who.userName) || (!m.userId.empty() && m.userId != who.userName)) {
+    log_->warn("peer {}: hello as '{}' ('{}') with a ticket for '{}'", s.id, m.nickname, m.userId, who.userName);
+    return close(s, Reason::InvalidTicket);
+  }
   if (greeted_ >= settings_.maxPeers) return close(s, Reason::TooManyUsers);
   s.appVersion = m.appVersion;
-  s.nickname = m.nickname;
-  s.userId = m.userId.empty() ? fmt::format("peer-{}", s.id) : m.userId;
+  s.nickname = who.userName;
+  s.userId = who.userName;
   s.greeted = true;
   ++greeted_;
   log_->info("peer {} ({}) connected with app version {}", s.id, s.nickname, s.appVersion);
-  Outbox::send(s, Welcome{.userId = s.userId});
+  Outbox::send(s, Welcome{.userId = s.userId, .nickname = s.nickname});
 }
 
 Lobby& RoomServer::lobby(const std::string& app, const std::string& name) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/realtime/protocol/Limits.h"
 #include "servers/rooms/NetworkTemplates.h"
@@ -38,6 +39,9 @@ struct ServerSettings {
   double lobbyJoinsPerSecond = 1;    ///< lobby joins one peer may make, on average (each sends the room list)
   double lobbyJoinBurst = 3;
   uint32_t maxBadMessages = 8;       ///< malformed messages after which a peer is dropped
+  // The account server's key for identity tickets (keys.room_ticket_key, which brakora-rooms
+  // reads itself; at least 32 bytes): a hello counts only with a valid ticket signed with it.
+  std::vector<uint8_t> ticketKey;
   // The highest actor id a room hands out before it starts again at 1 (tests lower it).
   int32_t lastActor = realtime::protocol::kMaxActor;
   // The templates a peer may instantiate (what content marks; tests add their own).

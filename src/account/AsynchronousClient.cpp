@@ -32,6 +32,7 @@ const char* toString(Request request) {
     case Request::syncPlayerDataGet: return "syncPlayerDataGet";
     case Request::syncPlayerDataSet: return "syncPlayerDataSet";
     case Request::None: return "None";
+    case Request::roomTicket: return "roomTicket";
   }
   return "?";
 }

@@ -52,7 +52,14 @@ enum class ConnectionState : int32_t {
 };
 const char* toString(ConnectionState state);
 
-enum class Request : int32_t { createUser = 0, getPlayerData = 1, syncPlayerDataGet = 2, syncPlayerDataSet = 3, None = 4 };
+enum class Request : int32_t {
+  createUser = 0,
+  getPlayerData = 1,
+  syncPlayerDataGet = 2,
+  syncPlayerDataSet = 3,
+  None = 4,
+  roomTicket = 5,  ///< an identity ticket for the room service
+};
 const char* toString(Request request);
 
 class AsynchronousClient : public std::enable_shared_from_this<AsynchronousClient> {

@@ -7,6 +7,7 @@
 #include "account/WebRequestTimeOut.h"
 #include "account/magicMashroom.h"
 #include "account/protocol/ProtocolError.h"
+#include "account/protocol/ServerReply.h"
 #include "account/protocol/UserInformationSerializable.h"
 #include "account/protocol/VersionNumber.h"
 #include "engine/base/Config.h"
@@ -157,6 +158,7 @@ void UserInformationManager::update() {
 
 void UserInformationManager::fixedUpdate() {
   Shared& s = shared(device());
+  if (!ticketWaiters_.empty() && !ticketAsked_) sendTicketRequest();
   const float now = device().time().fixedTime();
   if (s.heartbeatTimer == 0) s.heartbeatTimer = now;
   if (now - s.heartbeatTimer > kHeartbeatSeconds) {
@@ -413,6 +415,9 @@ void UserInformationManager::handleReply(Request kind, std::string reply) {
     case Request::syncPlayerDataSet:
       setAllInfoToServerAfterCalculation(reply);
       break;
+    case Request::roomTicket:
+      answerTicketWaiters(reply);
+      break;
     case Request::None:
       break;
   }
@@ -609,6 +614,37 @@ void UserInformationManager::setAllInfoToServerAfterCalculation(const std::strin
   } else {
     log().warn("Sync failed calling it again syncSetPlayerData {}", dataSent);
   }
+}
+
+// --- the room service's identity ticket ---
+
+void UserInformationManager::requestRoomTicket(std::function<void(const std::string& ticket)> done) {
+  ticketWaiters_.push_back(std::move(done));
+  if (!ticketAsked_) sendTicketRequest();
+}
+
+void UserInformationManager::sendTicketRequest() {
+  if (!asyncClient || !asyncClient->socketConnected() || !userInformation || userInformation->userName.empty()) {
+    log().warn("No room ticket: {}", userInformation && !userInformation->userName.empty() ? "not connected to the game server"
+                                                                                           : "no player signed in");
+    answerTicketWaiters({});
+    return;
+  }
+  // One request at a time: the next physics step asks again while another is in flight.
+  if (currentRequest() != Request::None) return;
+  ticketAsked_ = true;
+  messageHolder.reqID = ServerRequestMessage::kRoomTicket;
+  messageHolder.msg = userInformation->userName;
+  asyncClient->sendData(messageHolder.toJson(), Request::roomTicket);
+}
+
+void UserInformationManager::answerTicketWaiters(const std::string& reply) {
+  ticketAsked_ = false;
+  const bool ticket = reply.find(reply::kTicketMark) != std::string::npos;
+  if (!reply.empty() && !ticket) log().warn("The game server gave no room ticket (answer {})", reply);
+  std::vector<std::function<void(const std::string&)>> waiters;
+  waiters.swap(ticketWaiters_);
+  for (auto& done : waiters) done(ticket ? reply : std::string());
 }
 
 // --- tear-downs ---

@@ -23,6 +23,7 @@ class AccountDriverLink : public AccountLink {
   int32_t maxNumOfPlayerInRoom() const override;
   bool authorised() const override;
   void syncWhileInGameplay(bool forceSync) override;
+  void requestRoomTicket(std::function<void(const std::string& ticket)> done) override;
   void connectionToServerWasLost() override;
 
  private:

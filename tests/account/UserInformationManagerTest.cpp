@@ -12,6 +12,7 @@
 #include "engine/gui/Text.h"
 #include "engine/input/Input.h"
 #include "platform/browser/SystemBrowser.h"
+#include "protocol/ticket/IdentityTicket.h"
 #include "ui/CrossRoadsSceneHolder.h"
 #include "ui/GameHooks.h"
 #include "ui/LandingSceneHolder.h"
@@ -252,6 +253,30 @@ TEST_F(UserInformationManagerTest, ALostConnectionInTheTownTakesThePlayerBackToT
   EXPECT_EQ(text(popUps(*d).noConnectivityText), ui::zelvan_strings::of(*d).disconnectedFromServerPopUpDescriptionText);
   EXPECT_FALSE(log.contains("the settings window that does this is not built yet"))
       << "the town's settings manager takes the player back";
+}
+
+TEST_F(UserInformationManagerTest, TheRoomServiceTicketIsThePlayersAndWaitsForTheRequestInFlight) {
+  auto d = authenticatedDevice("Tick1");
+  std::vector<std::string> tickets;
+  auto keep = [&](const std::string& t) { tickets.push_back(t); };
+  driver(*d).userInformation->addCoin(5);
+  driver(*d).syncWhileInGameplay(true);
+  ASSERT_NE(driver(*d).currentRequest(), Request::None);
+  bool syncDone = false;
+  driver(*d).requestRoomTicket([&](const std::string& t) {
+    syncDone = !driver(*d).syncPlayerDataSetMsg.empty();
+    keep(t);
+  });
+  ASSERT_TRUE(world.until([&] { return tickets.size() == 1; }, {d.get()}));
+  EXPECT_TRUE(syncDone) << "the sync's fetch and store went first, one request at a time";
+  const auto key = protocol::ticketKeyFromConfig(world.config, "room_ticket_key");
+  EXPECT_EQ(protocol::identityOf(tickets[0], key, protocol::ticketClockNow()).userName, "Tick1");
+
+  // Without a connection there is no ticket, at once.
+  driver(*d).closeCurrentConnection();
+  driver(*d).requestRoomTicket(keep);
+  ASSERT_EQ(tickets.size(), 2u);
+  EXPECT_TRUE(tickets[1].empty());
 }
 
 TEST_F(UserInformationManagerTest, TheStartUpTimerReportsWhenTheLoginNeverCompletes) {

@@ -35,6 +35,7 @@ class TestAccount : public rooms::AccountLink {
   bool isAuthorised = true;
   int syncs = 0;
   int connectionLostNotices = 0;
+  int tickets = 0;  ///< identity tickets asked for
 
   int32_t gameMode() const override { return mode; }
   void setGameMode(int32_t m) override { mode = m; }
@@ -44,6 +45,10 @@ class TestAccount : public rooms::AccountLink {
   int32_t maxNumOfPlayerInRoom() const override { return maxRoom; }
   bool authorised() const override { return isAuthorised; }
   void syncWhileInGameplay(bool) override { ++syncs; }
+  void requestRoomTicket(std::function<void(const std::string&)> done) override {
+    ++tickets;
+    done(realtimetest::RoomsHarness::ticketFor(name));
+  }
   void connectionToServerWasLost() override { ++connectionLostNotices; }
 };
 

@@ -30,6 +30,7 @@ DisconnectCause causeOf(uint32_t data) {
     case pr::Reason::ServerShutdown: return DisconnectCause::ServerShutdown;
     case pr::Reason::TooManyUsers: return DisconnectCause::TooManyUsers;
     case pr::Reason::ProtocolVersion: return DisconnectCause::ProtocolVersion;
+    case pr::Reason::InvalidTicket: return DisconnectCause::InvalidTicket;
     default: return DisconnectCause::RemovedByServer;
   }
 }
@@ -151,11 +152,14 @@ void RealtimeClient::setNickname(const std::string& nickname) {
     device_.log().warn("room service: '{}' is not a valid nickname", nickname);
     return;
   }
+  // Once connected the name is the identity ticket's, which the service gave in its welcome.
+  if (connected_) {
+    if (nickname != nickname_)
+      device_.log().warn("room service: this player is '{}' by its ticket, not '{}'", nickname_, nickname);
+    return;
+  }
   nickname_ = nickname;
   localOutside_.nickname = nickname;
-  if (room_)
-    if (Player* me = room_->findPlayer(localActor_)) me->nickname = nickname;
-  if (connected_) queue(pr::SetNickname{.nickname = nickname});
 }
 
 void RealtimeClient::closeHost() {
@@ -600,7 +604,8 @@ void RealtimeClient::pumpNetwork() {
       case ENET_EVENT_TYPE_CONNECT: {
         peerConnected_ = true;
         enet_peer_timeout(peer_, 0, settings_.timeoutMs, settings_.timeoutMs);
-        const auto hello = pr::encode(pr::Hello{.appVersion = appVersion_, .nickname = nickname_, .userId = userId_});
+        const auto hello = pr::encode(
+            pr::Hello{.appVersion = appVersion_, .nickname = nickname_, .userId = userId_, .ticket = identityTicket_});
         enet_peer_send(peer_, pr::kReliableChannel,
                        enet_packet_create(hello.data(), hello.size(), ENET_PACKET_FLAG_RELIABLE));
         enet_host_flush(host_);
@@ -686,6 +691,7 @@ void RealtimeClient::on(const pr::Welcome& m) {
   connected_ = true;
   if (!m.userId.empty()) userId_ = m.userId;
   localOutside_.userId = userId_;
+  if (!m.nickname.empty()) nickname_ = localOutside_.nickname = m.nickname;
   state_ = ClientState::ConnectedToMaster;
   device_.log().info("room service: connected");
   report([](RealtimeListener& l) { l.onConnected(); });

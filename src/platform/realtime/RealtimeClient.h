@@ -88,11 +88,16 @@ class RealtimeClient : public engine::Subsystem {
   // While the application is paused the connection is kept this long, then closed (default 60 s).
   void setBackgroundTimeout(float seconds) { backgroundTimeout_ = seconds; }
   float backgroundTimeout() const { return backgroundTimeout_; }
+  // The name given in the next hello (empty: the identity ticket's). Once connected the name is
+  // the ticket's and does not change.
   void setNickname(const std::string& nickname);
   const std::string& nickname() const { return nickname_; }
-  // The id this client gives in its hello (empty: the server picks one).
+  // The id this client gives in its hello (empty: the ticket's name).
   void setUserId(const std::string& userId) { userId_ = userId; }
   const std::string& userId() const { return userId_; }
+  // The account server's identity ticket for the player, given in the next hello: the service
+  // takes the nickname and user id from it and turns away a hello without a valid one.
+  void setIdentityTicket(const std::string& ticket) { identityTicket_ = ticket; }
 
   // ---- lobby ----
   bool joinLobby(const std::string& name);
@@ -267,7 +272,7 @@ class RealtimeClient : public engine::Subsystem {
   bool disconnectRequested_ = false;
   DisconnectCause requestedCause_ = DisconnectCause::ClientRequest;
   bool welcomed_ = false;  ///< the server's welcome has arrived (it may wait in the inbox)
-  std::string appVersion_, nickname_, userId_;
+  std::string appVersion_, nickname_, userId_, identityTicket_;
   int sendRate_ = 20, serializationRate_ = 10;
   double nextSend_ = 0, nextSerialize_ = 0;
   float backgroundTimeout_ = 60;

@@ -256,7 +256,7 @@ TEST_F(NetworkObjectsTest, AnObjectOfATemplateNotMarkedHereIsNotBuilt) {
   permissive.createRoom(eve, "Checked");
   RawPeer raw(permissive.port());
   ASSERT_TRUE(permissive.until([&] { return raw.pump(), raw.connected; }));
-  raw.send(realtime::protocol::Hello{.appVersion = "4.2", .nickname = "mallory"});
+  raw.send(realtime::protocol::Hello{.appVersion = "4.2", .nickname = "mallory", .ticket = RoomsHarness::ticketFor("mallory")});
   raw.send(realtime::protocol::JoinRoom{.name = "Checked"});
   ASSERT_TRUE(permissive.until([&] { return raw.pump(), allSee({&eve}, 2); }));
   raw.send(realtime::protocol::Instantiate{.templateName = "NotMarked", .viewIds = {2001}});

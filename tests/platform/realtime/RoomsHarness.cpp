@@ -80,6 +80,7 @@ roomserver::ServerSettings RoomsHarness::defaultServerSettings() {
   s.port = 0;
   s.peerTimeoutMs = 1000;
   s.networkTemplates.insert({"TestCar", "TestAvatar", "NoViews", "Barrier"});
+  s.ticketKey = testsupport::testTicketKey();
   return s;
 }
 
@@ -112,6 +113,7 @@ Phone& RoomsHarness::addPhone(const std::string& name, const std::function<void(
   if (tweak) tweak(s);
   phone->client = &realtime::RealtimeClient::install(*phone->device, s);
   phone->client->setNickname(name);
+  phone->client->setIdentityTicket(ticketFor(name));
   phone->client->addListener(&phone->reports);
 
   auto& scenes = phone->device->scenes();
@@ -130,6 +132,10 @@ Phone& RoomsHarness::addPhone(const std::string& name, const std::function<void(
     "name": "NotMarked", "components": [ { "type": "NetworkView" }, { "type": "TestCreationProbe" } ] })"));
   phones_.push_back(std::move(phone));
   return *phones_.back();
+}
+
+std::string RoomsHarness::ticketFor(const std::string& name) {
+  return testsupport::identityTicket(testsupport::testTicketKey(), name);
 }
 
 void RoomsHarness::removePhone(Phone& phone) {

@@ -92,6 +92,8 @@ class RoomsHarness {
   Phone& addPhone(const std::string& name,
                   const std::function<void(realtime::ClientSettings&)>& tweak = {});
   void removePhone(Phone& phone);  ///< the device shuts down (and tells the server it goes)
+  // An identity ticket for `name` that the harness's server takes (its phones get one each).
+  static std::string ticketFor(const std::string& name);
 
   // One round: the server polls (unless paused), then every device runs a frame.
   virtual void step();

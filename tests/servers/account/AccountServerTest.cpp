@@ -8,6 +8,7 @@
 #include "account/protocol/ServerRequestMessage.h"
 #include "account/protocol/ServerResponseMessageVersion.h"
 #include "platform/crypto/AesCbc.h"
+#include "protocol/ticket/IdentityTicket.h"
 
 namespace accounttest {
 namespace {
@@ -167,6 +168,23 @@ TEST_P(AccountServerTest, TheLongerExpiryHoldsAfterAHeartbeatOne) {
   EXPECT_TRUE(server->waitForLog("idle for 3 s"));
   GameClient other = server->connect();
   EXPECT_GT(getWhenFree(other, "Shop1", 3s).size(), 1u);
+}
+
+TEST_P(AccountServerTest, ARoomTicketIsForThePlayerThisConnectionHoldsAndNoOneElse) {
+  auto server = startServer();
+  GameClient sami = playing(*server, "Sami1");
+  const auto key = protocol::ticketKeyFromConfig(server->env().config, "room_ticket_key");
+  const std::string ticket = sami.roomTicket("Sami1");
+  const protocol::Identity who = protocol::identityOf(ticket, key, protocol::ticketClockNow());
+  EXPECT_EQ(who.userName, "Sami1") << protocol::ticketErrorText(who.error);
+  EXPECT_TRUE(protocol::identityOf(ticket, key, protocol::ticketClockNow() + protocol::kIdentityTicketSeconds + 1)
+                  .userName.empty())
+      << "short-lived";
+  EXPECT_EQ(sami.roomTicket("Other1"), "2") << "not the player of this connection";
+  GameClient other = server->connect();
+  EXPECT_EQ(other.claim("Other1"), "1");
+  EXPECT_EQ(other.roomTicket("Other1"), "2") << "claimed but not fetched: not in play here";
+  EXPECT_EQ(other.roomTicket("Sami1"), "2");
 }
 
 TEST_P(AccountServerTest, AStoreForAnotherUsernameIsRefused) {

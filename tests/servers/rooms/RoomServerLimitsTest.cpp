@@ -118,7 +118,7 @@ TEST(RoomServerLimits, OneAddressHoldsNoMoreThanItsShare) {
     for (auto& c : crowd) {
       const bool was = c->connected;
       c->pump();
-      if (!was && c->connected) c->send(pr::Hello{.appVersion = "4.2", .nickname = "crowd"});
+      if (!was && c->connected) c->send(pr::Hello{.appVersion = "4.2", .nickname = "crowd", .ticket = RoomsHarness::ticketFor("crowd")});
     }
     greeted = 0;
     for (auto& c : crowd) greeted += !c->all<pr::Welcome>().empty();

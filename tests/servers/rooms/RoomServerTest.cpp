@@ -10,6 +10,8 @@
 #include "platform/realtime/RawPeer.h"
 #include "platform/realtime/RoomsHarness.h"
 #include "platform/realtime/protocol/Messages.h"
+#include "protocol/ticket/SignedTicket.h"
+#include "support/TestSupport.h"
 
 using namespace realtimetest;
 namespace pr = realtime::protocol;
@@ -41,7 +43,7 @@ class RoomServerTest : public ::testing::Test {
     h.joinRoom(*bob, "Zelvan 1");
     raw = std::make_unique<RawPeer>(h.port());
     ASSERT_TRUE(until([&] { return raw->connected; }));
-    raw->send(pr::Hello{.appVersion = "4.2", .nickname = "mallory"});
+    raw->send(pr::Hello{.appVersion = "4.2", .nickname = "mallory", .ticket = RoomsHarness::ticketFor("mallory")});
     raw->send(pr::JoinRoom{.name = "Zelvan 1"});
     ASSERT_TRUE(until([&] { return !raw->all<pr::RoomJoined>().empty() && allSee({ann, bob}, 3); }));
   }
@@ -68,6 +70,54 @@ class RoomServerTest : public ::testing::Test {
 std::vector<uint8_t> withHeader(pr::MessageType type, std::vector<uint8_t> body) {
   body.insert(body.begin(), {pr::kProtocolVersion, static_cast<uint8_t>(type)});
   return body;
+}
+
+TEST_F(RoomServerTest, APlayersNameComesFromTheAccountServersTicketAndFromNothingElse) {
+  const int64_t now = protocol::ticketClockNow();
+  const std::vector<uint8_t> otherKey(32, 7);
+  const protocol::Ticket expired{.kind = "identity", .subject = "ann", .expiresAt = now - 1};
+  const protocol::Ticket joinTicket{.kind = "join", .subject = "ann", .expiresAt = now + 60};
+  struct Refused {
+    const char* what;
+    pr::Hello hello;
+  };
+  const Refused cases[] = {
+      {"no ticket", {.appVersion = "4.2", .nickname = "ann"}},
+      {"a ticket signed with another key",
+       {.appVersion = "4.2", .nickname = "ann", .ticket = testsupport::identityTicket(otherKey, "ann")}},
+      {"an expired ticket",
+       {.appVersion = "4.2", .ticket = protocol::signTicket(expired, testsupport::testTicketKey())}},
+      {"a ticket for something else",
+       {.appVersion = "4.2", .ticket = protocol::signTicket(joinTicket, testsupport::testTicketKey())}},
+      {"another player's name beside its own ticket",
+       {.appVersion = "4.2", .nickname = "ann", .ticket = RoomsHarness::ticketFor("mallory")}},
+      {"another player's user id beside its own ticket",
+       {.appVersion = "4.2", .nickname = "mallory", .userId = "ann", .ticket = RoomsHarness::ticketFor("mallory")}},
+  };
+  for (const Refused& c : cases) {
+    SCOPED_TRACE(c.what);
+    RawPeer p(h.port());
+    ASSERT_TRUE(until([&] { return p.pump(), p.connected; }));
+    p.send(c.hello);
+    ASSERT_TRUE(until([&] { return p.pump(), p.disconnected; }));
+    EXPECT_EQ(p.disconnectReason, pr::Reason::InvalidTicket);
+    EXPECT_TRUE(p.all<pr::Welcome>().empty());
+  }
+
+  // A ticket alone names the player; the name stays the ticket's.
+  RawPeer eve(h.port());
+  ASSERT_TRUE(until([&] { return eve.pump(), eve.connected; }));
+  eve.send(pr::Hello{.appVersion = "4.2", .ticket = RoomsHarness::ticketFor("eve")});
+  eve.send(pr::JoinRoom{.name = "Zelvan 1"});
+  ASSERT_TRUE(until([&] { return eve.pump(), ann->reports.has("playerEntered 4 eve"); }));
+  ASSERT_EQ(eve.all<pr::Welcome>().size(), 1u);
+  EXPECT_EQ(eve.all<pr::Welcome>()[0].nickname, "eve");
+  EXPECT_EQ(eve.all<pr::Welcome>()[0].userId, "eve");
+  eve.send(pr::SetNickname{.nickname = "bob"});
+  ASSERT_TRUE(until([&] { return eve.pump(), eve.refused(pr::MessageType::SetNickname, pr::Reason::InvalidTicket); }));
+  settle();
+  EXPECT_EQ(ann->rt().player(4)->nickname, "eve");
+  EXPECT_EQ(ann->rt().player(2)->nickname, "bob") << "the real bob is the only bob";
 }
 
 TEST_F(RoomServerTest, ABrokenPacketCostsOnlyThatMessage) {
@@ -106,7 +156,7 @@ TEST_F(RoomServerTest, APeerThatKeepsSendingGarbageIsDropped) {
 TEST_F(RoomServerTest, APeerOfAnotherProtocolVersionIsTurnedAway) {
   RawPeer stranger(h.port());
   ASSERT_TRUE(h.until([&] { return stranger.pump(), stranger.connected; }));
-  auto hello = pr::encode(pr::Hello{.appVersion = "4.2", .nickname = "x"});
+  auto hello = pr::encode(pr::Hello{.appVersion = "4.2", .nickname = "x", .ticket = RoomsHarness::ticketFor("x")});
   hello[0] = pr::kProtocolVersion + 1;
   stranger.sendBytes(hello);
   ASSERT_TRUE(h.until([&] { return stranger.pump(), stranger.disconnected; }));
@@ -189,7 +239,7 @@ TEST_F(RoomServerTest, AFloodIsCutToThePeersRate) {
 TEST_F(RoomServerTest, LobbyJoinsHaveARateOfTheirOwnForTheRoomListEachSends) {
   RawPeer watcher(h.port());
   ASSERT_TRUE(until([&] { return watcher.pump(), watcher.connected; }));
-  watcher.send(pr::Hello{.appVersion = "4.2", .nickname = "watcher"});
+  watcher.send(pr::Hello{.appVersion = "4.2", .nickname = "watcher", .ticket = RoomsHarness::ticketFor("watcher")});
   for (int i = 0; i < 30; ++i) watcher.send(pr::JoinLobby{.lobby = ""});
   ASSERT_TRUE(until([&] {
     watcher.pump();
@@ -205,7 +255,7 @@ TEST_F(RoomServerTest, APacketLongerThanAnyClientMessageIsNotPutTogether) {
   // room for a whole packet at its first fragment.
   RawPeer slow(h.port(), 16 * 1024);
   ASSERT_TRUE(until([&] { return slow.pump(), slow.connected; }));
-  slow.send(pr::Hello{.appVersion = "4.2", .nickname = "slow"});
+  slow.send(pr::Hello{.appVersion = "4.2", .nickname = "slow", .ticket = RoomsHarness::ticketFor("slow")});
   const uint64_t before = h.server().stats().packetsIn;
   slow.sendBytes(withHeader(pr::MessageType::SetNickname, std::vector<uint8_t>(600 * 1024, 'a')));
   ASSERT_TRUE(until([&] { return slow.pump(), h.server().stats().packetsIn > before + 20; }));

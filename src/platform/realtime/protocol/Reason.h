@@ -25,6 +25,7 @@ enum class Reason : uint8_t {
   ServerShutdown = 16,
   TooManyErrors = 17,    ///< the peer sent too many bad messages and was dropped
   TimedOut = 18,         ///< no hello (server) or no answer to a request (client) in time
+  InvalidTicket = 19,    ///< no valid identity ticket, or a name the ticket is not for
   Count
 };
 
@@ -49,6 +50,7 @@ inline const char* reasonName(Reason r) {
     case Reason::ServerShutdown: return "ServerShutdown";
     case Reason::TooManyErrors: return "TooManyErrors";
     case Reason::TimedOut: return "TimedOut";
+    case Reason::InvalidTicket: return "InvalidTicket";
     case Reason::Count: break;
   }
   return "Unknown";
