@@ -52,6 +52,9 @@ add_library(brakora_asio INTERFACE)
 target_link_libraries(brakora_asio INTERFACE Boost::system Threads::Threads)
 target_compile_definitions(brakora_asio INTERFACE BOOST_ASIO_NO_DEPRECATED)
 target_compile_options(brakora_asio INTERFACE -include utility)
+# g++ 12 with optimisation reports Asio's own coroutine frame allocator (its operator new and
+# delete pair) as mismatched; the pair is Boost's and matches.
+target_compile_options(brakora_asio INTERFACE $<$<CXX_COMPILER_ID:GNU>:-Wno-mismatched-new-delete>)
 
 # Adds every folder below ROOT that holds a CMakeLists.txt; a folder with its own CMakeLists.txt
 # takes care of its own subfolders.
@@ -73,20 +76,72 @@ function(brakora_add_folders root)
   endforeach()
 endfunction()
 
-# brakora_library(NAME SOURCES ... DEPS ...): a static library whose headers are included as
-# "folder/File.h" from src/ (or the folder's own root for servers and tools).
+# Where a header of ours is included from: a file under src/ by its path below src/
+# ("engine/core/Object.h"), one under tests/ by its path below tests/ ("support/TestSupport.h"),
+# any other by its path from the repository root ("servers/account/Storage.h").
+function(brakora_include_path file out)
+  file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}" "${file}")
+  if(rel MATCHES "^(src|tests)/(.+)$")
+    set(rel "${CMAKE_MATCH_2}")
+  endif()
+  set(${out} "${rel}" PARENT_SCOPE)
+endfunction()
+
+# Gives library NAME an include folder of its own in the build tree, holding links to exactly
+# HEADERS at the paths they are included by; that folder is the library's only public include
+# directory. A target so sees the headers of the libraries it links and no others: an include
+# of a part it does not link (a lower part reaching a higher one) does not compile.
+function(brakora_stage_headers name)
+  set(dir "${PROJECT_BINARY_DIR}/include/${name}")
+  file(REMOVE_RECURSE "${dir}")
+  file(MAKE_DIRECTORY "${dir}")
+  foreach(header IN LISTS ARGN)
+    get_filename_component(abs "${header}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    brakora_include_path("${abs}" rel)
+    get_filename_component(parent "${dir}/${rel}" DIRECTORY)
+    file(MAKE_DIRECTORY "${parent}")
+    file(CREATE_LINK "${abs}" "${dir}/${rel}" SYMBOLIC)
+  endforeach()
+  get_target_property(type ${name} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    target_include_directories(${name} INTERFACE "${dir}")
+  else()
+    target_include_directories(${name} PUBLIC "${dir}")
+  endif()
+endfunction()
+
+# Our own code is built with warnings as errors (BRAKORA_WERROR, on by default); sources that are
+# not ours (the ImGui backends) are marked with -w where they are added.
+function(brakora_warnings target)
+  if(BRAKORA_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+# brakora_library(NAME SOURCES ... [HEADERS ...] DEPS ... PRIVATE_DEPS ...): a static library (an
+# interface library when it has no sources). Its public headers are HEADERS, or every header of
+# the folder when the folder holds this library only.
 function(brakora_library name)
-  cmake_parse_arguments(A "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
-  add_library(${name} STATIC ${A_SOURCES})
-  target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src" "${PROJECT_SOURCE_DIR}")
-  target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
+  cmake_parse_arguments(A "" "" "SOURCES;HEADERS;DEPS;PRIVATE_DEPS" ${ARGN})
+  if(NOT A_HEADERS)
+    file(GLOB A_HEADERS CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  endif()
+  if(A_SOURCES)
+    add_library(${name} STATIC ${A_SOURCES})
+    target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
+    brakora_warnings(${name})
+  else()
+    add_library(${name} INTERFACE)
+    target_link_libraries(${name} INTERFACE ${A_DEPS})
+  endif()
+  brakora_stage_headers(${name} ${A_HEADERS})
 endfunction()
 
 function(brakora_program name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
-  target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/src" "${PROJECT_SOURCE_DIR}")
   target_link_libraries(${name} PRIVATE ${A_DEPS})
+  brakora_warnings(${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/bin")
 endfunction()
 
@@ -96,9 +151,8 @@ endfunction()
 function(brakora_test name)
   cmake_parse_arguments(A "SERIAL" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
-  target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/src" "${PROJECT_SOURCE_DIR}"
-                                             "${PROJECT_SOURCE_DIR}/tests")
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  brakora_warnings(${name})
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
   endif()
@@ -118,9 +172,8 @@ endfunction()
 function(brakora_benchmark name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
-  target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/src" "${PROJECT_SOURCE_DIR}"
-                                             "${PROJECT_SOURCE_DIR}/tests")
   target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark)
+  brakora_warnings(${name})
 endfunction()
 
 # brakora_fuzz_target(NAME SOURCES ... DEPS ... SEEDS dir): with BRAKORA_FUZZ a libFuzzer binary
@@ -130,8 +183,8 @@ function(brakora_fuzz_target name)
   cmake_parse_arguments(A "" "SEEDS" "SOURCES;DEPS" ${ARGN})
   set(target fuzz_${name})
   add_executable(${target} ${A_SOURCES})
-  target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/src" "${PROJECT_SOURCE_DIR}")
   target_link_libraries(${target} PRIVATE ${A_DEPS})
+  brakora_warnings(${target})
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/fuzz")
   if(BRAKORA_FUZZ)
     target_link_options(${target} PRIVATE -fsanitize=fuzzer)

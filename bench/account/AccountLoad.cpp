@@ -32,10 +32,10 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 
-#include "account/protocol/FrameCodec.h"
-#include "account/protocol/ServerRequestMessage.h"
-#include "account/protocol/UserInformationSentSerializable.h"
 #include "engine/base/Config.h"
+#include "protocol/account/FrameCodec.h"
+#include "protocol/account/ServerRequestMessage.h"
+#include "protocol/account/UserInformationSentSerializable.h"
 #include "support/Postgres.h"
 #include "support/Process.h"
 #include "support/TestSupport.h"

@@ -33,9 +33,9 @@
 
 #include "engine/base/Config.h"
 #include "engine/base/Log.h"
-#include "platform/realtime/protocol/Enet.h"
-#include "platform/realtime/protocol/Messages.h"
-#include "platform/realtime/protocol/StateStream.h"
+#include "protocol/realtime/Enet.h"
+#include "protocol/realtime/Messages.h"
+#include "protocol/realtime/StateStream.h"
 #include "protocol/ticket/IdentityTicket.h"
 #include "servers/rooms/RoomServer.h"
 

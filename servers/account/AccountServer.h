@@ -19,7 +19,7 @@
 #include <boost/asio/thread_pool.hpp>
 #include <spdlog/logger.h>
 
-#include "account/protocol/FrameCodec.h"
+#include "protocol/account/FrameCodec.h"
 #include "servers/account/AccountService.h"
 #include "servers/account/GameListener.h"
 #include "servers/account/HttpsEndpoint.h"

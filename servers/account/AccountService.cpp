@@ -1,6 +1,6 @@
 #include "servers/account/AccountService.h"
 
-#include "account/protocol/ServerReply.h"
+#include "protocol/account/ServerReply.h"
 #include "protocol/ticket/IdentityTicket.h"
 #include "servers/account/UsernameRules.h"
 

@@ -12,7 +12,7 @@
 
 #include <spdlog/logger.h>
 
-#include "account/protocol/UserInformationSentSerializable.h"
+#include "protocol/account/UserInformationSentSerializable.h"
 #include "servers/account/PresenceRegistry.h"
 #include "servers/account/Storage.h"
 

@@ -17,8 +17,8 @@
 #include <boost/asio/thread_pool.hpp>
 #include <spdlog/logger.h>
 
-#include "account/protocol/FrameCodec.h"
-#include "account/protocol/FrameReader.h"
+#include "protocol/account/FrameCodec.h"
+#include "protocol/account/FrameReader.h"
 #include "servers/account/AccountService.h"
 
 namespace accountserver {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "account/protocol/UserInformationSerializable.h"
+#include "protocol/account/UserInformationSerializable.h"
 
 namespace accountserver {
 

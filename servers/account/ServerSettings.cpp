@@ -3,7 +3,7 @@
 #include <charconv>
 #include <stdexcept>
 
-#include "account/protocol/VersionNumber.h"
+#include "protocol/account/VersionNumber.h"
 #include "servers/account/Storage.h"
 
 namespace accountserver {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "account/protocol/ServerResponseMessageVersion.h"
+#include "protocol/account/ServerResponseMessageVersion.h"
 
 namespace accountserver {
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "account/protocol/UserInformationSentSerializable.h"
+#include "protocol/account/UserInformationSentSerializable.h"
 #include "servers/account/PlayerRecord.h"
 
 namespace accountserver {

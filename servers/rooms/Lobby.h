@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/realtime/protocol/Messages.h"
+#include "protocol/realtime/Messages.h"
 
 namespace roomserver {
 

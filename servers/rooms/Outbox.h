@@ -6,7 +6,7 @@
 
 #include <enet/enet.h>
 
-#include "platform/realtime/protocol/Messages.h"
+#include "protocol/realtime/Messages.h"
 #include "servers/rooms/Session.h"
 
 namespace roomserver {

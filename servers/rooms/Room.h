@@ -11,7 +11,7 @@
 #include <enet/enet.h>
 #include <spdlog/spdlog.h>
 
-#include "platform/realtime/protocol/Messages.h"
+#include "protocol/realtime/Messages.h"
 #include "servers/rooms/Session.h"
 
 namespace roomserver {

@@ -5,12 +5,11 @@
 #include <stdexcept>
 #include <utility>
 
+#include <enet/protocol.h>
 #include <fmt/format.h>
 
 #include "engine/base/Log.h"
-#include <enet/protocol.h>
-
-#include "platform/realtime/protocol/Enet.h"
+#include "protocol/realtime/Enet.h"
 #include "protocol/ticket/IdentityTicket.h"
 #include "servers/rooms/Outbox.h"
 

@@ -18,7 +18,7 @@
 #include <enet/enet.h>
 #include <spdlog/spdlog.h>
 
-#include "platform/realtime/protocol/Messages.h"
+#include "protocol/realtime/Messages.h"
 #include "servers/rooms/Lobby.h"
 #include "servers/rooms/Room.h"
 #include "servers/rooms/ServerSettings.h"

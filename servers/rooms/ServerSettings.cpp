@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "engine/base/Config.h"
-#include "platform/realtime/protocol/Limits.h"
+#include "protocol/realtime/Limits.h"
 
 namespace roomserver {
 

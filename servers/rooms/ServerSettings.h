@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/realtime/protocol/Limits.h"
+#include "protocol/realtime/Limits.h"
 #include "servers/rooms/NetworkTemplates.h"
 
 namespace engine {

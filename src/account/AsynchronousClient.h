@@ -29,8 +29,8 @@
 #include <boost/asio/strand.hpp>
 
 #include "account/Aes.h"
-#include "account/protocol/FrameCodec.h"
-#include "account/protocol/FrameReader.h"
+#include "protocol/account/FrameCodec.h"
+#include "protocol/account/FrameReader.h"
 
 namespace engine {
 class PoolTimer;

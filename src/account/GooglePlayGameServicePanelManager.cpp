@@ -5,8 +5,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/gui/Button.h"
 #include "engine/gui/Text.h"
-#include "ui/popUpManager.h"
-#include "ui/zelvan_strings.h"
+#include "screens/popUpManager.h"
+#include "strings/zelvan_strings.h"
 
 namespace account {
 
@@ -20,7 +20,7 @@ void GooglePlayGameServicePanelManager::fixedUpdate() {
   if (!panel || !panel->activeInHierarchy()) return;
   SavePlayerData* link = SavePlayerData::instance(device());
   const bool signedIn = link && link->AuthenticatedGoogle();
-  const ui::zelvan_strings& s = ui::zelvan_strings::of(device());
+  const strings::zelvan_strings& s = strings::zelvan_strings::of(device());
   if (engine::Text* caption = googleLoginButtonText.get()) caption->text = signedIn ? s.logout : s.login;
   if (engine::Button* b = googleLoginButton.get()) b->interactable = true;
 }
@@ -29,7 +29,7 @@ void GooglePlayGameServicePanelManager::googleLoginButtonGuiEvent() {
   SavePlayerData* link = SavePlayerData::instance(device());
   if (!link) return;
   if (link->AuthenticatedGoogle()) {
-    if (ui::popUpManager* p = ui::popUpManager::instance(device())) p->enableGoogleSignOutPopUp();
+    if (screens::popUpManager* p = screens::popUpManager::instance(device())) p->enableGoogleSignOutPopUp();
   } else {
     link->authenticateUserButton();
   }

@@ -12,7 +12,7 @@
 #include "engine/web/WebClient.h"
 #include "platform/crypto/Base64.h"
 #include "platform/gameservices/DesktopGameServices.h"
-#include "ui/LoadingUIManager.h"
+#include "screens/LoadingUIManager.h"
 
 namespace account {
 
@@ -127,7 +127,7 @@ void SavePlayerData::ProcessAuthentication(bool success, const std::string& msg)
 void SavePlayerData::authenticateUserButton() {
   if (services().isAuthenticated()) return;
   if (UserInformationManager* d = driverOf(device())) d->setAuthenticationStatus(AuthStatus::Authenticating);
-  ui::LoadingUIManager::showIAPLoadingScreen(device());
+  screens::LoadingUIManager::showIAPLoadingScreen(device());
   authenticateUser();
 }
 

@@ -1,6 +1,6 @@
 #include "account/ServerRequestMessageGameCenter.h"
 
-#include "account/protocol/JsonFields.h"
+#include "protocol/account/JsonFields.h"
 
 namespace account {
 

@@ -2,8 +2,8 @@
 
 #include <spdlog/spdlog.h>
 
-#include "shop/TarvexProduct.h"
-#include "shop/TarvexProducts.h"
+#include "catalog/TarvexProduct.h"
+#include "catalog/TarvexProducts.h"
 
 namespace account {
 
@@ -34,9 +34,9 @@ void UserInformation::copyLoginFields(const UserInformationSerializable& r) {
   isUserBanned = r.isUserBanned;
 }
 
-bool UserInformation::isCar(const shop::TarvexProduct& product) { return product.parentClassName() == "allCars_1"; }
+bool UserInformation::isCar(const catalog::TarvexProduct& product) { return product.parentClassName() == "allCars_1"; }
 
-void UserInformation::ensureCar(std::vector<ProductPtr>& products, const shop::TarvexProducts& registry) {
+void UserInformation::ensureCar(std::vector<ProductPtr>& products, const catalog::TarvexProducts& registry) {
   for (const auto& p : products)
     if (p && isCar(*p)) return;
   for (const auto& p : registry.list)
@@ -47,7 +47,7 @@ void UserInformation::ensureCar(std::vector<ProductPtr>& products, const shop::T
 }
 
 std::vector<UserInformation::ProductPtr> UserInformation::productsFromIds(std::string_view ids,
-                                                                        const shop::TarvexProducts& registry,
+                                                                        const catalog::TarvexProducts& registry,
                                                                         spdlog::logger* log) {
   std::vector<ProductPtr> out;
   if (ids.empty()) {
@@ -66,7 +66,7 @@ std::vector<UserInformation::ProductPtr> UserInformation::productsFromIds(std::s
   return out;
 }
 
-void UserInformation::copyDriftAndProducts(const UserInformationSerializable& r, const shop::TarvexProducts* registry,
+void UserInformation::copyDriftAndProducts(const UserInformationSerializable& r, const catalog::TarvexProducts* registry,
                                            spdlog::logger& log) {
   driftMax = r.driftMax;
   if (!registry) {

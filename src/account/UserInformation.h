@@ -10,13 +10,13 @@
 #include <string_view>
 #include <vector>
 
-#include "account/protocol/UserInformationSentSerializable.h"
-#include "account/protocol/UserInformationSerializable.h"
+#include "protocol/account/UserInformationSentSerializable.h"
+#include "protocol/account/UserInformationSerializable.h"
 
-namespace shop {
+namespace catalog {
 class TarvexProduct;
 class TarvexProducts;
-}  // namespace shop
+}  // namespace catalog
 namespace spdlog {
 class logger;
 }
@@ -25,7 +25,7 @@ namespace account {
 
 class UserInformation {
  public:
-  using ProductPtr = std::shared_ptr<shop::TarvexProduct>;
+  using ProductPtr = std::shared_ptr<catalog::TarvexProduct>;
 
   double timeStamp = 0;      ///< the server's time sent with the record (s since 1970)
   std::string userName;
@@ -54,7 +54,7 @@ class UserInformation {
   // Login: the server's values of everything but the best drift and the product lists.
   void copyLoginFields(const UserInformationSerializable& received);
   // Login: the best drift and both product lists, each list with its defaults and its car.
-  void copyDriftAndProducts(const UserInformationSerializable& received, const shop::TarvexProducts* registry,
+  void copyDriftAndProducts(const UserInformationSerializable& received, const catalog::TarvexProducts* registry,
                             spdlog::logger& log);
 
   // In-play sync: the server's totals plus the unsynced changes (the record keeps its own kick
@@ -71,12 +71,12 @@ class UserInformation {
   // A list from received ids: an empty text gives the starters in registry order; an id the
   // registry does not hold is skipped (logged when `log` is given). Then the list's car is
   // guaranteed (see ensureCar).
-  static std::vector<ProductPtr> productsFromIds(std::string_view ids, const shop::TarvexProducts& registry,
+  static std::vector<ProductPtr> productsFromIds(std::string_view ids, const catalog::TarvexProducts& registry,
                                                  spdlog::logger* log);
   // Appends the registry's first starter car when the list holds no car.
-  static void ensureCar(std::vector<ProductPtr>& products, const shop::TarvexProducts& registry);
+  static void ensureCar(std::vector<ProductPtr>& products, const catalog::TarvexProducts& registry);
   // A car's class sits directly below "allCars_1".
-  static bool isCar(const shop::TarvexProduct& product);
+  static bool isCar(const catalog::TarvexProduct& product);
 };
 
 }  // namespace account

@@ -3,25 +3,27 @@
 #include <spdlog/spdlog.h>
 
 #include "account/SavePlayerData.h"
+#include "account/ShopLink.h"
 #include "account/UsernameGuiScript.h"
 #include "account/WebRequestTimeOut.h"
 #include "account/magicMashroom.h"
-#include "account/protocol/ProtocolError.h"
-#include "account/protocol/ServerReply.h"
-#include "account/protocol/UserInformationSerializable.h"
-#include "account/protocol/VersionNumber.h"
+#include "catalog/TarvexProducts.h"
 #include "engine/base/Config.h"
 #include "engine/core/Device.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/PoolTimer.h"
 #include "engine/web/WebClient.h"
 #include "platform/gameservices/GameServices.h"
-#include "shop/TarvexProducts.h"
-#include "ui/CrossRoadsSceneHolder.h"
-#include "ui/GameHooks.h"
-#include "ui/LandingSceneHolder.h"
-#include "ui/LoadingUIManager.h"
-#include "ui/popUpManager.h"
+#include "protocol/account/ProtocolError.h"
+#include "protocol/account/ServerReply.h"
+#include "protocol/account/UserInformationSerializable.h"
+#include "protocol/account/VersionNumber.h"
+#include "screens/CrossRoadsSceneHolder.h"
+#include "screens/LandingSceneHolder.h"
+#include "screens/LoadingUIManager.h"
+#include "screens/StoreWindow.h"
+#include "screens/TownExit.h"
+#include "screens/popUpManager.h"
 
 namespace account {
 
@@ -46,8 +48,8 @@ std::string trim(const std::string& text) {
   return text.substr(first, last - first + 1);
 }
 
-ui::popUpManager* popUps(engine::Device& device) {
-  ui::popUpManager* p = ui::popUpManager::instance(device);
+screens::popUpManager* popUps(engine::Device& device) {
+  screens::popUpManager* p = screens::popUpManager::instance(device);
   if (!p) device.log().error("No pop-up manager in the scene: a notice cannot be shown");
   return p;
 }
@@ -166,15 +168,15 @@ void UserInformationManager::fixedUpdate() {
     sendHeartBeat = true;
   }
   if (connectionState() == ConnectionState::connected && asyncClient) {
-    const bool extended = ui::GameHooks::of(device()).rubyStoreVisibal();
+    const bool extended = screens::StoreWindow::rubyStoreVisibal(device());
     auto probe = [&] {
       const bool ok = asyncClient->isConnected(sendHeartBeat, device().internetReachable(), extended);
       if (ok && sendHeartBeat) falsePositiveCheckTime = extended ? 60.0f : 30.0f;
       return ok;
     };
-    if (ui::LandingSceneHolder::active(device())) {
+    if (screens::LandingSceneHolder::active(device())) {
       if (!probe() && connectionState() != ConnectionState::disconnected) connectionToServerWasLost();
-    } else if (ui::CrossRoadsSceneHolder::active(device())) {
+    } else if (screens::CrossRoadsSceneHolder::active(device())) {
       // In the town a heartbeat waits while a request is in flight.
       const bool ok = (extended || currentRequest() == Request::None) ? probe() : asyncClient->socketConnected();
       if (!ok && connectionState() != ConnectionState::disconnected) moveToLandingScene();
@@ -187,7 +189,7 @@ void UserInformationManager::fixedUpdate() {
 
 void UserInformationManager::gameLifeCycle() {
   try {
-    ui::LoadingUIManager::showIAPLoadingScreen(device());
+    screens::LoadingUIManager::showIAPLoadingScreen(device());
     disablelifeCycleInitTimer();
     Shared& s = shared(device());
     const uint64_t armed = ++s.lifeCycleTimerGeneration;
@@ -264,7 +266,7 @@ engine::Routine UserInformationManager::versionRequest(std::string payload) {
                         "', ios '" + answer.appVersioniOS + "')");
   if (answer.maintenance) {
     log().info("The servers are in maintenance");
-    ui::LoadingUIManager::hideIAPLoadingScreen(device());
+    screens::LoadingUIManager::hideIAPLoadingScreen(device());
     if (auto* p = popUps(device())) p->enableMaintenancePopUp();
     disablelifeCycleInitTimer();
     co_await engine::Wait::frame();
@@ -275,7 +277,7 @@ engine::Routine UserInformationManager::versionRequest(std::string payload) {
   } else {
     connect();
   }
-  ui::GameHooks::of(device()).defaultNumberOfPlayers = std::to_string(answer.maxNumOfPlayerInRoom / 2);
+  shared(device()).defaultNumberOfPlayers = std::to_string(answer.maxNumOfPlayerInRoom / 2);
 }
 
 AsynchronousClient::Listener UserInformationManager::listenerFor(uint64_t generation) {
@@ -350,11 +352,11 @@ void UserInformationManager::authCallBack(bool isSuccessful, const std::string& 
     return;
   }
   log().info("Sign-in: {}", msg);
-  ui::LoadingUIManager::showIAPLoadingScreen(device());
+  screens::LoadingUIManager::showIAPLoadingScreen(device());
   if (conflict) {
     disablelifeCycleInitTimer();
     setAuthenticationStatus(AuthStatus::Conflict);
-    ui::LoadingUIManager::hideIAPLoadingScreen(device());
+    screens::LoadingUIManager::hideIAPLoadingScreen(device());
     if (auto* p = popUps(device())) p->enableSignInConflictPopup(thread);
     return;
   }
@@ -368,7 +370,7 @@ void UserInformationManager::authCallBack(bool isSuccessful, const std::string& 
 
 void UserInformationManager::cannotAuthPlayer(const std::string& PlayerAliasInGSorGC) {
   disablelifeCycleInitTimer();
-  ui::LoadingUIManager::hideIAPLoadingScreen(device());
+  screens::LoadingUIManager::hideIAPLoadingScreen(device());
   if (UsernameGuiScript* screen = UsernameGuiScript::instance(device())) screen->showUsernameScreen(PlayerAliasInGSorGC);
   else log().error("No username screen in the scene");
   setAuthenticationStatus(AuthStatus::NotAuthenticated);
@@ -463,32 +465,32 @@ engine::Routine UserInformationManager::responseGetAllUserInformation(std::strin
     cannotAuthPlayer("");
     co_return;
   }
-  userInformation->copyDriftAndProducts(received, shop::TarvexProducts::instance(device()), log());
+  userInformation->copyDriftAndProducts(received, catalog::TarvexProducts::instance(device()), log());
   checkUnvalidatedReceipt();
 }
 
 void UserInformationManager::checkUnvalidatedReceipt() {
-  const ui::GameHooks& hooks = ui::GameHooks::of(device());
-  if (hooks.initPurchaser) hooks.initPurchaser();
+  ShopLink* shop = ShopLink::of(device());
+  if (shop) shop->initPurchaser();
   engine::Settings& settings = device().settings();
   if (!settings.hasKey("receipt")) {
     playerAutherized("");
     return;
   }
-  if (!hooks.validateReceipt) {
+  if (!shop) {
     log().warn(
         "A purchase receipt is stored but receipt validation is not built yet: the login waits for it "
         "(the start-up timer reports)");
     return;
   }
   const std::string receipt = settings.getString("receipt");
-  if (!ui::GameHooks::ask(hooks.validatingReceipt) && !receipt.empty()) hooks.validateReceipt(receipt, true);
+  if (!shop->validatingReceipt() && !receipt.empty()) shop->validateReceipt(receipt, true);
 }
 
 void UserInformationManager::playerAutherized(const std::string& msg) {
   setAuthenticationStatus(AuthStatus::Authenticated);
   if (!msg.empty()) log().info("Player authorised: {}", msg);
-  ui::LoadingUIManager::hideIAPLoadingScreen(device());
+  screens::LoadingUIManager::hideIAPLoadingScreen(device());
   shared(device()).checkingServerTimeOut = true;
   disablelifeCycleInitTimer();
 }
@@ -504,7 +506,7 @@ void UserInformationManager::anotherPlayerAlreadyPlayingWithThisUsername() {
     return;
   }
   setAuthenticationStatus(AuthStatus::SameUserActive);
-  ui::LoadingUIManager::hideIAPLoadingScreen(device());
+  screens::LoadingUIManager::hideIAPLoadingScreen(device());
   if (auto* p = popUps(device())) p->enableSameUserActivePopUp(userInformation ? userInformation->userName : "");
 }
 
@@ -518,13 +520,13 @@ engine::Routine UserInformationManager::waitServerTimeOut() {
 // --- the in-play sync ---
 
 void UserInformationManager::syncWhileInGameplay(bool forceSync) {
-  const ui::GameHooks& hooks = ui::GameHooks::of(device());
+  const ShopLink* shop = ShopLink::of(device());
   if (!asyncClient || !asyncClient->socketConnected()) return;
   if (currentRequest() != Request::None) return;
-  if (ui::GameHooks::ask(hooks.getMoreDiamondsCanvasTakesInput)) return;
-  if (ui::GameHooks::ask(hooks.popUpBuyVisible) || ui::GameHooks::ask(hooks.popUpDiamondExchangeVisible)) return;
-  if (ui::GameHooks::ask(hooks.isShopOpen) && !forceSync) return;
-  if (!forceSync && ui::GameHooks::ask(hooks.coinPackPanelTakesInput)) return;
+  if (shop && shop->getMoreDiamondsCanvasTakesInput()) return;
+  if (shop && (shop->popUpBuyVisible() || shop->popUpDiamondExchangeVisible())) return;
+  if (shop && shop->isShopOpen() && !forceSync) return;
+  if (!forceSync && shop && shop->coinPackPanelTakesInput()) return;
   if (!userInformation || userInformation->userName == "Guest") return;
   messageHolder.reqID = ServerRequestMessage::kGetPlayerData;
   messageHolder.msg = userInformation->userName;
@@ -544,7 +546,7 @@ engine::Routine UserInformationManager::responseSetAllInfoToServerAfterCalculati
   }
   if (dataSent == "2") {
     log().info("The username is in play elsewhere: leaving the town");
-    if (ui::CrossRoadsSceneHolder::active(device())) moveToLandingScene();
+    if (screens::CrossRoadsSceneHolder::active(device())) moveToLandingScene();
     co_return;
   }
   if (dataSent == "3") co_return;
@@ -663,9 +665,8 @@ void UserInformationManager::closeCurrentConnection() {
 
 void UserInformationManager::teardown(bool disconnectedFromServer) {
   closeCurrentConnection();
-  const ui::GameHooks& hooks = ui::GameHooks::of(device());
-  if (hooks.exitGetMoreDiamondsGUIEvent) hooks.exitGetMoreDiamondsGUIEvent();
-  ui::LoadingUIManager::hideIAPLoadingScreen(device());
+  if (ShopLink* shop = ShopLink::of(device())) shop->exitGetMoreDiamondsGUIEvent();
+  screens::LoadingUIManager::hideIAPLoadingScreen(device());
   if (auto* p = popUps(device())) p->enableNoConectivityPopUp(disconnectedFromServer);
   setAuthenticationStatus(AuthStatus::NotAuthenticated);
 }
@@ -681,20 +682,19 @@ void UserInformationManager::connectionToServerWasLost() {
 }
 
 void UserInformationManager::disconnectedFromInfoServerWhileInGamePlay() {
-  if (ui::CrossRoadsSceneHolder::active(device())) moveToLandingScene();
+  if (screens::CrossRoadsSceneHolder::active(device())) moveToLandingScene();
 }
 
 void UserInformationManager::moveToLandingScene() {
-  const ui::GameHooks& hooks = ui::GameHooks::of(device());
-  if (hooks.moveToLandingScene) {
-    hooks.moveToLandingScene(false);
+  if (screens::TownExit* exit = screens::TownExit::of(device())) {
+    exit->moveToLandingScene(false);
     return;
   }
   // The settings window's way back to the menu is not built yet: switch the roots here and
   // report the lost connection as its room reset would.
   log().warn("Leaving the town as a failure: the settings window that does this is not built yet; switching to the menu");
-  if (engine::GameObject* town = ui::CrossRoadsSceneHolder::GameObjectInstance(device())) town->setActive(false);
-  if (engine::GameObject* menu = ui::LandingSceneHolder::GameObjectInstance(device())) menu->setActive(true);
+  if (engine::GameObject* town = screens::CrossRoadsSceneHolder::GameObjectInstance(device())) town->setActive(false);
+  if (engine::GameObject* menu = screens::LandingSceneHolder::GameObjectInstance(device())) menu->setActive(true);
   connectionToServerWasLost();
 }
 

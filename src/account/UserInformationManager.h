@@ -26,11 +26,11 @@
 
 #include "account/AsynchronousClient.h"
 #include "account/UserInformation.h"
-#include "account/protocol/ServerRequestMessage.h"
-#include "account/protocol/ServerResponseMessageVersion.h"
 #include "engine/base/ExecutionQueue.h"
 #include "engine/core/Component.h"
 #include "engine/core/Routine.h"
+#include "protocol/account/ServerRequestMessage.h"
+#include "protocol/account/ServerResponseMessageVersion.h"
 
 namespace engine {
 class Device;
@@ -68,6 +68,9 @@ class UserInformationManager : public engine::Component {
   // Process-wide state of the account link (on the device).
   struct Shared {
     int32_t gameMode = 2;  ///< 1 choose a room in the room browser, 2 nearest room
+    // The room browser's default room size, from the version answer (half the largest room a
+    // player may create); empty until the answer came.
+    std::string defaultNumberOfPlayers;
     AuthStatus authenticationStatus = AuthStatus::NotInitiziled;
     std::unique_ptr<engine::PoolTimer> lifeCycleInitTimer;
     uint64_t lifeCycleTimerGeneration = 0;  ///< raised whenever the timer is armed or disarmed

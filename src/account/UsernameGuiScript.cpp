@@ -7,16 +7,16 @@
 
 #include "account/UserInformationManager.h"
 #include "account/magicMashroom.h"
-#include "account/protocol/ServerRequestMessage.h"
 #include "engine/base/Utf8.h"
 #include "engine/core/Device.h"
 #include "engine/core/GameObject.h"
 #include "engine/gui/InputField.h"
 #include "engine/gui/Text.h"
-#include "ui/GameHooks.h"
-#include "ui/LoadingUIManager.h"
-#include "ui/UiBuilder.h"
-#include "ui/zelvan_strings.h"
+#include "protocol/account/ServerRequestMessage.h"
+#include "screens/ClickSound.h"
+#include "screens/LoadingUIManager.h"
+#include "screens/UiBuilder.h"
+#include "strings/zelvan_strings.h"
 
 namespace account {
 
@@ -37,12 +37,12 @@ void UsernameGuiScript::awake() {
 }
 
 void UsernameGuiScript::start() {
-  const ui::zelvan_strings& s = ui::zelvan_strings::of(device());
-  ui::UiBuilder::setText(signUpTittle, s.signUp);
-  ui::UiBuilder::setText(username, s.username);
-  ui::UiBuilder::setText(usernameInputFeildTip, s.inputUsernameHere);
-  ui::UiBuilder::setText(usernameTip, s.usernameTipBottom);
-  ui::UiBuilder::setText(buttonText, s.enter);
+  const strings::zelvan_strings& s = strings::zelvan_strings::of(device());
+  screens::UiBuilder::setText(signUpTittle, s.signUp);
+  screens::UiBuilder::setText(username, s.username);
+  screens::UiBuilder::setText(usernameInputFeildTip, s.inputUsernameHere);
+  screens::UiBuilder::setText(usernameTip, s.usernameTipBottom);
+  screens::UiBuilder::setText(buttonText, s.enter);
 }
 
 void UsernameGuiScript::showUsernameScreen(const std::string& playerUsernameUsedInGS) {
@@ -61,16 +61,16 @@ void UsernameGuiScript::showNetworkGuiCanvas() { setActive(network_GUI_ROOT, tru
 void UsernameGuiScript::hideAllGuiCanvasesInLandingScene() { setActive(network_GUI_ROOT, false); }
 
 void UsernameGuiScript::newUserGUIButtonEvent() {
-  ui::GameHooks::of(device()).clickSound();
+  screens::ClickSound::play(device());
   engine::InputField* field = usernameInputFeild.get();
   if (!field || field->text().empty()) return;
   UserInformationManager* driver = UserInformationManager::instance(device());
   if (driver && driver->asyncClient && driver->asyncClient->socketConnected()) {
     requestCheckAndAssignUsername(field->text());
-    ui::LoadingUIManager::showIAPLoadingScreen(device());
+    screens::LoadingUIManager::showIAPLoadingScreen(device());
   } else {
-    ui::LoadingUIManager::hideIAPLoadingScreen(device());
-    ui::UiBuilder::setText(feedbackMessage, ui::zelvan_strings::of(device()).errorString);
+    screens::LoadingUIManager::hideIAPLoadingScreen(device());
+    screens::UiBuilder::setText(feedbackMessage, strings::zelvan_strings::of(device()).errorString);
   }
 }
 
@@ -85,8 +85,8 @@ void UsernameGuiScript::requestCheckAndAssignUsername(const std::string& name) {
 
 void UsernameGuiScript::failed(bool closeConnection) {
   if (engine::InputField* field = usernameInputFeild.get()) field->readOnly = false;
-  ui::LoadingUIManager::hideIAPLoadingScreen(device());
-  ui::UiBuilder::setText(feedbackMessage, ui::zelvan_strings::of(device()).errorString);
+  screens::LoadingUIManager::hideIAPLoadingScreen(device());
+  screens::UiBuilder::setText(feedbackMessage, strings::zelvan_strings::of(device()).errorString);
   UserInformationManager* driver = UserInformationManager::instance(device());
   if (closeConnection && driver && driver->asyncClient) driver->asyncClient->closeConnection("the username claim failed");
 }
@@ -116,7 +116,7 @@ void UsernameGuiScript::responseCheckAndAssignUsername(const std::string& respon
       device().settings().setString("UserName", magicMashroom::Encrypt(name, driver->usernameKey()));
       device().settings().save();
     }
-    ui::UiBuilder::setText(feedbackMessage, "");
+    screens::UiBuilder::setText(feedbackMessage, "");
     if (field) field->readOnly = false;
     setActive(usernameGui_ROOT, false);
     if (driver) driver->restartGameLifeCycle();
@@ -124,8 +124,8 @@ void UsernameGuiScript::responseCheckAndAssignUsername(const std::string& respon
   }
   if (code == 0) {
     if (field) field->readOnly = false;
-    ui::LoadingUIManager::hideIAPLoadingScreen(device());
-    ui::UiBuilder::setText(feedbackMessage, ui::zelvan_strings::of(device()).usernameUnavailable);
+    screens::LoadingUIManager::hideIAPLoadingScreen(device());
+    screens::UiBuilder::setText(feedbackMessage, strings::zelvan_strings::of(device()).usernameUnavailable);
     if (field && engine::utf8::length(name) <= kSuggestionMaxLength) {
       static thread_local std::mt19937 random{std::random_device{}()};
       field->setText(name + std::to_string(std::uniform_int_distribution<int>(1, 98)(random)));

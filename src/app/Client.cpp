@@ -9,6 +9,7 @@
 
 #include "app/ClientBot.h"
 #include "app/DemoScene.h"
+#include "catalog/TarvexProducts.h"
 #include "driving/DriveBot.h"
 #include "driving/DrivingComponents.h"
 #include "driving/DrivingGround.h"
@@ -21,12 +22,12 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/web/WebClient.h"
 #include "platform/realtime/NetworkView.h"
-#include "shop/TarvexProducts.h"
-#include "ui/LoaderScene.h"
-#include "ui/MainScene.h"
-#include "ui/TownScene.h"
-#include "ui/StringsDump.h"
-#include "ui/zelvan_strings_loader.h"
+#include "scenes/LoaderScene.h"
+#include "scenes/MainScene.h"
+#include "scenes/TownScene.h"
+#include "shop/PopUpBuy.h"
+#include "strings/StringsDump.h"
+#include "strings/zelvan_strings_loader.h"
 
 namespace app {
 
@@ -103,7 +104,7 @@ Client::Client(ClientOptions options) : options_(std::move(options)) {
   engine::Physics::registerComponentTypes();
   realtime::registerRealtimeComponents();
   driving::registerDrivingComponents();
-  ui::TownScene::registerComponentTypes();
+  scenes::TownScene::registerComponentTypes();
   // Input first (its events feed the frame), the GUI after the world's drawing (it draws on top).
   engine::Input::of(*device_);
   engine::Physics::of(*device_);
@@ -115,14 +116,15 @@ Client::Client(ClientOptions options) : options_(std::move(options)) {
   // before the first frame.
   engine::GameObject* strings = device_->world().createObject("zelvan_strings_loader");
   strings->dontDestroyOnLoad();
-  strings->addComponent<ui::zelvan_strings_loader>();
-  if (!options_.dumpStrings.empty()) ui::writeStringsDump(*device_, options_.dumpStrings);
+  strings->addComponent<strings::zelvan_strings_loader>();
+  if (!options_.dumpStrings.empty()) strings::writeStringsDump(*device_, options_.dumpStrings);
 
-  ui::MainScene::registerScene(*device_);
+  scenes::MainScene::registerScene(*device_);
   // A flat ground with the starter car, for driving without servers (--scene DrivingGround).
   device_->scenes().registerScene("DrivingGround", [](engine::Device& device) {
     driving::buildDrivingGround(device, {.scenery = !device.headless()});
-    auto* registry = shop::TarvexProducts::instance(device);
+    device.world().createObject(shop::PopUpBuy::kSceneObjectName)->addComponent<shop::PopUpBuy>();
+    auto* registry = catalog::TarvexProducts::instance(device);
     auto starter = registry ? registry->firstStarterInSlot("carList_1") : nullptr;
     driving::placeCar(device, starter ? std::string(starter->className()) : "toyotaHilux1990_2", {0, 0.05f, 0});
   });
@@ -134,7 +136,7 @@ Client::Client(ClientOptions options) : options_(std::move(options)) {
     // the game the menu's bot first takes it into the nearest room, the flat ground needs none.
     const bool drive = script.action == "drive";
     if (drive) bot->addComponent<driving::DriveBot>();
-    if (!drive || options_.scene == ui::MainScene::kName) bot->addComponent<ClientBot>()->script = script;
+    if (!drive || options_.scene == scenes::MainScene::kName) bot->addComponent<ClientBot>()->script = script;
   }
 }
 
@@ -152,7 +154,7 @@ int Client::run() {
   dev.log().info("Brakora started on {} (language {})", dev.headless() ? "a headless device" : "a window",
                  dev.systemLanguage());
   if (options_.scene == "demo") buildDemoScene(dev);
-  else if (options_.scene == ui::MainScene::kName) dev.scenes().loadScene(ui::LoaderScene::kSceneName);  // it loads Main
+  else if (options_.scene == scenes::MainScene::kName) dev.scenes().loadScene(scenes::LoaderScene::kSceneName);  // it loads Main
   else dev.scenes().loadScene(options_.scene);
   while (!stopSignal && !dev.quitRequested()) {
     if (options_.seconds && dev.clock().now() - start >= *options_.seconds) break;

@@ -5,15 +5,15 @@
 #include <spdlog/spdlog.h>
 
 #include "account/UsernameGuiScript.h"
-#include "platform/realtime/RealtimeClient.h"
-#include "rooms/AccountLink.h"
-#include "rooms/zelvanNetworkManager.h"
 #include "engine/core/Device.h"
 #include "engine/gui/GuiSystem.h"
 #include "engine/gui/InputField.h"
 #include "engine/input/Input.h"
-#include "ui/popUpManager.h"
-#include "ui/zelvan_strings.h"
+#include "platform/realtime/RealtimeClient.h"
+#include "rooms/AccountLink.h"
+#include "rooms/zelvanNetworkManager.h"
+#include "screens/popUpManager.h"
+#include "strings/zelvan_strings.h"
 
 namespace app {
 
@@ -35,7 +35,7 @@ void ClientBot::update() {
   engine::GuiSystem& gui = engine::GuiSystem::of(device());
   engine::Input& input = engine::Input::of(device());
   // The first-run tutorial covers the menu: skip it as a player would.
-  if (ui::popUpManager* popUps = ui::popUpManager::instance(device()); popUps && popUps->tutorialViewVisible) {
+  if (screens::popUpManager* popUps = screens::popUpManager::instance(device()); popUps && popUps->tutorialViewVisible) {
     if (gui.tapControl("PopUpCanvas/tutorialView/Card/skipOrFinishButton")) wait_ = 3;
     return;
   }
@@ -73,7 +73,7 @@ void ClientBot::update() {
       if (field->text() != script.argument) {
         log().warn("bot: the field reads '{}', not '{}'", field->text(), script.argument);
         stage_ = Stage::Done;
-      } else if (gui.tapControl(ui::zelvan_strings::of(device()).enter)) {
+      } else if (gui.tapControl(strings::zelvan_strings::of(device()).enter)) {
         log().info("bot: pressed enter to claim {}", script.argument);
         stage_ = Stage::Done;
       }
@@ -86,7 +86,7 @@ void ClientBot::update() {
 void ClientBot::roomUpdate() {
   engine::GuiSystem& gui = engine::GuiSystem::of(device());
   engine::Input& input = engine::Input::of(device());
-  const ui::zelvan_strings& strings = ui::zelvan_strings::of(device());
+  const strings::zelvan_strings& strings = strings::zelvan_strings::of(device());
   auto& client = realtime::RealtimeClient::of(device());
   const double now = device().time().time();
   auto next = [&](RoomStage stage, int frames = 3) {

@@ -7,9 +7,12 @@
 #include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
 
+#include "catalog/TarvexProductClasses.h"
+#include "catalog/TarvexProducts.h"
 #include "driving/CarLightManager.h"
-#include "driving/GameLinks.h"
 #include "driving/GasTank.h"
+#include "driving/HandlingSettings.h"
+#include "driving/PlayerAccount.h"
 #include "driving/PlayerDriftManager.h"
 #include "driving/SceneReferences.h"
 #include "engine/audio/AudioSource.h"
@@ -22,8 +25,6 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/TrailRenderer.h"
 #include "platform/realtime/RealtimeClient.h"
-#include "shop/TarvexProductClasses.h"
-#include "shop/TarvexProducts.h"
 
 namespace driving {
 
@@ -169,14 +170,14 @@ void Car_Move::start() {
 }
 
 void Car_Move::resolveEquippedCar() {
-  shop::TarvexProducts* registry = shop::TarvexProducts::instance(device());
+  catalog::TarvexProducts* registry = catalog::TarvexProducts::instance(device());
   if (!registry) {
     if (!equippedCar) log().warn("Car_Move: no product registry, so no equipped car");
     return;
   }
-  auto asCar = [](const std::shared_ptr<shop::TarvexProduct>& p) -> std::shared_ptr<shop::allCars_1> {
-    if (!p || p->parentClassName() != shop::allCars_1::classInfo().name) return nullptr;
-    return std::dynamic_pointer_cast<shop::allCars_1>(p);
+  auto asCar = [](const std::shared_ptr<catalog::TarvexProduct>& p) -> std::shared_ptr<catalog::allCars_1> {
+    if (!p || p->parentClassName() != catalog::allCars_1::classInfo().name) return nullptr;
+    return std::dynamic_pointer_cast<catalog::allCars_1>(p);
   };
   if (isOwner()) {
     for (const auto& product : playerRecord(device()).equipedProducts)
@@ -195,9 +196,9 @@ void Car_Move::resolveEquippedCar() {
 }
 
 void Car_Move::setUpSideWayFriction() {
-  const GameLinks& links = GameLinks::of(device());
-  sidewaysFriction_Rear = engine::WheelFrictionCurve{2, 1, 3, 0.5f, links.SideWayFriction_rear};
-  sidewaysFriction_Front = engine::WheelFrictionCurve{2, 1, 3, 0.5f, links.SideWayFriction_front};
+  const HandlingSettings& handling = HandlingSettings::of(device());
+  sidewaysFriction_Rear = engine::WheelFrictionCurve{2, 1, 3, 0.5f, handling.SideWayFriction_rear};
+  sidewaysFriction_Front = engine::WheelFrictionCurve{2, 1, 3, 0.5f, handling.SideWayFriction_front};
   applyFriction(sidewaysFriction_Rear.stiffness, sidewaysFriction_Front.stiffness);
 }
 
@@ -389,12 +390,12 @@ void Car_Move::checkDriftingCooldown() {
 }
 
 void Car_Move::driftingUpdate() {
-  const GameLinks& links = GameLinks::of(device());
+  const HandlingSettings& handling = HandlingSettings::of(device());
   const float slip = RR_wheel_hit.sidewaysSlip;
   if (currentSpeed < 120 && slip > -kSquealSlip && slip < kSquealSlip)
     applyFriction(1, 0.6f);
   else
-    applyFriction(links.SideWayFriction_rear, links.SideWayFriction_front);
+    applyFriction(handling.SideWayFriction_rear, handling.SideWayFriction_front);
 }
 
 void Car_Move::particleController(engine::WheelCollider* wheel, engine::ParticleSystem* particle,

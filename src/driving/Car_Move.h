@@ -31,7 +31,7 @@ class TrailRenderer;
 class Transform;
 }  // namespace engine
 
-namespace shop {
+namespace catalog {
 class allCars_1;
 }
 
@@ -83,7 +83,7 @@ class Car_Move : public engine::Component, public realtime::NetworkStreamObserve
   bool isEditor = false;           ///< keyboard test steering (A / D)
   engine::Ref<CarLightManager> CarLightManagerInstance;
   engine::Ref<PlayerDriftManager> playerDriftManager;
-  std::shared_ptr<shop::allCars_1> equippedCar;
+  std::shared_ptr<catalog::allCars_1> equippedCar;
   float sideWayPointStartCountingMax = 0.4f, sideWayPointStartCountingMin = -0.4f;  ///< m/s
   bool hasLocalDriver = false;
   float tempoSidwaySlip = 0, tempoForwardSlip = 0;

@@ -7,8 +7,9 @@
 
 #include "driving/Car_Move.h"
 #include "driving/DrivingGround.h"
-#include "driving/GameLinks.h"
+#include "driving/PlayerAccount.h"
 #include "driving/PlayerDriftManager.h"
+#include "driving/TownFlags.h"
 #include "driving/guiTouchesManager.h"
 #include "engine/core/Device.h"
 #include "engine/core/GameObject.h"

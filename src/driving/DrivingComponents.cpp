@@ -10,7 +10,6 @@
 #include "driving/guiTouchesManager.h"
 #include "driving/shakeAnimation.h"
 #include "engine/core/Scene.h"
-#include "shop/PopUpBuy.h"
 
 namespace driving {
 
@@ -24,7 +23,6 @@ void registerDrivingComponents() {
   engine::ComponentTypes::add<guiTouchesManager>();
   engine::ComponentTypes::add<TarvexJoystick>();
   engine::ComponentTypes::add<DriveBot>();
-  engine::ComponentTypes::add<shop::PopUpBuy>();
 }
 
 }  // namespace driving

@@ -2,9 +2,10 @@
 
 #include <spdlog/spdlog.h>
 
+#include "catalog/TarvexProducts.h"
 #include "driving/Car_Move.h"
 #include "driving/DrivingComponents.h"
-#include "driving/GameLinks.h"
+#include "driving/PlayerAccount.h"
 #include "driving/PlayerDriftManager.h"
 #include "driving/guiTouchesManager.h"
 #include "engine/audio/AudioSystem.h"
@@ -24,9 +25,7 @@
 #include "engine/render/Texture.h"
 #include "platform/realtime/NetworkView.h"
 #include "platform/realtime/RealtimeClient.h"
-#include "shop/PopUpBuy.h"
-#include "shop/TarvexProducts.h"
-#include "ui/GameHooks.h"
+#include "screens/TownState.h"
 
 namespace driving {
 
@@ -55,6 +54,17 @@ class DrivingGroundCamera : public engine::Component {
  private:
   float yaw_ = 0;
   bool first_ = true;
+};
+
+// The town's state on the ground: the player is spawned, and there is no room service, room or
+// full-screen window.
+class SpawnedOnTheGround : public screens::TownState {
+ public:
+  bool roomServiceConnectedAndReady() const override { return false; }
+  bool inRoom() const override { return false; }
+  bool playerSpwaned() const override { return true; }
+  bool iSThereAWindowOnAfullScreenMode() const override { return false; }
+  int32_t gameMode() const override { return 2; }
 };
 
 engine::GameObject* checkedFloor(engine::World& world, float size) {
@@ -121,9 +131,8 @@ DrivingGround buildDrivingGround(engine::Device& device, const DrivingGroundOpti
   g.ground->setTag(options.groundTag);
   g.ground->addComponent<engine::MeshCollider>()->setMesh(groundGrid(options.groundSize));
 
-  if (!shop::TarvexProducts::instance(device))
-    world.createObject("TarvexProducts")->addComponent<shop::TarvexProducts>();
-  world.createObject(shop::PopUpBuy::kSceneObjectName)->addComponent<shop::PopUpBuy>();
+  if (!catalog::TarvexProducts::instance(device))
+    world.createObject("TarvexProducts")->addComponent<catalog::TarvexProducts>();
 
   g.mainCamera = world.createObject(PlayerDriftManager::kSceneObjectName);
   if (options.scenery) {
@@ -150,8 +159,7 @@ DrivingGround buildDrivingGround(engine::Device& device, const DrivingGroundOpti
     g.driftManager = g.mainCamera->addComponent<PlayerDriftManager>();
   }
   // The ground stands in for a spawned player (the room manager tells it in the town).
-  ui::GameHooks& hooks = ui::GameHooks::of(device);
-  if (!hooks.playerSpwaned) hooks.playerSpwaned = [] { return true; };
+  if (!screens::TownState::of(device)) screens::TownState::install(device, std::make_shared<SpawnedOnTheGround>());
   return g;
 }
 
@@ -159,7 +167,7 @@ engine::GameObject* placeCar(engine::Device& device, const std::string& carClass
                              const engine::Quat& rotation) {
   account::UserInformation& record = playerRecord(device);
   if (record.equipedProducts.empty())
-    if (auto* registry = shop::TarvexProducts::instance(device))
+    if (auto* registry = catalog::TarvexProducts::instance(device))
       for (const auto& p : registry->list)
         if (p->className() == carClass) record.equipedProducts.push_back(p);
   realtime::RealtimeClient* client = realtime::RealtimeClient::find(device);

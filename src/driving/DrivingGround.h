@@ -2,10 +2,10 @@
 // A flat driving ground: what the driving code needs around a car until the town exists, for
 // tests, benchmarks, screenshots and the drive bot. It holds a large flat road, the "Main Camera"
 // object with the drift manager (and, for a window, a camera that chases the car and a sun), the
-// driving dashboard, the "Pop up maneger" with the buy pop-up, the product registry, and cars made
-// from their templates. The ground stands in for a spawned player (ui::GameHooks::playerSpwaned
-// answers true unless the room manager set it) and the record's equipped car is the first car
-// placed.
+// driving dashboard, the product registry, and cars made from their templates (the client's
+// "DrivingGround" scene adds the shop's buy pop-up, for the tank's fill button). The ground
+// stands in for a spawned player (its screens::TownState says so unless the room manager
+// installed its own) and the record's equipped car is the first car placed.
 #include <string>
 
 #include "engine/core/Math.h"

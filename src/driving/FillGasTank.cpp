@@ -1,10 +1,10 @@
 #include "driving/FillGasTank.h"
 
+#include "driving/FuelPayment.h"
 #include "engine/core/Device.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/physics/Collider.h"
-#include "shop/PopUpBuy.h"
 
 namespace driving {
 
@@ -17,8 +17,8 @@ struct GasStationFlag {
 bool& FillGasTank::isInsideGasStation(engine::Device& device) { return device.global<GasStationFlag>().inside; }
 
 void FillGasTank::start() {
-  if (engine::GameObject* go = world().find(shop::PopUpBuy::kSceneObjectName))
-    popUpBuyComponent = engine::Ref<shop::PopUpBuy>(go->getComponent<shop::PopUpBuy>());
+  if (engine::GameObject* go = world().find(FuelPayment::kSceneObjectName))
+    popUpBuyComponent = engine::Ref<engine::Component>(dynamic_cast<engine::Component*>(go->getComponent<FuelPayment>()));
 }
 
 void FillGasTank::onTriggerEnter(engine::Collider& other) {
@@ -27,7 +27,7 @@ void FillGasTank::onTriggerEnter(engine::Collider& other) {
 
 void FillGasTank::onTriggerExit(engine::Collider& other) {
   if (!other.compareTag("playercar")) return;
-  if (shop::PopUpBuy* popUp = popUpBuyComponent.get()) popUp->hideBuyPopUp();
+  if (FuelPayment* popUp = FuelPayment::of(popUpBuyComponent)) popUp->hideBuyPopUp();
   isInsideGasStation(device()) = false;
 }
 

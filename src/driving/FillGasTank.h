@@ -5,16 +5,12 @@
 // "iamacar" and change nothing.
 #include "engine/core/Component.h"
 
-namespace shop {
-class PopUpBuy;
-}
-
 namespace driving {
 
 class FillGasTank : public engine::Component {
   ENGINE_COMPONENT(FillGasTank)
  public:
-  engine::Ref<shop::PopUpBuy> popUpBuyComponent;
+  engine::Ref<engine::Component> popUpBuyComponent;  ///< the scene's buy pop-up (a FuelPayment)
 
   // The local player's driven car is inside a gas station (one flag per device).
   static bool& isInsideGasStation(engine::Device& device);

@@ -3,27 +3,23 @@
 #include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
 
+#include "catalog/TarvexProductClasses.h"
 #include "driving/Car_Move.h"
 #include "driving/FillGasTank.h"
-#include "driving/GameLinks.h"
+#include "driving/FuelPayment.h"
+#include "driving/PlayerAccount.h"
 #include "driving/SceneReferences.h"
+#include "driving/TownFlags.h"
 #include "engine/core/Device.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/physics/Rigidbody.h"
-#include "shop/PopUpBuy.h"
-#include "shop/TarvexProductClasses.h"
 
 namespace driving {
 
 namespace {
 constexpr float kEmptyDrag = 0.3f;   ///< 1/s, a tank with less than one unit
 constexpr float kBrakingDrag = 1.0f; ///< 1/s while braking
-
-shop::PopUpBuy* scenePopUp(engine::World& world) {
-  engine::GameObject* go = world.find(shop::PopUpBuy::kSceneObjectName);
-  return go ? go->getComponent<shop::PopUpBuy>() : nullptr;
-}
 }  // namespace
 
 void GasTank::configure(const nlohmann::json& s) {
@@ -42,7 +38,7 @@ void GasTank::start() {
   if (!car || !car->isOwner()) return;
   // The stored level belongs to the equipped car's model: its class name + "GS".
   for (const auto& p : playerRecord(device()).equipedProducts)
-    if (p && p->parentClassName() == shop::allCars_1::classInfo().name) {
+    if (p && p->parentClassName() == catalog::allCars_1::classInfo().name) {
       currentlyEquipedCar = std::string(p->className()) + "GS";
       break;
     }
@@ -93,15 +89,15 @@ void GasTank::filledTheTank() {
 }
 
 void GasTank::showFillGazTankPopUp() {
-  if (shop::PopUpBuy* popUp = scenePopUp(world()))
-    popUp->showBuyPopUp(shop::requstedAction::FillTank, this, nullptr, nullptr, 0, "");
+  if (FuelPayment* popUp = FuelPayment::find(world()))
+    popUp->showFillTankPopUp(*this, false);
   else
     log().warn("No buy pop-up in the scene to fill the tank");
 }
 
 void GasTank::showFillGazTankPopUpExpress() {
-  if (shop::PopUpBuy* popUp = scenePopUp(world()))
-    popUp->showBuyPopUp(shop::requstedAction::ExpressFill, this, nullptr, nullptr, 0, "");
+  if (FuelPayment* popUp = FuelPayment::find(world()))
+    popUp->showFillTankPopUp(*this, true);
   else
     log().warn("No buy pop-up in the scene to fill the tank");
 }

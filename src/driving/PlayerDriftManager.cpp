@@ -5,14 +5,15 @@
 #include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
 
-#include "driving/GameLinks.h"
+#include "driving/PlayerAccount.h"
 #include "driving/SceneReferences.h"
+#include "driving/TownFlags.h"
 #include "engine/core/Device.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/gui/Text.h"
 #include "platform/realtime/RealtimeClient.h"
-#include "ui/zelvan_strings.h"
+#include "strings/zelvan_strings.h"
 
 namespace driving {
 
@@ -36,7 +37,7 @@ void PlayerDriftManager::awake() {
 }
 
 void PlayerDriftManager::onEnable() {
-  const auto& strings = ui::zelvan_strings::of(device());
+  const auto& strings = strings::zelvan_strings::of(device());
   motivationStartDrift = strings.encourgnment;
   motivationGoodJob = strings.cheeringOne;
 }

@@ -2,8 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "driving/GameLinks.h"
+#include "driving/LocalAvatar.h"
 #include "driving/SceneReferences.h"
+#include "driving/TownFlags.h"
 #include "engine/core/Device.h"
 #include "engine/gui/Canvas.h"
 #include "engine/gui/RectTransform.h"
@@ -52,7 +53,7 @@ void TarvexJoystick::handleJoystickEvent(const engine::PointerEventData& event) 
   currentHorizontalInput = x;
   currentVerticalInput = y;
   if (joystickInnerRect) joystickInnerRect->setScreenPosition(event.position);
-  if (LocalAvatar* avatar = GameLinks::of(device()).avatar()) {
+  if (LocalAvatar* avatar = LocalAvatar::of(device())) {
     const bool run = std::abs(y) > kRunThreshold || std::abs(x) > kRunThreshold;
     avatar->setMovement(false, !run, run);
     avatar->setAnimatorSpeed(run ? 2 : 1);
@@ -61,14 +62,14 @@ void TarvexJoystick::handleJoystickEvent(const engine::PointerEventData& event) 
 
 void TarvexJoystick::onPointerUpJoystick(const engine::PointerEventData&) {
   zeroInputs();
-  if (LocalAvatar* avatar = GameLinks::of(device()).avatar()) {
+  if (LocalAvatar* avatar = LocalAvatar::of(device())) {
     avatar->setMovement(true, false, false);
     avatar->setAnimatorSpeed(0);
   }
 }
 
 void TarvexJoystick::resetCharacterMovementFlags() {
-  if (LocalAvatar* avatar = GameLinks::of(device()).avatar()) avatar->setMovement(false, false, false);
+  if (LocalAvatar* avatar = LocalAvatar::of(device())) avatar->setMovement(false, false, false);
 }
 
 void TarvexJoystick::zeroInputs() {
@@ -81,7 +82,7 @@ void TarvexJoystick::update() {
     zeroInputs();
     return;
   }
-  LocalAvatar* avatar = GameLinks::of(device()).avatar();
+  LocalAvatar* avatar = LocalAvatar::of(device());
   if (avatar && avatar->avatarState() != LocalAvatar::OnFoot) {
     zeroInputs();
     avatar->setMovement(true, false, false);

@@ -8,9 +8,9 @@
 #include "driving/CarLightManager.h"
 #include "driving/Car_Move.h"
 #include "driving/FillGasTank.h"
-#include "driving/GameLinks.h"
 #include "driving/GasTank.h"
 #include "driving/SceneReferences.h"
+#include "driving/TownFlags.h"
 #include "engine/core/Device.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
@@ -22,8 +22,8 @@
 #include "engine/gui/Text.h"
 #include "engine/input/Input.h"
 #include "engine/physics/WheelCollider.h"
-#include "ui/CanvasFade.h"
-#include "ui/UiBuilder.h"
+#include "screens/CanvasFade.h"
+#include "screens/UiBuilder.h"
 
 namespace driving {
 
@@ -219,8 +219,8 @@ void guiTouchesManager::sortOutSpeedDigits(const std::string& text) {
       break;
   }
   for (size_t i = 0; i < 3; ++i) {
-    ui::UiBuilder::setText(carSpeedDigitsText[i], digits[i]);
-    ui::UiBuilder::setText(carSpeedDummyDigitsText[i], dummies[i]);
+    screens::UiBuilder::setText(carSpeedDigitsText[i], digits[i]);
+    screens::UiBuilder::setText(carSpeedDummyDigitsText[i], dummies[i]);
   }
 }
 
@@ -235,7 +235,7 @@ void guiTouchesManager::releasePedals() {
 void guiTouchesManager::setGetMoreGasVisible(bool visible) {
   if (engine::CanvasGroup* g = getMoreGasImageCanvasGroup.get()) {
     g->alpha = visible ? 1.0f : 0.0f;
-    ui::CanvasFade::takeInput(*g, visible);
+    screens::CanvasFade::takeInput(*g, visible);
   }
 }
 

@@ -4,7 +4,7 @@
 #include <random>
 
 #include "driving/Car_Move.h"
-#include "driving/GameLinks.h"
+#include "driving/LocalAvatar.h"
 #include "driving/guiTouchesManager.h"
 #include "engine/core/Device.h"
 #include "engine/core/GameObject.h"
@@ -37,7 +37,7 @@ void shakeAnimation::fixedUpdate() {
   Car_Move* car = controls && controls->isCarGameObjectSet ? controls->carMove.get() : nullptr;
   if (!car || !car->hasLocalDriver || !car->distanceDrifting) return;
   // Without an avatar linked, the seat of the car stands for the driving state.
-  const LocalAvatar* avatar = GameLinks::of(device()).avatar();
+  const LocalAvatar* avatar = LocalAvatar::of(device());
   if (avatar && avatar->avatarState() != LocalAvatar::Driving) return;
   engine::Vec2 p = rect->screenPosition();
   p.x = std::clamp(p.x + uniform(-stepRange, stepRange), minimum.x, maximum.x);

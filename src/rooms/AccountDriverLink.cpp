@@ -32,6 +32,10 @@ int32_t AccountDriverLink::maxNumOfPlayerInRoom() const {
                                                             : 0;
 }
 
+std::string& AccountDriverLink::defaultNumberOfPlayers() {
+  return UserInformationManager::shared(device_).defaultNumberOfPlayers;
+}
+
 bool AccountDriverLink::authorised() const {
   auto* driver = UserInformationManager::instance(device_);
   return driver && driver->authenticationStatus() == account::AuthStatus::Authenticated &&

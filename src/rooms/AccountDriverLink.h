@@ -21,6 +21,7 @@ class AccountDriverLink : public AccountLink {
   std::vector<ProductPtr>* equipedProducts() override;
   std::vector<ProductPtr>* boughtProducts() override;
   int32_t maxNumOfPlayerInRoom() const override;
+  std::string& defaultNumberOfPlayers() override;
   bool authorised() const override;
   void syncWhileInGameplay(bool forceSync) override;
   void requestRoomTicket(std::function<void(const std::string& ticket)> done) override;

@@ -1,8 +1,9 @@
 #pragma once
 // What the town needs of the account driver: the matchmaking mode the landing menu chose, the
-// player record's name and product lists, the room-size limit from the version answer, whether
-// the player may play, and the driver's in-play sync and lost-connection tear-down. The account
-// driver installs one per device; tests install their own.
+// player record's name and product lists, the room-size limit from the version answer and the
+// room browser's players field it fills, whether the player may play, and the driver's in-play
+// sync and lost-connection tear-down. The town scene installs the one on the account driver
+// (AccountDriverLink); tests install their own.
 //
 //   if (auto* account = rooms::AccountLink::of(device)) account->setGameMode(2);
 #include <cstdint>
@@ -11,19 +12,17 @@
 #include <string>
 #include <vector>
 
-namespace engine {
-class Device;
-}
-namespace shop {
+#include "engine/core/Link.h"
+
+namespace catalog {
 class TarvexProduct;
 }
 
 namespace rooms {
 
-class AccountLink {
+class AccountLink : public engine::Link<AccountLink> {
  public:
-  using ProductPtr = std::shared_ptr<shop::TarvexProduct>;
-  virtual ~AccountLink() = default;
+  using ProductPtr = std::shared_ptr<catalog::TarvexProduct>;
 
   // 1 = choose a room in the room browser, 2 = join the nearest room.
   virtual int32_t gameMode() const = 0;
@@ -37,6 +36,9 @@ class AccountLink {
 
   // The largest room a player may create (maxNumOfPlayerInRoom of the version answer).
   virtual int32_t maxNumOfPlayerInRoom() const = 0;
+  // The room browser's players field: half that limit as text once the version answer came
+  // (empty before); the browser edits it.
+  virtual std::string& defaultNumberOfPlayers() = 0;
   // Connected to the game server with the player's record fetched.
   virtual bool authorised() const = 0;
 
@@ -47,10 +49,6 @@ class AccountLink {
   virtual void requestRoomTicket(std::function<void(const std::string& ticket)> done) = 0;
   // Tears the account link down and shows the lost-connection notice.
   virtual void connectionToServerWasLost() = 0;
-
-  // The device's link, or null when none is installed. The device keeps the object.
-  static AccountLink* of(engine::Device& device);
-  static void install(engine::Device& device, std::shared_ptr<AccountLink> link);
 };
 
 }  // namespace rooms

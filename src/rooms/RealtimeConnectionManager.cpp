@@ -6,8 +6,8 @@
 #include "engine/core/GameObject.h"
 #include "platform/realtime/RealtimeClient.h"
 #include "rooms/zelvanNetworkManager.h"
-#include "ui/CrossRoadsSceneHolder.h"
-#include "ui/LandingSceneHolder.h"
+#include "screens/CrossRoadsSceneHolder.h"
+#include "screens/LandingSceneHolder.h"
 
 namespace rooms {
 
@@ -42,9 +42,9 @@ void RealtimeConnectionManager::resetAndReconnect() {
     auto& c = realtime::RealtimeClient::of(device());
     if (c.inRoom()) c.leaveRoom();
     s.playerSpwaned = false;
-    if (engine::GameObject* landing = ui::LandingSceneHolder::GameObjectInstance(device())) landing->setActive(true);
+    if (engine::GameObject* landing = screens::LandingSceneHolder::GameObjectInstance(device())) landing->setActive(true);
     s.iSThereAWindowOnAfullScreenMode = false;
-    if (engine::GameObject* town = ui::CrossRoadsSceneHolder::GameObjectInstance(device())) town->setActive(false);
+    if (engine::GameObject* town = screens::CrossRoadsSceneHolder::GameObjectInstance(device())) town->setActive(false);
   }
   invoke([this] { connect(); }, 1);
 }

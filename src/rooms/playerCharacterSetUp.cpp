@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
 
+#include "catalog/ProductLook.h"
+#include "catalog/TarvexProducts.h"
 #include "engine/core/Device.h"
 #include "engine/core/GameObject.h"
 #include "engine/render/TextMesh.h"
@@ -11,8 +13,6 @@
 #include "platform/text/ArabicShaper.h"
 #include "rooms/AccountLink.h"
 #include "rooms/zelvanNetworkManager.h"
-#include "shop/ProductLook.h"
-#include "shop/TarvexProducts.h"
 
 namespace rooms {
 
@@ -74,7 +74,7 @@ void playerCharacterSetUp::onNetworkInstantiate(realtime::NetworkView& view, con
 
 void playerCharacterSetUp::dressLocalAvatar() {
   engine::GameObject* w = wardrobe();
-  auto* registry = shop::TarvexProducts::instance(device());
+  auto* registry = catalog::TarvexProducts::instance(device());
   if (!w || !registry) return;
   // The registry's clothes are shown on these items from now on (the shop does too): every item
   // of one sub-category shares its wardrobe child.
@@ -85,7 +85,7 @@ void playerCharacterSetUp::dressLocalAvatar() {
   auto* equipped = account ? account->equipedProducts() : nullptr;
   if (equipped && !equipped->empty()) {
     for (const auto& product : *equipped)
-      if (product) shop::ProductLook::activateAndChangeMaterial(*product);
+      if (product) catalog::ProductLook::activateAndChangeMaterial(*product);
     return;
   }
   for (const char* id : kStarterClothes) {
@@ -93,19 +93,19 @@ void playerCharacterSetUp::dressLocalAvatar() {
     if (!product) continue;
     if (equipped) equipped->push_back(product);
     if (auto* bought = account ? account->boughtProducts() : nullptr) bought->push_back(product);
-    shop::ProductLook::activateAndChangeMaterial(*product);
+    catalog::ProductLook::activateAndChangeMaterial(*product);
   }
 }
 
 void playerCharacterSetUp::dressFromIds(const std::string& ids) {
   engine::GameObject* w = wardrobe();
-  auto* registry = shop::TarvexProducts::instance(device());
+  auto* registry = catalog::TarvexProducts::instance(device());
   if (!w || !registry) return;
   size_t start = 0;
   while (start <= ids.size()) {
     const size_t comma = std::min(ids.find(',', start), ids.size());
     if (auto product = registry->pList.find(std::string_view(ids).substr(start, comma - start)))
-      if (engine::GameObject* item = w->findChild(product->parentClassName())) shop::ProductLook::show(*item, *product);
+      if (engine::GameObject* item = w->findChild(product->parentClassName())) catalog::ProductLook::show(*item, *product);
     start = comma + 1;
   }
 }

@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
 
+#include "catalog/TarvexProductClasses.h"
+#include "catalog/TarvexProducts.h"
 #include "driving/FillGasTank.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioSource.h"
@@ -24,13 +26,12 @@
 #include "platform/text/ArabicShaper.h"
 #include "rooms/AccountLink.h"
 #include "rooms/SwearWords.h"
-#include "shop/TarvexProductClasses.h"
-#include "shop/TarvexProducts.h"
-#include "ui/CrossRoadsSceneHolder.h"
-#include "ui/GameHooks.h"
-#include "ui/LandingSceneHolder.h"
-#include "ui/zelvan_strings.h"
-#include "ui/zelvan_strings_loader.h"
+#include "screens/CrossRoadsSceneHolder.h"
+#include "screens/LandingSceneHolder.h"
+#include "screens/TownExit.h"
+#include "screens/TownState.h"
+#include "strings/zelvan_strings.h"
+#include "strings/zelvan_strings_loader.h"
 
 namespace rooms {
 
@@ -69,7 +70,7 @@ std::u32string folded(std::string_view text) {
 }
 
 // The class of a car product sits directly below allCars_1.
-bool isCar(const shop::TarvexProduct& p) { return p.parentClassName() == shop::allCars_1::classInfo().name; }
+bool isCar(const catalog::TarvexProduct& p) { return p.parentClassName() == catalog::allCars_1::classInfo().name; }
 
 std::string joinIds(const std::vector<zelvanNetworkManager::ProductPtr>& products) {
   std::string ids;
@@ -88,6 +89,32 @@ engine::Bitmap barBitmap(engine::Color fill, engine::Color edge) {
   return b;
 }
 
+// The town's state as the screens and the driving controls read it.
+class RoomManagerTownState : public screens::TownState {
+ public:
+  explicit RoomManagerTownState(engine::Device& device) : device_(device) {}
+  bool roomServiceConnectedAndReady() const override {
+    return realtime::RealtimeClient::of(device_).connectedAndReady();
+  }
+  bool inRoom() const override { return realtime::RealtimeClient::of(device_).inRoom(); }
+  bool playerSpwaned() const override { return zelvanNetworkManager::shared(device_).playerSpwaned; }
+  bool iSThereAWindowOnAfullScreenMode() const override {
+    return zelvanNetworkManager::shared(device_).iSThereAWindowOnAfullScreenMode;
+  }
+  int32_t gameMode() const override {
+    const AccountLink* account = AccountLink::of(device_);
+    return account ? account->gameMode() : 2;
+  }
+
+ private:
+  engine::Device& device_;
+};
+
+// The players field of a device without an account link.
+struct UnlinkedPlayersField {
+  std::string text;
+};
+
 }  // namespace
 
 // ---- process-wide ---------------------------------------------------------------------------
@@ -95,7 +122,8 @@ engine::Bitmap barBitmap(engine::Color fill, engine::Color edge) {
 zelvanNetworkManager::Shared& zelvanNetworkManager::shared(engine::Device& device) { return device.global<Shared>(); }
 
 std::string& zelvanNetworkManager::defaultNumberOfPlayers(engine::Device& device) {
-  return ui::GameHooks::of(device).defaultNumberOfPlayers;
+  if (AccountLink* account = AccountLink::of(device)) return account->defaultNumberOfPlayers();
+  return device.global<UnlinkedPlayersField>().text;
 }
 
 zelvanNetworkManager* zelvanNetworkManager::instance(engine::Device& device) {
@@ -130,13 +158,8 @@ void zelvanNetworkManager::awake() {
   if (cameraPositions == std::array<Vec3, 6>{}) cameraPositions = kCameraPositions;
   if (cameraRotations == std::array<Vec3, 6>{}) cameraRotations = kCameraRotations;
   if (!engine::Instance<zelvanNetworkManager>::claim(this)) return;
-  // What the menu's loading indicator and the account link read of the town.
-  auto& hooks = ui::GameHooks::of(device());
-  engine::Device* d = &device();
-  hooks.playerSpwaned = [d] { return shared(*d).playerSpwaned; };
-  hooks.iSThereAWindowOnAfullScreenMode = [d] { return shared(*d).iSThereAWindowOnAfullScreenMode; };
-  hooks.inRoom = [d] { return realtime::RealtimeClient::of(*d).inRoom(); };
-  hooks.roomServiceConnectedAndReady = [d] { return realtime::RealtimeClient::of(*d).connectedAndReady(); };
+  // What the loading indicator and the driving controls read of the town.
+  screens::TownState::install(device(), std::make_shared<RoomManagerTownState>(device()));
   // The connection is kept for a minute while the application is in the background; the lobby
   // is joined by this manager, not by the service.
   client().setBackgroundTimeout(60);
@@ -351,8 +374,8 @@ void zelvanNetworkManager::onApplicationPause(bool paused) {
   if (!client().inRoom()) {
     s.closeWindows.invoke();
     s.playerSpwaned = false;
-    if (engine::GameObject* landing = ui::LandingSceneHolder::GameObjectInstance(device())) landing->setActive(true);
-    if (engine::GameObject* town = ui::CrossRoadsSceneHolder::GameObjectInstance(device())) town->setActive(false);
+    if (engine::GameObject* landing = screens::LandingSceneHolder::GameObjectInstance(device())) landing->setActive(true);
+    if (engine::GameObject* town = screens::CrossRoadsSceneHolder::GameObjectInstance(device())) town->setActive(false);
   }
 }
 
@@ -379,8 +402,8 @@ void zelvanNetworkManager::postGeneralChatNotice(const std::string& notice) {
 }
 
 std::string zelvanNetworkManager::constructJoinedLeftRooomMsg(bool joinedRoom, const std::string& username) {
-  const auto& strings = ui::zelvan_strings::of(device());
-  const bool arabic = ui::zelvan_strings_loader::isArabic(device());
+  const auto& strings = strings::zelvan_strings::of(device());
+  const bool arabic = strings::zelvan_strings_loader::isArabic(device());
   generalChatMsgSB.clear();
   if (joinedRoom) {
     generalChatMsgSB = arabic ? strings.joinedRoom + username : username + " " + strings.joinedRoom;
@@ -398,7 +421,7 @@ void zelvanNetworkManager::onConnectionFailed(realtime::DisconnectCause) { conne
 
 void zelvanNetworkManager::connectionLost() {
   resetPlayMode();
-  engine::GameObject* town = ui::CrossRoadsSceneHolder::GameObjectInstance(device());
+  engine::GameObject* town = screens::CrossRoadsSceneHolder::GameObjectInstance(device());
   if (town && town->activeInHierarchy() && gameObject().activeInHierarchy()) startRoutine(reConnectCoroutine());
 }
 
@@ -429,8 +452,8 @@ void zelvanNetworkManager::resetPlayMode() {
   } else if (AccountLink* a = account()) {
     a->connectionToServerWasLost();
   }
-  if (engine::GameObject* landing = ui::LandingSceneHolder::GameObjectInstance(device())) landing->setActive(true);
-  if (engine::GameObject* town = ui::CrossRoadsSceneHolder::GameObjectInstance(device())) town->setActive(false);
+  if (engine::GameObject* landing = screens::LandingSceneHolder::GameObjectInstance(device())) landing->setActive(true);
+  if (engine::GameObject* town = screens::CrossRoadsSceneHolder::GameObjectInstance(device())) town->setActive(false);
 }
 
 void zelvanNetworkManager::leaveRoomForLandingScene(engine::Device& device, bool triggeredByPlayer) {
@@ -440,19 +463,18 @@ void zelvanNetworkManager::leaveRoomForLandingScene(engine::Device& device, bool
   if (c.inRoom()) c.leaveRoom();
   c.disconnect();
   s.playerSpwaned = false;
-  if (engine::GameObject* landing = ui::LandingSceneHolder::GameObjectInstance(device)) landing->setActive(true);
+  if (engine::GameObject* landing = screens::LandingSceneHolder::GameObjectInstance(device)) landing->setActive(true);
   // The town goes off when the disconnect is reported; with no connection to end there is no
   // report, so the reset runs now (else both roots would stay on and the request flag stay set).
   if (c.state() != realtime::ClientState::Disconnecting) {
     if (zelvanNetworkManager* manager = instance(device)) manager->connectionLost();
-    else if (engine::GameObject* town = ui::CrossRoadsSceneHolder::GameObjectInstance(device)) town->setActive(false);
+    else if (engine::GameObject* town = screens::CrossRoadsSceneHolder::GameObjectInstance(device)) town->setActive(false);
   }
 }
 
 void zelvanNetworkManager::moveToLandingScene(bool triggeredByPlayer) {
-  const auto& hooks = ui::GameHooks::of(device());
-  if (hooks.moveToLandingScene) {
-    hooks.moveToLandingScene(triggeredByPlayer);
+  if (screens::TownExit* exit = screens::TownExit::of(device())) {
+    exit->moveToLandingScene(triggeredByPlayer);
   } else {
     device().settings().save();
     leaveRoomForLandingScene(device(), triggeredByPlayer);
@@ -473,7 +495,7 @@ void zelvanNetworkManager::setCarStoreActive(bool active) {
 // ---- shared properties and spawning ----------------------------------------------------------
 
 zelvanNetworkManager::ProductPtr zelvanNetworkManager::starterCar() const {
-  auto* registry = shop::TarvexProducts::instance(device());
+  auto* registry = catalog::TarvexProducts::instance(device());
   if (!registry) return nullptr;
   for (const auto& p : registry->list)
     if (p && isCar(*p) && p->productGameobjectStruct.isDefualt) return p;
@@ -641,7 +663,7 @@ void zelvanNetworkManager::updatePlayerCount() {
 
 std::vector<const localRoomInfo*> zelvanNetworkManager::shownRooms() const {
   std::vector<const localRoomInfo*> shown;
-  const auto& strings = ui::zelvan_strings::of(device());
+  const auto& strings = strings::zelvan_strings::of(device());
   const bool all = searchInputString.empty() || searchInputString == strings.roomSearchDeafultString;
   const std::u32string needle = folded(searchInputString);
   for (const auto& row : roomList)
@@ -728,7 +750,7 @@ void zelvanNetworkManager::onGUI() {
 void zelvanNetworkManager::drawBrowser() {
   if (skin) engine::GUI::setSkin(skin);
   auto& c = client();
-  const auto& strings = ui::zelvan_strings::of(device());
+  const auto& strings = strings::zelvan_strings::of(device());
   if (c.connected()) {
     if (!c.inRoom()) drawConnectedView();
   } else if (connectFailed) {
@@ -746,7 +768,7 @@ void zelvanNetworkManager::countProgress(const std::string& state) {
 void zelvanNetworkManager::drawConnectedView() {
   using engine::GUI;
   auto& c = client();
-  const auto& strings = ui::zelvan_strings::of(device());
+  const auto& strings = strings::zelvan_strings::of(device());
   AccountLink* a = account();
   const int32_t limit = a ? a->maxNumOfPlayerInRoom() : 0;
 

@@ -34,7 +34,7 @@ namespace realtime {
 class NetworkView;
 class RealtimeClient;
 }  // namespace realtime
-namespace shop {
+namespace catalog {
 class TarvexProduct;
 }
 
@@ -53,7 +53,7 @@ struct localRoomInfo {
 class zelvanNetworkManager : public engine::Component, public realtime::RealtimeListener {
   ENGINE_COMPONENT(zelvanNetworkManager)
  public:
-  using ProductPtr = std::shared_ptr<shop::TarvexProduct>;
+  using ProductPtr = std::shared_ptr<catalog::TarvexProduct>;
 
   // The process-wide fields, one set per device.
   struct Shared {
@@ -66,8 +66,8 @@ class zelvanNetworkManager : public engine::Component, public realtime::Realtime
     // itself here, without its click sound, when the room state is reset or the town is left.
     engine::Signal<> closeWindows;
   };
-  // The browser's players field: ui::GameHooks::defaultNumberOfPlayers, which the account link
-  // sets from the version answer.
+  // The browser's players field: the account link's (AccountLink::defaultNumberOfPlayers), which
+  // it fills from the version answer; a device's own while it has no account link.
   static std::string& defaultNumberOfPlayers(engine::Device& device);
   static Shared& shared(engine::Device& device);
   static zelvanNetworkManager* instance(engine::Device& device);

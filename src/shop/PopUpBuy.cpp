@@ -14,4 +14,8 @@ void PopUpBuy::showBuyPopUp(requstedAction action, driving::GasTank*, std::share
 
 void PopUpBuy::hideBuyPopUp() { popUpBuyVisible = false; }
 
+void PopUpBuy::showFillTankPopUp(driving::GasTank& tank, bool express) {
+  showBuyPopUp(express ? requstedAction::ExpressFill : requstedAction::FillTank, &tank, nullptr, nullptr, 0, "");
+}
+
 }  // namespace shop

@@ -6,11 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "driving/FuelPayment.h"
 #include "engine/core/Component.h"
-
-namespace driving {
-class GasTank;
-}
 
 namespace shop {
 
@@ -26,10 +23,11 @@ enum class requstedAction : int32_t {
   LockThisSeat = 939430,
 };
 
-class PopUpBuy : public engine::Component {
+// Fuel pays through it (driving::FuelPayment).
+class PopUpBuy : public engine::Component, public driving::FuelPayment {
   ENGINE_COMPONENT(PopUpBuy)
  public:
-  static constexpr const char* kSceneObjectName = "Pop up maneger";
+  static constexpr const char* kSceneObjectName = driving::FuelPayment::kSceneObjectName;
 
   bool popUpBuyVisible = false;
   requstedAction currentRequstedAction = requstedAction::FillTank;
@@ -37,7 +35,9 @@ class PopUpBuy : public engine::Component {
   void showBuyPopUp(requstedAction action, driving::GasTank* tankToFillSent,
                     std::shared_ptr<TarvexProduct> productSent, std::shared_ptr<TarvexProduct> rootSent,
                     int32_t CarOldProductsPrice, const std::string& usernameOfPlayerToKick);
-  void hideBuyPopUp();
+  void hideBuyPopUp() override;
+
+  void showFillTankPopUp(driving::GasTank& tank, bool express) override;
 };
 
 }  // namespace shop

@@ -7,10 +7,10 @@
 #include <mutex>
 #include <thread>
 
-#include "ScriptedGameServer.h"
 #include "account/AsynchronousClient.h"
 #include "engine/base/Config.h"
 #include "engine/base/Log.h"
+#include "support/ScriptedGameServer.h"
 #include "support/TestSupport.h"
 
 using namespace accounttest;

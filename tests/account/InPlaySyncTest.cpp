@@ -6,11 +6,11 @@
 #include <deque>
 #include <mutex>
 
-#include "LinkWorld.h"
-#include "ScriptedGameServer.h"
-#include "account/protocol/UserInformationSentSerializable.h"
-#include "account/protocol/UserInformationSerializable.h"
-#include "ui/GameHooks.h"
+#include "protocol/account/UserInformationSentSerializable.h"
+#include "protocol/account/UserInformationSerializable.h"
+#include "support/LinkWorld.h"
+#include "support/ScriptedGameServer.h"
+#include "support/StandIns.h"
 
 using namespace accounttest;
 using account::Request;
@@ -123,30 +123,32 @@ TEST_F(InPlaySyncTest, ChangesMadeWhileAStoreIsOnTheWayStayUnsynced) {
 }
 
 TEST_F(InPlaySyncTest, ASyncIsSkippedWhenAnotherWindowOrTheRecordSaysSo) {
+  using testsupport::ShopLinkStandIn;
   struct Case {
     const char* what;
-    std::function<void(engine::Device&)> arrange;
+    std::function<void(engine::Device&, ShopLinkStandIn&)> arrange;
     bool force;
     bool fetched;
   };
   const Case cases[] = {
-      {"nothing in the way", [](engine::Device&) {}, false, true},
-      {"the shop is open", [](engine::Device& d) { ui::GameHooks::of(d).isShopOpen = [] { return true; }; }, false, false},
-      {"the shop is open, forced", [](engine::Device& d) { ui::GameHooks::of(d).isShopOpen = [] { return true; }; }, true, true},
-      {"the buy pop-up shows, forced",
-       [](engine::Device& d) { ui::GameHooks::of(d).popUpBuyVisible = [] { return true; }; }, true, false},
-      {"the ruby store takes input, forced",
-       [](engine::Device& d) { ui::GameHooks::of(d).getMoreDiamondsCanvasTakesInput = [] { return true; }; }, true, false},
-      {"the coin-pack panel takes input", [](engine::Device& d) { ui::GameHooks::of(d).coinPackPanelTakesInput = [] { return true; }; },
-       false, false},
-      {"the player is Guest", [](engine::Device& d) { driver(d).userInformation->userName = "Guest"; }, true, false},
+      {"nothing in the way", [](engine::Device&, ShopLinkStandIn&) {}, false, true},
+      {"the shop is open", [](engine::Device&, ShopLinkStandIn& shop) { shop.shopOpen = true; }, false, false},
+      {"the shop is open, forced", [](engine::Device&, ShopLinkStandIn& shop) { shop.shopOpen = true; }, true, true},
+      {"the buy pop-up shows, forced", [](engine::Device&, ShopLinkStandIn& shop) { shop.buyPopUp = true; }, true, false},
+      {"the ruby store takes input, forced", [](engine::Device&, ShopLinkStandIn& shop) { shop.storeTakesInput = true; },
+       true, false},
+      {"the coin-pack panel takes input", [](engine::Device&, ShopLinkStandIn& shop) { shop.coinPack = true; }, false,
+       false},
+      {"the player is Guest", [](engine::Device& d, ShopLinkStandIn&) { driver(d).userInformation->userName = "Guest"; },
+       true, false},
   };
   auto d = device();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ui::GameHooks::of(*d) = {};
+    auto shop = std::make_shared<ShopLinkStandIn>();
+    account::ShopLink::install(*d, shop);
     driver(*d).userInformation->userName = "Sam";
-    c.arrange(*d);
+    c.arrange(*d, *shop);
     const size_t before = game.count(ServerRequestMessage::kGetPlayerData);
     driver(*d).syncWhileInGameplay(c.force);
     world.run(0.15, {d.get()});
@@ -154,7 +156,7 @@ TEST_F(InPlaySyncTest, ASyncIsSkippedWhenAnotherWindowOrTheRecordSaysSo) {
     ASSERT_TRUE(world.until([&] { return driver(*d).currentRequest() == Request::None; }, {d.get()}));
   }
   // A second sync while the first is in flight is not sent.
-  ui::GameHooks::of(*d) = {};
+  account::ShopLink::install(*d, std::make_shared<ShopLinkStandIn>());
   driver(*d).userInformation->userName = "Sam";
   const size_t before = game.count(ServerRequestMessage::kGetPlayerData);
   driver(*d).syncWhileInGameplay(true);

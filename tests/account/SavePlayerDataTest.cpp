@@ -7,7 +7,6 @@
 #include <boost/asio.hpp>
 #include <nlohmann/json.hpp>
 
-#include "LinkWorld.h"
 #include "account/SavePlayerData.h"
 #include "account/UsernameGuiScript.h"
 #include "account/magicMashroom.h"
@@ -20,10 +19,11 @@
 #include "engine/input/Input.h"
 #include "platform/crypto/Base64.h"
 #include "platform/gameservices/DesktopGameServices.h"
+#include "screens/popUpManager.h"
+#include "strings/zelvan_strings.h"
 #include "support/HttpsServer.h"
+#include "support/LinkWorld.h"
 #include "tools/setup/LocalSetup.h"
-#include "ui/popUpManager.h"
-#include "ui/zelvan_strings.h"
 
 using namespace accounttest;
 using account::AuthStatus;
@@ -58,7 +58,7 @@ class SavePlayerDataTest : public ::testing::Test {
     }
     engine::Input::of(d).typeText(name);
     ASSERT_TRUE(world.until([&] { return field->text() == name; }, {&d}));
-    ASSERT_TRUE(tap(d, ui::zelvan_strings::of(d).enter));
+    ASSERT_TRUE(tap(d, strings::zelvan_strings::of(d).enter));
   }
 
   // A platform account whose saved game already holds a username (linked on another phone).
@@ -134,7 +134,7 @@ TEST_F(SavePlayerDataTest, ALocalNameAndACloudNameAskWhichToKeep) {
                             {d.get()}));
     EXPECT_EQ(status(*d), AuthStatus::Conflict);
     EXPECT_EQ(popUps(*d).signInConflictDescription->text,
-              ui::zelvan_strings::of(*d).signInConflictDescription + " " + cloud + " ?");
+              strings::zelvan_strings::of(*d).signInConflictDescription + " " + cloud + " ?");
     EXPECT_FALSE(loadingShown(*d));
     ASSERT_TRUE(tap(*d, c.button));
     ASSERT_TRUE(world.until([&] { return authenticated(*d); }, {d.get()})) << toString(status(*d));
@@ -164,7 +164,7 @@ TEST_F(SavePlayerDataTest, ADeclinedSignInIsNotTriedAgainUntilThePlayerAsks) {
   EXPECT_EQ(usernameScreen(*next).usernameInputFeild->text(), "");
 
   // The landing menu's button signs in; the empty saved game offers the display name.
-  const std::string login = ui::zelvan_strings::of(*next).login;
+  const std::string login = strings::zelvan_strings::of(*next).login;
   ASSERT_TRUE(world.until([&] { return !loadingCovers(*next) && tap(*next, login); }, {next.get()}));
   ASSERT_TRUE(world.until([&] { return usernameScreen(*next).usernameInputFeild->text() == "Carla"; }, {next.get()}));
   EXPECT_TRUE(account::SavePlayerData::instance(*next)->AuthenticatedGoogle());
@@ -175,7 +175,7 @@ TEST_F(SavePlayerDataTest, TheLandingButtonSignsOutAfterAskingAndTheNameStaysInT
   linkOnPlatform("dina", "Dina9");
   auto d = world.device(onPlatform("dina"));
   ASSERT_TRUE(world.until([&] { return authenticated(*d); }, {d.get()}));
-  const std::string logout = ui::zelvan_strings::of(*d).logout;
+  const std::string logout = strings::zelvan_strings::of(*d).logout;
   ASSERT_TRUE(world.until([&] { return !loadingCovers(*d) && tap(*d, logout); }, {d.get()}));
   ASSERT_TRUE(world.until([&] { return popUps(*d).googleSignOutPopUpVisible; }, {d.get()}));
   EXPECT_TRUE(account::SavePlayerData::instance(*d)->AuthenticatedGoogle()) << "nothing happens before the answer";
@@ -185,7 +185,7 @@ TEST_F(SavePlayerDataTest, TheLandingButtonSignsOutAfterAskingAndTheNameStaysInT
   EXPECT_EQ(usernameScreen(*d).usernameInputFeild->text(), "");
   EXPECT_EQ(account::magicMashroom::Decrypt(saveFile("dina"), usernameKey()), "Dina9");
   ASSERT_TRUE(world.until(
-      [&] { return engine::GuiSystem::of(*d).findControl(ui::zelvan_strings::of(*d).login) != nullptr; }, {d.get()}));
+      [&] { return engine::GuiSystem::of(*d).findControl(strings::zelvan_strings::of(*d).login) != nullptr; }, {d.get()}));
 }
 
 TEST_F(SavePlayerDataTest, TheIdentityRoadWithoutAValidationEndpointEndsInNoConnectivity) {

@@ -4,7 +4,6 @@
 // the merge of the in-play sync.
 #include <gtest/gtest.h>
 
-#include "LinkWorld.h"
 #include "account/UsernameGuiScript.h"
 #include "engine/base/Log.h"
 #include "engine/gui/CanvasGroup.h"
@@ -13,12 +12,13 @@
 #include "engine/input/Input.h"
 #include "platform/browser/SystemBrowser.h"
 #include "protocol/ticket/IdentityTicket.h"
-#include "ui/CrossRoadsSceneHolder.h"
-#include "ui/GameHooks.h"
-#include "ui/LandingSceneHolder.h"
-#include "ui/MainScene.h"
-#include "ui/popUpManager.h"
-#include "ui/zelvan_strings.h"
+#include "scenes/MainScene.h"
+#include "screens/CrossRoadsSceneHolder.h"
+#include "screens/LandingSceneHolder.h"
+#include "screens/popUpManager.h"
+#include "strings/zelvan_strings.h"
+#include "support/LinkWorld.h"
+#include "support/StandIns.h"
 
 using namespace accounttest;
 using account::AuthStatus;
@@ -51,7 +51,7 @@ class UserInformationManagerTest : public ::testing::Test {
     ASSERT_TRUE(world.until([&] { return field->isFocused(); }, {&d}));
     engine::Input::of(d).typeText(name);
     ASSERT_TRUE(world.until([&] { return field->text() == name; }, {&d}));
-    ASSERT_TRUE(tap(d, ui::zelvan_strings::of(d).enter));
+    ASSERT_TRUE(tap(d, strings::zelvan_strings::of(d).enter));
   }
 
   std::unique_ptr<engine::Device> authenticatedDevice(const std::string& name, DeviceSetup setup = {}) {
@@ -122,7 +122,7 @@ TEST_F(UserInformationManagerTest, ATakenNameGetsANumberWhenItIsShortEnough) {
     claimOnServer(c.name);
     auto d = world.device();
     claimOnScreen(*d, c.name);
-    const std::string taken = ui::zelvan_strings::of(*d).usernameUnavailable;
+    const std::string taken = strings::zelvan_strings::of(*d).usernameUnavailable;
     ASSERT_TRUE(world.until([&] { return text(usernameScreen(*d).feedbackMessage) == taken; }, {d.get()}));
     const std::string now = usernameScreen(*d).usernameInputFeild->text();
     EXPECT_FALSE(usernameScreen(*d).usernameInputFeild->readOnly);
@@ -171,10 +171,12 @@ TEST_F(UserInformationManagerTest, ASecondDeviceWithTheSameNameWaitsOnceThenShow
 TEST_F(UserInformationManagerTest, AHeartbeatWhileTheRubyStoreShowsAsksForTheLongerWait) {
   auto d = authenticatedDevice("Nour");
   EXPECT_EQ(driver(*d).falsePositiveCheckTime, 30);
-  ui::GameHooks::of(*d).currentPurchaserVisibalityState = [] { return ui::PurchaserVisibality::visibal; };
+  auto store = std::make_shared<testsupport::StoreWindowStandIn>();
+  store->state = screens::PurchaserVisibality::visibal;
+  screens::StoreWindow::install(*d, store);
   world.run(5.5, {d.get()});
   EXPECT_EQ(driver(*d).falsePositiveCheckTime, 60);
-  ui::GameHooks::of(*d).currentPurchaserVisibalityState = nullptr;
+  screens::StoreWindow::remove(*d, store.get());
   world.run(5.5, {d.get()});
   EXPECT_EQ(driver(*d).falsePositiveCheckTime, 30);
   EXPECT_TRUE(authenticated(*d));
@@ -230,7 +232,7 @@ TEST_F(UserInformationManagerTest, AServerStoppedInPlayShowsTheDisconnectedNotic
   auto d = authenticatedDevice("Yara");
   ASSERT_EQ(world.server.stop(), 0);
   ASSERT_TRUE(world.until([&] { return shown(popUps(*d).noConectivityPopUpCanvasGroup); }, {d.get()}));
-  EXPECT_EQ(text(popUps(*d).noConnectivityText), ui::zelvan_strings::of(*d).disconnectedFromServerPopUpDescriptionText);
+  EXPECT_EQ(text(popUps(*d).noConnectivityText), strings::zelvan_strings::of(*d).disconnectedFromServerPopUpDescriptionText);
   EXPECT_EQ(status(*d), AuthStatus::NotAuthenticated);
   EXPECT_FALSE(usernameScreen(*d).network_GUI_ROOT->activeSelf()) << "no room choices while disconnected";
   world.server.start();
@@ -242,15 +244,15 @@ TEST_F(UserInformationManagerTest, AServerStoppedInPlayShowsTheDisconnectedNotic
 TEST_F(UserInformationManagerTest, ALostConnectionInTheTownTakesThePlayerBackToTheMenu) {
   auto d = authenticatedDevice("Tala");
   engine::LogCapture log(d->log());
-  ui::MainScene::menuRoot(*d)->setActive(false);
-  ui::MainScene::townRoot(*d)->setActive(true);
+  scenes::MainScene::menuRoot(*d)->setActive(false);
+  scenes::MainScene::townRoot(*d)->setActive(true);
   world.run(6, {d.get()});  // heartbeats go out from the town too
   ASSERT_TRUE(authenticated(*d));
   ASSERT_EQ(world.server.stop(), 0);
   ASSERT_TRUE(world.until([&] { return popUps(*d).noConectivityPopUpVisible; }, {d.get()}));
-  EXPECT_TRUE(ui::LandingSceneHolder::active(*d));
-  EXPECT_FALSE(ui::CrossRoadsSceneHolder::active(*d));
-  EXPECT_EQ(text(popUps(*d).noConnectivityText), ui::zelvan_strings::of(*d).disconnectedFromServerPopUpDescriptionText);
+  EXPECT_TRUE(screens::LandingSceneHolder::active(*d));
+  EXPECT_FALSE(screens::CrossRoadsSceneHolder::active(*d));
+  EXPECT_EQ(text(popUps(*d).noConnectivityText), strings::zelvan_strings::of(*d).disconnectedFromServerPopUpDescriptionText);
   EXPECT_FALSE(log.contains("the settings window that does this is not built yet"))
       << "the town's settings manager takes the player back";
 }
@@ -305,7 +307,7 @@ TEST_F(UserInformationManagerTest, TheStartUpTimerReportsWhenTheLoginNeverComple
     EXPECT_EQ(status(*d), AuthStatus::Authenticating);
     EXPECT_TRUE(loadingShown(*d));
     ASSERT_TRUE(world.until([&] { return popUps(*d).noConectivityPopUpVisible; }, {d.get()}, std::chrono::seconds(10)));
-    EXPECT_EQ(text(popUps(*d).noConnectivityText), ui::zelvan_strings::of(*d).noConnectivityPopUpDescriptionString);
+    EXPECT_EQ(text(popUps(*d).noConnectivityText), strings::zelvan_strings::of(*d).noConnectivityPopUpDescriptionString);
     EXPECT_EQ(status(*d), AuthStatus::NotAuthenticated);
     EXPECT_FALSE(loadingShown(*d));
     if (c.logLine) {

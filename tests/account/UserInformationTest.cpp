@@ -5,12 +5,12 @@
 #include "account/Aes.h"
 #include "account/UserInformation.h"
 #include "account/magicMashroom.h"
+#include "catalog/TarvexProduct.h"
+#include "catalog/TarvexProducts.h"
 #include "engine/base/Config.h"
 #include "engine/base/Log.h"
 #include "engine/core/World.h"
 #include "platform/crypto/CryptoError.h"
-#include "shop/TarvexProduct.h"
-#include "shop/TarvexProducts.h"
 #include "support/DeviceFixture.h"
 
 using account::UserInformation;
@@ -20,7 +20,7 @@ namespace {
 class UserInformationTest : public ::testing::Test {
  protected:
   testsupport::DeviceFixture fixture;
-  shop::TarvexProducts* registry = fixture.world().createObject("TarvexProducts")->addComponent<shop::TarvexProducts>();
+  catalog::TarvexProducts* registry = fixture.world().createObject("TarvexProducts")->addComponent<catalog::TarvexProducts>();
 
   std::string idsOf(const std::vector<UserInformation::ProductPtr>& products) { return UserInformation::productIds(products); }
 };

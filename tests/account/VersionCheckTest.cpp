@@ -5,12 +5,11 @@
 
 #include <boost/asio.hpp>
 
-#include "LinkWorld.h"
-#include "ScriptedGameServer.h"
-#include "account/protocol/ServerResponseMessageVersion.h"
+#include "protocol/account/ServerResponseMessageVersion.h"
+#include "screens/popUpManager.h"
 #include "support/HttpsServer.h"
-#include "ui/GameHooks.h"
-#include "ui/popUpManager.h"
+#include "support/LinkWorld.h"
+#include "support/ScriptedGameServer.h"
 
 using namespace accounttest;
 using account::ConnectionState;
@@ -81,8 +80,8 @@ TEST_F(VersionCheckTest, HalfTheLargestRoomBecomesTheDefaultRoomSize) {
     v.maxNumOfPlayerInRoom = c.largest;
     answerWith(v);
     auto d = device();
-    ASSERT_TRUE(world.until([&] { return !ui::GameHooks::of(*d).defaultNumberOfPlayers.empty(); }, {d.get()}));
-    EXPECT_EQ(ui::GameHooks::of(*d).defaultNumberOfPlayers, c.half);
+    ASSERT_TRUE(world.until([&] { return !account::UserInformationManager::shared(*d).defaultNumberOfPlayers.empty(); }, {d.get()}));
+    EXPECT_EQ(account::UserInformationManager::shared(*d).defaultNumberOfPlayers, c.half);
     ASSERT_TRUE(driver(*d).globalGameDataReceivedFromServer);
     EXPECT_TRUE(driver(*d).globalGameDataReceivedFromServer->kickStatus);
   }

@@ -5,11 +5,11 @@
 
 #include <cstdlib>
 
-#include "XvfbDisplay.h"
 #include "engine/render/Texture.h"
-#include "servers/account/AccountServerFixture.h"
+#include "support/AccountServerFixture.h"
 #include "support/Process.h"
 #include "support/TestSupport.h"
+#include "support/XvfbDisplay.h"
 
 using engine::Bitmap;
 

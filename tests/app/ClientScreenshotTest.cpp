@@ -2,10 +2,10 @@
 // and --screenshot writes the last frame it drew.
 #include <gtest/gtest.h>
 
-#include "XvfbDisplay.h"
 #include "engine/render/Texture.h"
 #include "support/Process.h"
 #include "support/TestSupport.h"
+#include "support/XvfbDisplay.h"
 
 using engine::Bitmap;
 

@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-#include "servers/account/AccountServerFixture.h"
+#include "support/AccountServerFixture.h"
 #include "support/Process.h"
 #include "support/TestSupport.h"
 

@@ -5,11 +5,11 @@
 #include <cmath>
 
 #include "DrivingFixture.h"
+#include "catalog/TarvexProductClasses.h"
 #include "driving/CarLightManager.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/gui/Text.h"
 #include "engine/render/ParticleSystem.h"
-#include "shop/TarvexProductClasses.h"
 
 namespace drivingtest {
 namespace {

@@ -5,14 +5,14 @@
 
 #include <mutex>
 
-#include "account/LinkWorld.h"
-#include "account/ScriptedGameServer.h"
-#include "account/protocol/UserInformationSentSerializable.h"
-#include "account/protocol/UserInformationSerializable.h"
 #include "driving/Car_Move.h"
 #include "driving/DrivingGround.h"
-#include "driving/GameLinks.h"
+#include "driving/PlayerAccount.h"
 #include "engine/core/GameObject.h"
+#include "protocol/account/UserInformationSentSerializable.h"
+#include "protocol/account/UserInformationSerializable.h"
+#include "support/LinkWorld.h"
+#include "support/ScriptedGameServer.h"
 
 using namespace accounttest;
 using account::ServerRequestMessage;
@@ -63,7 +63,7 @@ TEST(DriftCoins, SlidingPaysIntoThePlayersRecordAndTheSyncStoresIt) {
       EXPECT_EQ(account::UserInformationSentSerializable::fromJson(r.msg).coin, 103);
     }
   }
-  EXPECT_EQ(driving::GameLinks::of(*d).unservedSyncRequests, 0);
+  EXPECT_EQ(driving::unservedSyncRequests(*d), 0);
 }
 
 }  // namespace

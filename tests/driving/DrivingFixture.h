@@ -8,8 +8,8 @@
 
 #include "driving/Car_Move.h"
 #include "driving/DrivingGround.h"
-#include "driving/GameLinks.h"
 #include "driving/GasTank.h"
+#include "driving/PlayerAccount.h"
 #include "driving/PlayerDriftManager.h"
 #include "driving/guiTouchesManager.h"
 #include "engine/core/Device.h"
@@ -34,7 +34,6 @@ class DrivingFixture : public ::testing::Test, public testsupport::DeviceFixture
     steps(50);  // settle on the springs
   }
 
-  driving::GameLinks& links() { return driving::GameLinks::of(*device); }
   account::UserInformation& record() { return driving::playerRecord(*device); }
   // Physics steps of the default length (0.02 s), one frame each.
   void steps(int n) {

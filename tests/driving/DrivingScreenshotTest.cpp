@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "XvfbDisplay.h"
 #include "driving/Car_Move.h"
 #include "driving/DriveBot.h"
 #include "driving/DrivingGround.h"
@@ -20,6 +19,7 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Texture.h"
 #include "support/TestSupport.h"
+#include "support/XvfbDisplay.h"
 
 namespace {
 

@@ -19,6 +19,11 @@ constexpr const char* kKey = "MiaMelodic2017_17GS";
 
 class GasTankTest : public DrivingFixture {
  protected:
+  // The scene's buy pop-up, which the client's driving ground also has.
+  void SetUp() override {
+    device->world().createObject(shop::PopUpBuy::kSceneObjectName)->addComponent<shop::PopUpBuy>();
+    DrivingFixture::SetUp();
+  }
   shop::PopUpBuy* popUp() {
     return device->world().find(shop::PopUpBuy::kSceneObjectName)->getComponent<shop::PopUpBuy>();
   }

@@ -5,10 +5,11 @@
 
 #include <cmath>
 
+#include "catalog/TarvexProductClasses.h"
 #include "driving/Car_Move.h"
 #include "driving/DriveBot.h"
 #include "driving/DrivingGround.h"
-#include "driving/GameLinks.h"
+#include "driving/PlayerAccount.h"
 #include "driving/PlayerDriftManager.h"
 #include "driving/guiTouchesManager.h"
 #include "engine/audio/AudioSource.h"
@@ -17,8 +18,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/TrailRenderer.h"
-#include "platform/realtime/RoomsHarness.h"
-#include "shop/TarvexProductClasses.h"
+#include "support/RoomsHarness.h"
 
 namespace drivingtest {
 namespace {
@@ -112,7 +112,7 @@ TEST_F(RemoteCarTest, TheRemoteCopyFollowsTheDriversPoseAndSmokesFromTheStreamed
       60))
       << "bob sees ann's best drift";
   EXPECT_GT(record.driftMaxSession, 0);
-  EXPECT_GT(driving::GameLinks::of(*ann->device).unservedSyncRequests, 0)
+  EXPECT_GT(driving::unservedSyncRequests(*ann->device), 0)
       << "a gameplay sync was asked for (this device has no account driver to send it)";
 }
 

@@ -3,14 +3,15 @@
 // hazard buttons; and the walking joystick's walk and run.
 #include "DrivingFixture.h"
 #include "driving/CarLightManager.h"
+#include "driving/LocalAvatar.h"
 #include "driving/TarvexJoystick.h"
 #include "engine/gui/GuiSystem.h"
 #include "engine/gui/Image.h"
-#include "engine/render/Renderer.h"
 #include "engine/gui/RectTransform.h"
 #include "engine/gui/Text.h"
 #include "engine/input/Input.h"
-#include "ui/GameHooks.h"
+#include "engine/render/Renderer.h"
+#include "support/StandIns.h"
 
 namespace drivingtest {
 namespace {
@@ -83,7 +84,9 @@ TEST_F(guiTouchesManagerTest, ThePedalsChooseThePedalState) {
   // Not spawned, or a full-screen window: the car idles and the pedals let go.
   input().touchDown(1, gas);
   steps(2);
-  ui::GameHooks::of(*device).iSThereAWindowOnAfullScreenMode = [] { return true; };
+  auto town = std::make_shared<testsupport::TownStateStandIn>();
+  town->spawned = town->window = true;
+  screens::TownState::install(*device, town);
   steps(1);
   EXPECT_EQ(car->GAS_STATE, Car_Move::IDLE_GAS_STATE);
   EXPECT_FALSE(controls().isGasPadelPressed);
@@ -150,7 +153,7 @@ TEST_F(guiTouchesManagerTest, TheJoystickWalksAndRunsPast85PercentAndIdlesWhenTh
   dashboard->find("Joystick")->setActive(true);
   auto* stick = dashboard->getComponent<driving::TarvexJoystick>();
   auto* avatar = device->world().createObject("Avatar")->addComponent<FakeAvatar>();
-  links().localAvatar = engine::Ref<engine::Component>(avatar);
+  driving::LocalAvatar::install(*device, *avatar);
   steps(1);
   const engine::Vec2 c{stick->horizontalRectCenterPoint, stick->verticalRectCenterPoint};
   const float half = stick->rectangleWidthDividedByTwo;

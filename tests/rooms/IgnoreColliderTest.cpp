@@ -3,11 +3,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "TownHarness.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/physics/Physics.h"
 #include "support/DeviceFixture.h"
+#include "support/TownHarness.h"
 
 class IgnoreColliderTest : public ::testing::Test, public testsupport::DeviceFixture {
  protected:

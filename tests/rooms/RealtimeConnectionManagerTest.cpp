@@ -2,12 +2,12 @@
 // application is paused) and connects again 1 s later with its own app version.
 #include <gtest/gtest.h>
 
-#include "TownHarness.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "platform/realtime/RealtimeClient.h"
 #include "rooms/RealtimeConnectionManager.h"
 #include "rooms/zelvanNetworkManager.h"
+#include "support/TownHarness.h"
 
 using townsupport::TownPhone;
 

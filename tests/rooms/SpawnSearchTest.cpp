@@ -4,13 +4,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "TownHarness.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"
 #include "engine/physics/Physics.h"
 #include "rooms/zelvanNetworkManager.h"
 #include "support/DeviceFixture.h"
+#include "support/TownHarness.h"
 
 using engine::Vec3;
 

@@ -7,20 +7,20 @@
 
 #include <nlohmann/json.hpp>
 
-#include "TownHarness.h"
+#include "catalog/TarvexProducts.h"
+#include "driving/PlayerDriftManager.h"
+#include "driving/guiTouchesManager.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"
+#include "engine/gui/Text.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/MeshRenderer.h"
-#include "driving/PlayerDriftManager.h"
-#include "driving/guiTouchesManager.h"
-#include "engine/gui/Text.h"
 #include "platform/realtime/NetworkView.h"
 #include "rooms/zelvanNetworkManager.h"
-#include "shop/TarvexProducts.h"
 #include "support/DeviceFixture.h"
+#include "support/TownHarness.h"
 
 using engine::Vec3;
 
@@ -115,9 +115,9 @@ TEST_F(TownContentTest, EveryBackdropViewpointLooksAtSomethingOfTheTown) {
 }
 
 TEST_F(TownContentTest, TheAvatarHasOneWardrobeItemPerClothingSubCategoryAndItsTargets) {
-  world().createObject("TarvexProducts")->addComponent<shop::TarvexProducts>();
+  world().createObject("TarvexProducts")->addComponent<catalog::TarvexProducts>();
   std::set<std::string> subCategories;
-  for (const auto& p : shop::TarvexProducts::instance(*device)->pList)
+  for (const auto& p : catalog::TarvexProducts::instance(*device)->pList)
     if (p->isCharacterProduct()) subCategories.insert(std::string(p->parentClassName()));
   ASSERT_EQ(subCategories.size(), 20u);
 

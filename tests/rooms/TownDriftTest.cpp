@@ -8,7 +8,6 @@
 
 #include <cmath>
 
-#include "TownHarness.h"
 #include "driving/Car_Move.h"
 #include "driving/DriveBot.h"
 #include "driving/PlayerDriftManager.h"
@@ -18,6 +17,7 @@
 #include "engine/physics/Collider.h"
 #include "platform/realtime/RealtimeClient.h"
 #include "rooms/zelvanNetworkManager.h"
+#include "support/TownHarness.h"
 
 using townsupport::TownHarness;
 using townsupport::TownPhone;

@@ -5,8 +5,6 @@
 
 #include <cstdlib>
 
-#include "TownHarness.h"
-#include "XvfbDisplay.h"
 #include "engine/core/GameObject.h"
 #include "engine/gui/GuiSystem.h"
 #include "engine/render/MeshRenderer.h"
@@ -14,7 +12,9 @@
 #include "engine/render/Texture.h"
 #include "platform/realtime/RealtimeClient.h"
 #include "rooms/zelvanNetworkManager.h"
-#include "ui/zelvan_strings.h"
+#include "strings/zelvan_strings.h"
+#include "support/TownHarness.h"
+#include "support/XvfbDisplay.h"
 
 using townsupport::TownPhone;
 
@@ -95,7 +95,7 @@ TEST_F(TownScreenshotTest, TheRoomBrowserListsTheLobbysRooms) {
   auto& m = alice->manager();
   // The list box is drawn over the town, the join buttons carry their text.
   int joins = 0;
-  const std::string join = ui::zelvan_strings::of(alice->device()).joinButtonText;
+  const std::string join = strings::zelvan_strings::of(alice->device()).joinButtonText;
   for (const auto& c : engine::GuiSystem::of(alice->device()).controls())
     if (c.label == join) {
       ++joins;

@@ -4,11 +4,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "TownHarness.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"
 #include "platform/realtime/NetworkView.h"
+#include "support/TownHarness.h"
 
 TEST(ZelvanNetworkObjectInteraction, CopiesTakeTheOwnersPoseWithoutSmoothing) {
   townsupport::registerTownComponents();

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "TownHarness.h"
+#include "catalog/TarvexProducts.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"
@@ -15,10 +15,10 @@
 #include "platform/realtime/NetworkView.h"
 #include "platform/realtime/RealtimeClient.h"
 #include "rooms/zelvanNetworkManager.h"
-#include "shop/TarvexProducts.h"
-#include "ui/PlayerSettingsManager.h"
-#include "ui/zelvan_strings.h"
-#include "ui/zelvan_strings_loader.h"
+#include "scenes/PlayerSettingsManager.h"
+#include "strings/zelvan_strings.h"
+#include "strings/zelvan_strings_loader.h"
+#include "support/TownHarness.h"
 
 using rooms::zelvanNetworkManager;
 using townsupport::TownHarness;
@@ -233,7 +233,7 @@ class RoomBrowserTest : public zelvanNetworkManagerTest {
   // Copies: the GUI records its controls anew every frame.
   std::vector<engine::GuiControl> joinButtons(TownPhone& p) {
     std::vector<engine::GuiControl> out;
-    const std::string join = ui::zelvan_strings::of(p.device()).joinButtonText;
+    const std::string join = strings::zelvan_strings::of(p.device()).joinButtonText;
     for (const auto& c : engine::GuiSystem::of(p.device()).controls())
       if (c.kind == engine::GuiControl::Kind::Button && c.label == join) out.push_back(c);
     return out;
@@ -285,7 +285,7 @@ TEST_F(RoomBrowserTest, ListsTheRoomsFullestFirstAndJoinsTheOneTapped) {
 TEST_F(RoomBrowserTest, TheSearchShowsMatchingRoomsWithoutRegardToCase) {
   TownPhone& alice = browserWithRooms();
   auto& m = alice.manager();
-  const std::string placeholder = ui::zelvan_strings::of(alice.device()).roomSearchDeafultString;
+  const std::string placeholder = strings::zelvan_strings::of(alice.device()).roomSearchDeafultString;
   struct Case {
     std::string search;
     std::vector<std::string> shown;
@@ -330,7 +330,7 @@ TEST_F(RoomBrowserTest, ARoomMadeInTheBrowserHasAFilteredNameAndACleanedPlayerLi
   tap(alice, f[1]);
   clearField(alice, 6);
   type(alice, "\xD8\xAD\xD9\x85\xD8\xA7\xD8\xA7\xD8\xB1 Dunes");  // a listed insult with a doubled letter
-  ASSERT_TRUE(engine::GuiSystem::of(alice.device()).tapControl(ui::zelvan_strings::of(alice.device()).createRoomLabelText));
+  ASSERT_TRUE(engine::GuiSystem::of(alice.device()).tapControl(strings::zelvan_strings::of(alice.device()).createRoomLabelText));
   ASSERT_TRUE(h.until([&] { return alice.rt().inRoom(); }));
   EXPECT_EQ(alice.rt().currentRoom()->name(), " O_o Dunes");
   EXPECT_EQ(alice.rt().currentRoom()->maxPlayers(), 3);
@@ -370,7 +370,7 @@ TEST_F(zelvanNetworkManagerTest, LosingTheServiceGoesBackToTheMenuWithTheNoticeA
   ASSERT_TRUE(h.untilSpawned({&alice, &bob}));
 
   // Bob asks to go back (the settings window's main-menu button): no lost-connection notice.
-  ui::PlayerSettingsManager::instance(bob.device())->moveToLandingScene(true);
+  scenes::PlayerSettingsManager::instance(bob.device())->moveToLandingScene(true);
   ASSERT_TRUE(h.until([&] { return !bob.town->activeSelf(); }));
   EXPECT_TRUE(bob.landing->activeSelf());
   EXPECT_EQ(bob.account->connectionLostNotices, 0);
@@ -397,7 +397,7 @@ TEST_F(zelvanNetworkManagerTest, GoingBackWithNoConnectionToEndStillLeavesTheTow
   alice.landing->setActive(false);
   h.stepFor(3);
   ASSERT_FALSE(alice.rt().connected());
-  ui::PlayerSettingsManager::instance(alice.device())->moveToLandingScene(true);
+  scenes::PlayerSettingsManager::instance(alice.device())->moveToLandingScene(true);
   h.stepFor(3);
   EXPECT_FALSE(alice.town->activeSelf());
   EXPECT_TRUE(alice.landing->activeSelf());
@@ -409,12 +409,12 @@ TEST_F(zelvanNetworkManagerTest, LosingTheInternetInARoomLeavesItAsAFailure) {
   TownPhone& alice = h.addTownPhone("alice", {"2-1-1-17"});
   h.enterTown(alice, 2);
   ASSERT_TRUE(h.untilSpawned({&alice}));
-  ui::PlayerSettingsManager::shared(alice.device()).isSettingOn = true;  // the settings window is open
+  scenes::PlayerSettingsManager::shared(alice.device()).isSettingOn = true;  // the settings window is open
   alice.device().setInternetReachable(false);
   ASSERT_TRUE(h.until([&] { return !alice.town->activeSelf(); }));
   EXPECT_TRUE(alice.landing->activeSelf());
   EXPECT_EQ(alice.account->connectionLostNotices, 1);
-  EXPECT_FALSE(ui::PlayerSettingsManager::shared(alice.device()).isSettingOn);
+  EXPECT_FALSE(scenes::PlayerSettingsManager::shared(alice.device()).isSettingOn);
 }
 
 TEST_F(zelvanNetworkManagerTest, ResumingOutsideARoomGoesBackToTheMenu) {
@@ -447,10 +447,10 @@ TEST(zelvanNetworkManagerRules, JoinAndLeaveNoticesFollowTheLanguagesWordOrder) 
   TownHarness h;
   TownPhone& p = h.addTownPhone("sam", {});
   auto& m = p.manager();
-  const auto& s = ui::zelvan_strings::of(p.device());
+  const auto& s = strings::zelvan_strings::of(p.device());
   EXPECT_EQ(m.constructJoinedLeftRooomMsg(true, "sam"), "sam " + s.joinedRoom);
   EXPECT_EQ(m.constructJoinedLeftRooomMsg(false, "sam"), "sam " + s.leftRoom);
-  ui::zelvan_strings_loader::Shared& tag = p.device().global<ui::zelvan_strings_loader::Shared>();
+  strings::zelvan_strings_loader::Shared& tag = p.device().global<strings::zelvan_strings_loader::Shared>();
   tag.choosenLanguage = "Arabic";
   EXPECT_EQ(m.constructJoinedLeftRooomMsg(true, "sam"), s.joinedRoom + "sam");
   EXPECT_EQ(m.constructJoinedLeftRooomMsg(false, "sam"), s.leftRoom + " sam");

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "shop/TarvexCatalog.h"
-#include "ui/zelvan_strings.h"
+#include "catalog/TarvexCatalog.h"
+#include "strings/zelvan_strings.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -21,10 +21,10 @@ int main(int argc, char** argv) {
   }
   std::stringstream text;
   text << in.rdbuf();
-  const ui::zelvan_strings strings;
-  auto read = shop::TarvexCatalog::read(text.str(), strings);
+  const strings::zelvan_strings strings;
+  auto read = catalog::TarvexCatalog::read(text.str(), strings);
   auto errors = std::move(read.errors);
-  for (auto& e : shop::TarvexCatalog::check(read.products)) errors.push_back(std::move(e));
+  for (auto& e : catalog::TarvexCatalog::check(read.products)) errors.push_back(std::move(e));
   for (const auto& e : errors) std::fprintf(stderr, "%s: %s\n", argv[1], e.c_str());
   return errors.empty() ? 0 : 1;
 }

@@ -1,4 +1,4 @@
-#include "TownGenerator.h"
+#include "tools/town/TownGenerator.h"
 
 #include <cmath>
 #include <sstream>

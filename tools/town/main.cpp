@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "TownGenerator.h"
+#include "tools/town/TownGenerator.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

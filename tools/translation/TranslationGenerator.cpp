@@ -2,13 +2,13 @@
 
 #include <fmt/format.h>
 
-#include "ui/zelvan_strings.h"
-#include "ui/zelvan_strings_loader.h"
+#include "strings/zelvan_strings.h"
+#include "strings/zelvan_strings_loader.h"
 
 namespace tools::translation {
 
-using ui::zelvan_strings;
-using ui::zelvan_strings_loader;
+using strings::zelvan_strings;
+using strings::zelvan_strings_loader;
 
 std::string formatLine(std::string_view key, std::string_view value) {
   const std::string head = std::string(key) + ",";

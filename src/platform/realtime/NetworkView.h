@@ -21,7 +21,7 @@
 #include "engine/core/Component.h"
 #include "platform/realtime/Player.h"
 #include "platform/realtime/RealtimeListener.h"
-#include "platform/realtime/protocol/Messages.h"
+#include "protocol/realtime/Messages.h"
 
 namespace engine {
 class GameObject;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/realtime/protocol/Value.h"
+#include "protocol/realtime/Value.h"
 
 namespace realtime {
 

@@ -11,7 +11,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"
-#include "platform/realtime/protocol/Enet.h"
+#include "protocol/realtime/Enet.h"
 
 namespace realtime {
 
@@ -192,6 +192,7 @@ bool RealtimeClient::joinLobby(const std::string& name) {
     return false;
   }
   state_ = ClientState::JoiningLobby;
+  awaitAnswer(pr::MessageType::JoinLobby);
   queue(pr::JoinLobby{.lobby = name});
   return true;
 }
@@ -209,6 +210,7 @@ bool RealtimeClient::canRequestRoom() const {
 bool RealtimeClient::joinRandomRoom(const std::string& lobby) {
   if (!canRequestRoom() || !pr::validName(lobby, true)) return false;
   state_ = ClientState::Joining;
+  awaitAnswer(pr::MessageType::JoinRandomRoom);
   queue(pr::JoinRandomRoom{.lobby = lobby.empty() && inLobby_ ? lobby_ : lobby,
                            .playerProperties = localOutside_.properties});
   return true;
@@ -221,6 +223,7 @@ bool RealtimeClient::joinRoom(const std::string& name) {
     return false;
   }
   state_ = ClientState::Joining;
+  awaitAnswer(pr::MessageType::JoinRoom);
   queue(pr::JoinRoom{.name = name, .playerProperties = localOutside_.properties});
   return true;
 }
@@ -232,6 +235,7 @@ bool RealtimeClient::createRoom(const std::string& name, const RoomOptions& opti
     return false;
   }
   state_ = ClientState::Joining;
+  awaitAnswer(pr::MessageType::CreateRoom);
   queue(pr::CreateRoom{.name = name,
                        .lobby = lobby.empty() && inLobby_ ? lobby_ : lobby,
                        .options = options,
@@ -239,9 +243,68 @@ bool RealtimeClient::createRoom(const std::string& name, const RoomOptions& opti
   return true;
 }
 
+void RealtimeClient::awaitAnswer(pr::MessageType request) {
+  awaited_ = request;
+  awaitedSince_ = device_.clock().now();
+}
+
+void RealtimeClient::checkRequestTimeout(double now) {
+  const bool waiting = state_ == ClientState::Joining || state_ == ClientState::JoiningLobby ||
+                       state_ == ClientState::Leaving;
+  if (!waiting || !connected_ || dispatchPaused_ || now - awaitedSince_ < settings_.requestTimeoutMs / 1000.0) return;
+  const pr::MessageType request = awaited_;
+  device_.log().warn("room service: no answer to {} within {} ms", pr::messageName(request), settings_.requestTimeoutMs);
+  // The answer may still come: one that comes within another time-out is known for what it is.
+  lateAnswers_.push_back({answerKind(request), now + settings_.requestTimeoutMs / 1000.0});
+  switch (state_) {
+    case ClientState::JoiningLobby:
+      state_ = ClientState::ConnectedToMaster;  // the room manager asks again, as after any change into it
+      break;
+    case ClientState::Leaving: {
+      const bool wasInRoom = room_.has_value();
+      if (room_) leaveRoomLocally();
+      state_ = ClientState::ConnectedToMaster;
+      if (wasInRoom) report([](RealtimeListener& l) { l.onLeftRoom(); });
+      report([](RealtimeListener& l) { l.onConnectedToMaster(); });
+      break;
+    }
+    default:
+      state_ = inLobby_ ? ClientState::JoinedLobby : ClientState::ConnectedToMaster;
+      switch (request) {
+        case pr::MessageType::CreateRoom:
+          report([](RealtimeListener& l) { l.onCreateRoomFailed(pr::Reason::TimedOut); });
+          break;
+        case pr::MessageType::JoinRoom:
+          report([](RealtimeListener& l) { l.onJoinRoomFailed(pr::Reason::TimedOut); });
+          break;
+        default:
+          report([](RealtimeListener& l) { l.onJoinRandomFailed(pr::Reason::TimedOut); });
+          break;
+      }
+  }
+}
+
+pr::MessageType RealtimeClient::answerKind(pr::MessageType request) {
+  // The three room requests share their answers (a room, or a refusal of one of them).
+  const bool room = request == pr::MessageType::CreateRoom || request == pr::MessageType::JoinRoom ||
+                    request == pr::MessageType::JoinRandomRoom;
+  return room ? pr::MessageType::JoinRoom : request;
+}
+
+bool RealtimeClient::lateAnswer(pr::MessageType request) {
+  const double now = device_.clock().now();
+  std::erase_if(lateAnswers_, [&](const LateAnswer& a) { return a.until < now; });
+  const pr::MessageType kind = answerKind(request);
+  auto it = std::find_if(lateAnswers_.begin(), lateAnswers_.end(), [&](const LateAnswer& a) { return a.kind == kind; });
+  if (it == lateAnswers_.end()) return false;
+  lateAnswers_.erase(it);
+  return true;
+}
+
 bool RealtimeClient::leaveRoom() {
   if (!room_ || state_ != ClientState::Joined) return false;
   state_ = ClientState::Leaving;
+  awaitAnswer(pr::MessageType::LeaveRoom);
   queue(pr::LeaveRoom{});
   return true;
 }
@@ -587,6 +650,7 @@ void RealtimeClient::service() {
     pausedSince_ = -1;
   }
 
+  checkRequestTimeout(now);
   if (!dispatchPaused_ && room_ && state_ == ClientState::Joined && now + kRateSlack >= nextSerialize_) {
     writeStreams();
     nextSerialize_ = now + 1.0 / serializationRate_;
@@ -659,6 +723,7 @@ void RealtimeClient::dispatch() {
 }
 
 void RealtimeClient::connectionEnded(const ConnectionEnded& end) {
+  lateAnswers_.clear();
   const bool wasInLobby = inLobby_;
   const bool wasInRoom = room_.has_value();
   if (room_) leaveRoomLocally();
@@ -699,6 +764,7 @@ void RealtimeClient::on(const pr::Welcome& m) {
 }
 
 void RealtimeClient::on(const pr::LobbyJoined& m) {
+  if (state_ != ClientState::JoiningLobby) lateAnswer(pr::MessageType::JoinLobby);  // late, but it counts: in the lobby
   inLobby_ = true;
   lobby_ = m.lobby;
   roomList_.clear();
@@ -731,6 +797,11 @@ void RealtimeClient::on(const pr::RoomList& m) {
 void RealtimeClient::on(const pr::OperationFailed& m) {
   const bool roomRequest = m.operation == pr::MessageType::CreateRoom || m.operation == pr::MessageType::JoinRoom ||
                            m.operation == pr::MessageType::JoinRandomRoom;
+  if ((roomRequest || m.operation == pr::MessageType::JoinLobby) && lateAnswer(m.operation)) {
+    device_.log().info("room service: {} refused after its time-out ({})", pr::messageName(m.operation),
+                       pr::reasonName(m.reason));
+    return;
+  }
   // A room request may fail in the ordinary way; anything else refused is a fault here.
   device_.log().log(roomRequest ? spdlog::level::info : spdlog::level::warn, "room service: {} refused: {}",
                     pr::messageName(m.operation), pr::reasonName(m.reason));
@@ -759,6 +830,20 @@ void RealtimeClient::on(const pr::OperationFailed& m) {
 }
 
 void RealtimeClient::on(const pr::RoomJoined& m) {
+  // The answer to a request that timed out, or to none: nobody waits for this room, so leave it.
+  if (lateAnswer(pr::MessageType::JoinRoom) || state_ != ClientState::Joining) {
+    device_.log().info("room service: joined room '{}' after the request timed out; leaving it", m.name);
+    lateAnswers_.push_back({pr::MessageType::LeaveRoom, device_.clock().now() + settings_.requestTimeoutMs / 1000.0});
+    queue(pr::LeaveRoom{});
+    // Joining took it out of its lobby, on the service's side.
+    if (inLobby_) {
+      inLobby_ = false;
+      roomList_.clear();
+      if (state_ == ClientState::JoinedLobby) state_ = ClientState::ConnectedToMaster;
+      report([](RealtimeListener& l) { l.onLeftLobby(); });
+    }
+    return;
+  }
   inLobby_ = false;  // the server took this client out of its lobby
   roomList_.clear();
   Room room;
@@ -781,6 +866,7 @@ void RealtimeClient::on(const pr::RoomJoined& m) {
 }
 
 void RealtimeClient::on(const pr::RoomLeft&) {
+  if (state_ != ClientState::Leaving && lateAnswer(pr::MessageType::LeaveRoom)) return;  // a late leave, or of a room joined too late
   const bool wasInRoom = room_.has_value();
   if (room_) leaveRoomLocally();
   if (state_ != ClientState::Leaving) return;

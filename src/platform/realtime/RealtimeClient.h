@@ -28,7 +28,7 @@
 #include "platform/realtime/Player.h"
 #include "platform/realtime/RealtimeListener.h"
 #include "platform/realtime/Room.h"
-#include "platform/realtime/protocol/Messages.h"
+#include "protocol/realtime/Messages.h"
 
 typedef struct _ENetHost ENetHost;
 typedef struct _ENetPeer ENetPeer;
@@ -51,6 +51,9 @@ struct ClientSettings {
   uint16_t port = 5055;
   uint32_t connectTimeoutMs = 10000;  ///< an attempt with no answer this long fails
   uint32_t timeoutMs = 10000;         ///< a connection whose server stops answering this long is lost
+  // A lobby or room request with no answer this long fails (a room request reports TimedOut,
+  // a lobby join goes back to ConnectedToMaster, a leave leaves here).
+  uint32_t requestTimeoutMs = 10000;
 
   // client.rooms_host, client.rooms_port.
   static ClientSettings fromConfig(const engine::Config& config);
@@ -261,6 +264,12 @@ class RealtimeClient : public engine::Subsystem {
   void closeHost();
   int32_t freeViewId(const Pending& pending);
   bool canRequestRoom() const;
+  // A lobby or room request went out: its answer is awaited from now.
+  void awaitAnswer(protocol::MessageType request);
+  void checkRequestTimeout(double now);
+  // True (once) for an answer that belongs to a request that already timed out.
+  bool lateAnswer(protocol::MessageType request);
+  static protocol::MessageType answerKind(protocol::MessageType request);
 
   engine::Device& device_;
   ClientSettings settings_;
@@ -299,6 +308,14 @@ class RealtimeClient : public engine::Subsystem {
   Pending* pending_ = nullptr;
 
   std::vector<ListenerEntry> listeners_;
+
+  protocol::MessageType awaited_ = protocol::MessageType::JoinLobby;  ///< the lobby or room request under way
+  double awaitedSince_ = 0;           ///< clock time it was sent
+  struct LateAnswer {
+    protocol::MessageType kind;  ///< JoinLobby, JoinRoom (any room request) or LeaveRoom
+    double until;                ///< clock time after which it is no longer expected
+  };
+  std::deque<LateAnswer> lateAnswers_;  ///< answers to timed-out requests, in the order they were asked
 };
 
 }  // namespace realtime

@@ -4,8 +4,8 @@
 // is paused. Override the ones you need.
 #include "platform/realtime/ClientState.h"
 #include "platform/realtime/Player.h"
-#include "platform/realtime/protocol/Reason.h"
-#include "platform/realtime/protocol/StateStream.h"
+#include "protocol/realtime/Reason.h"
+#include "protocol/realtime/StateStream.h"
 
 namespace realtime {
 

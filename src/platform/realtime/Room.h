@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/realtime/Player.h"
-#include "platform/realtime/protocol/Messages.h"
+#include "protocol/realtime/Messages.h"
 
 namespace realtime {
 

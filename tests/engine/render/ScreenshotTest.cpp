@@ -2,7 +2,6 @@
 // pixel by pixel. Each case starts its own Xvfb; without one the cases skip.
 #include <gtest/gtest.h>
 
-#include "XvfbDisplay.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/gui/Canvas.h"
@@ -17,9 +16,10 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/TextMesh.h"
-#include "engine/render/TrailRenderer.h"
 #include "engine/render/Texture.h"
+#include "engine/render/TrailRenderer.h"
 #include "support/TestSupport.h"
+#include "support/XvfbDisplay.h"
 
 using namespace engine;
 

@@ -11,8 +11,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"
-#include "platform/realtime/RawPeer.h"
-#include "platform/realtime/RoomsHarness.h"
+#include "support/RawPeer.h"
+#include "support/RoomsHarness.h"
 
 using namespace realtimetest;
 using realtime::NetworkView;

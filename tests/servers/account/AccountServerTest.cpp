@@ -4,11 +4,11 @@
 
 #include <thread>
 
-#include "AccountServerFixture.h"
-#include "account/protocol/ServerRequestMessage.h"
-#include "account/protocol/ServerResponseMessageVersion.h"
 #include "platform/crypto/AesCbc.h"
+#include "protocol/account/ServerRequestMessage.h"
+#include "protocol/account/ServerResponseMessageVersion.h"
 #include "protocol/ticket/IdentityTicket.h"
+#include "support/AccountServerFixture.h"
 
 namespace accounttest {
 namespace {

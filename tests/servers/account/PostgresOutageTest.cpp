@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "AccountServerFixture.h"
+#include "support/AccountServerFixture.h"
 
 namespace accounttest {
 namespace {

@@ -10,8 +10,8 @@
 #include <atomic>
 #include <thread>
 
-#include "AccountServerFixture.h"
 #include "servers/account/Schema.h"
+#include "support/AccountServerFixture.h"
 #include "support/Postgres.h"
 #include "support/TestSupport.h"
 

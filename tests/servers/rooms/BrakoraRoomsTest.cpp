@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
-#include "platform/realtime/RoomsHarness.h"
 #include "support/Process.h"
+#include "support/RoomsHarness.h"
 #include "support/TestSupport.h"
 
 using namespace realtimetest;

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/realtime/RawPeer.h"
-#include "platform/realtime/RoomsHarness.h"
 #include "support/EnetConnect.h"
+#include "support/RawPeer.h"
+#include "support/RoomsHarness.h"
 
 using namespace realtimetest;
 namespace pr = realtime::protocol;
@@ -102,8 +102,11 @@ TEST(RoomServerLimits, ConnectionsThatNeverSayHelloMakeRoomForPlayersAndGoAtThei
     return std::all_of(silent.begin(), silent.end(), [](const auto& s) { return s->disconnected || !s->connected; }) &&
            h.server().stats().ungreeted == 0;
   }, 20));
-  for (const auto& s : silent)
-    if (s->connected) EXPECT_EQ(s->disconnectReason, pr::Reason::TimedOut);
+  for (const auto& s : silent) {
+    if (s->connected) {
+      EXPECT_EQ(s->disconnectReason, pr::Reason::TimedOut);
+    }
+  }
   EXPECT_TRUE(ann.rt().connected()) << "the player stays";
 }
 

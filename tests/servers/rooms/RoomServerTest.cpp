@@ -7,10 +7,10 @@
 
 #include "engine/base/Config.h"
 #include "engine/core/Scene.h"
-#include "platform/realtime/RawPeer.h"
-#include "platform/realtime/RoomsHarness.h"
-#include "platform/realtime/protocol/Messages.h"
+#include "protocol/realtime/Messages.h"
 #include "protocol/ticket/SignedTicket.h"
+#include "support/RawPeer.h"
+#include "support/RoomsHarness.h"
 #include "support/TestSupport.h"
 
 using namespace realtimetest;

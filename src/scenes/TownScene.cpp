@@ -1,0 +1,91 @@
+#include "scenes/TownScene.h"
+
+#include <nlohmann/json.hpp>
+
+#include "driving/DrivingGround.h"
+#include "engine/core/Device.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+#include "engine/gui/Button.h"
+#include "engine/gui/Text.h"
+#include "rooms/AccountDriverLink.h"
+#include "rooms/RoomComponents.h"
+#include "scenes/KeepAliveObjectHolder.h"
+#include "scenes/MainScene.h"
+#include "scenes/NetworkGuiScript.h"
+#include "scenes/UiTownComponents.h"
+#include "screens/UiBuilder.h"
+#include "shop/ShopComponents.h"
+#include "strings/zelvan_strings.h"
+
+namespace scenes {
+
+using B = screens::UiBuilder;
+
+namespace {
+
+template <class F>
+void onClick(engine::Button* button, engine::Ref<NetworkGuiScript> script, F handler) {
+  button->onClick.addListener([script, handler] {
+    if (NetworkGuiScript* s = script.get()) (s->*handler)();
+  });
+}
+
+void buildLandingMenu(engine::Device& device, engine::GameObject* panel) {
+  const strings::zelvan_strings& s = strings::zelvan_strings::of(device);
+  auto* script = panel->addComponent<NetworkGuiScript>();
+  const engine::Ref<NetworkGuiScript> ref(script);
+  engine::Text* caption = nullptr;
+  // The two ways into a room, side by side.
+  script->chooseRoomButton = B::button(panel, "chooseRoomButton", s.chooseRoomString, B::at({0.5f, 1}, {-225, 0}, {420, 84}),
+                                       B::kButtonQuiet, &caption, 32);
+  script->chooseRoomButtonTextIphone = caption;
+  onClick(script->chooseRoomButton.get(), ref, &NetworkGuiScript::chooseRoomGuiEventButton);
+  script->RandomRoomButton = B::button(panel, "RandomRoomButton", s.nearestRoomString, B::at({0.5f, 1}, {225, 0}, {420, 84}),
+                                       B::kButton, &caption, 32);
+  script->randomRoomButtonTextIphone = caption;
+  onClick(script->RandomRoomButton.get(), ref, &NetworkGuiScript::randomRoomGuiEventButton);
+
+  // The maker's pages and the tutorial, in a row below.
+  script->visitBrakoraOnIphone = B::text(panel, "visitBrakoraOn", s.visitBrakoraOn, B::at({0.5f, 0}, {0, 64}, {900, 30}), 20,
+                                         false, engine::TextAnchor::MiddleCenter, B::kTextMuted);
+  struct Link {
+    const char* name;
+    const char* label;
+    void (NetworkGuiScript::*handler)();
+  };
+  const Link links[] = {{"ourWebsiteLinkButton", "www", &NetworkGuiScript::ourWebsiteLinkGuiEventButton},
+                        {"twitterLinkButton", "Twitter", &NetworkGuiScript::twitterLinkGuiEventButton},
+                        {"instagramLinkButton", "Instagram", &NetworkGuiScript::instagramLinkGuiEventButton},
+                        {"facebookLinkButton", "Facebook", &NetworkGuiScript::facebookLinkGuiEventButton},
+                        {"youTubeLinkButton", "YouTube", &NetworkGuiScript::youTubeLinkGuiEventButton},
+                        {"tutorialButton", "?", &NetworkGuiScript::showTutorialView}};
+  float x = -375;
+  for (const Link& l : links) {
+    onClick(B::button(panel, l.name, l.label, B::at({0.5f, 0}, {x, 6}, {140, 48}), B::kButtonQuiet, nullptr, 20), ref,
+            l.handler);
+    x += 150;
+  }
+}
+
+}  // namespace
+
+void TownScene::registerComponentTypes() {
+  driving::registerDrivingContentTypes();  // the engine's types, the room service's and the cars'
+  rooms::registerRoomComponents();
+  registerUiTownComponents();
+  shop::registerShopComponents();
+}
+
+void TownScene::build(engine::Device& device) {
+  registerComponentTypes();
+  if (!rooms::AccountLink::of(device))
+    rooms::AccountLink::install(device, std::make_shared<rooms::AccountDriverLink>(device));
+  if (engine::GameObject* town = MainScene::townRoot(device))
+    device.scenes().build(nlohmann::json{{"template", "CrossRoadsSceneObjects"}}, town);
+  if (engine::GameObject* panel = MainScene::networkPanel(device)) buildLandingMenu(device, panel);
+  device.world().createObject("KeepAliveObjectHolder")->addComponent<KeepAliveObjectHolder>();
+  device.world().createObject("CarModObjectManager")->addComponent<CarModObjectManager>();
+}
+
+}  // namespace scenes

@@ -1,0 +1,19 @@
+#pragma once
+// The town's part of the main scene, made by MainScene::build before it switches its roots on:
+// the town (CrossRoadsSceneObjects) under the town root, the landing menu's room buttons, tutorial
+// button and page links in the menu's network panel, the single-instance holders, and the town's
+// link to the account driver.
+namespace engine {
+class Device;
+}
+
+namespace scenes {
+
+class TownScene {
+ public:
+  static void build(engine::Device& device);
+  // The component types of the town's content (the template descriptions name them).
+  static void registerComponentTypes();
+};
+
+}  // namespace scenes

@@ -1,0 +1,17 @@
+#include "scenes/UiTownComponents.h"
+
+#include "engine/core/Scene.h"
+#include "scenes/KeepAliveObjectHolder.h"
+#include "scenes/LoaderScene.h"
+#include "scenes/PlayerSettingsManager.h"
+
+namespace scenes {
+
+void registerUiTownComponents() {
+  engine::ComponentTypes::add<LoaderScene>();
+  engine::ComponentTypes::add<KeepAliveObjectHolder>();
+  engine::ComponentTypes::add<CarModObjectManager>();
+  engine::ComponentTypes::add<PlayerSettingsManager>();
+}
+
+}  // namespace scenes

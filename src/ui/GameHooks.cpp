@@ -1,9 +1,0 @@
-#include "ui/GameHooks.h"
-
-#include "engine/core/Device.h"
-
-namespace ui {
-
-GameHooks& GameHooks::of(engine::Device& device) { return device.global<GameHooks>(); }
-
-}  // namespace ui

@@ -1,8 +1,0 @@
-#pragma once
-// The component types of the town's scene flow, by name for content descriptions.
-
-namespace ui {
-
-void registerUiTownComponents();
-
-}  // namespace ui
