@@ -25,7 +25,7 @@ struct ServerRequestMessage {
   }
 
   std::string toJson() const;
-  // Throws ProtocolError for a text that is not this record.
+  // Throws ProtocolError for a text that is not this record (a null field included).
   static ServerRequestMessage fromJson(std::string_view text);
 
   bool operator==(const ServerRequestMessage&) const = default;

@@ -261,6 +261,21 @@ TEST_P(AccountServerTest, TheVersionAnswerCarriesTheSwitches) {
   EXPECT_EQ(server->post("/version", "rec=%zz").status, 400u);
 }
 
+TEST_P(AccountServerTest, ANullInAStoreIsAWrongTypeNotAZero) {
+  auto server = startServer();
+  GameClient c = playing(*server, "Null1");
+  UserInformationSentSerializable record;
+  record.userName = "Null1";
+  record.coin = 50;
+  ASSERT_EQ(c.set(record), "1");
+  c.sendRaw(server->codec().encode(R"({"reqID":0,"msg":"{\"userName\":\"Null1\",\"coin\":null}"})"));
+  EXPECT_TRUE(c.closedByServer(5s));
+  EXPECT_TRUE(server->waitForLog("'coin'", 3s)) << server->log();
+  GameClient again = server->connect();
+  const std::string reply = getWhenFree(again, "Null1");
+  EXPECT_EQ(account::UserInformationSerializable::fromJson(reply).coin, 50) << "nothing stored: " << reply;
+}
+
 TEST_P(AccountServerTest, BadInputClosesOnlyThatConnection) {
   auto server = startServer({"io_timeout = 1"});
   GameClient bystander = playing(*server, "Calm1");
