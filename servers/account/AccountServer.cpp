@@ -89,16 +89,25 @@ void AccountServer::start() {
     return std::make_unique<GameListener>(contexts, tcp::endpoint(address, options_.gamePort), game,
                                           options_.maxConnections);
   });
+  // The HTTPS endpoints have threads of their own: a flood of TLS handshakes (each costs a
+  // millisecond or more of CPU) must not delay the game socket's connections.
+  std::vector<asio::io_context*> httpsContexts;
+  for (int i = 0; i < options_.httpsThreads; ++i) {
+    contexts_.push_back(std::make_unique<asio::io_context>(1));
+    guards_.push_back(asio::make_work_guard(*contexts_.back()));
+    httpsContexts.push_back(contexts_.back().get());
+  }
   std::map<std::string, HttpsEndpoint::Handler> versionRoutes{
       {kVersionPath, versionHandler(*storage_, codec_->cipher(), *db_, log_)}};
   https_.push_back(binding("version endpoint", options_.versionPort, [&] {
-    return std::make_unique<HttpsEndpoint>(*contexts.front(), *tls_, tcp::endpoint(address, options_.versionPort),
-                                           std::move(versionRoutes), log_, options_.timeouts.io);
+    return std::make_unique<HttpsEndpoint>(httpsContexts, *tls_, tcp::endpoint(address, options_.versionPort),
+                                           std::move(versionRoutes), log_, options_.timeouts.io,
+                                           options_.maxHttpsConnections);
   }));
   for (auto& [port, routes] : extraEndpoints_) {
     https_.push_back(binding("https endpoint", port, [&] {
-      return std::make_unique<HttpsEndpoint>(*contexts.front(), *tls_, tcp::endpoint(address, port), std::move(routes),
-                                             log_, options_.timeouts.io);
+      return std::make_unique<HttpsEndpoint>(httpsContexts, *tls_, tcp::endpoint(address, port), std::move(routes),
+                                             log_, options_.timeouts.io, options_.maxHttpsConnections);
     }));
   }
 

@@ -50,6 +50,9 @@ ServerOptions ServerOptions::fromConfig(const engine::Config& c) {
   o.nodeId = c.string("account.node_id", hostName() + ":" + std::to_string(o.gamePort));
   o.nodeLeaseSeconds = std::chrono::duration<double>(seconds(c, "account.node_lease", 15)).count();
   o.ioThreads = positive(c, "account.io_threads", o.ioThreads);
+  o.httpsThreads = positive(c, "account.https_threads", o.httpsThreads);
+  o.maxHttpsConnections =
+      static_cast<size_t>(positive(c, "account.max_https_connections", static_cast<int>(o.maxHttpsConnections)));
   o.dbThreads = positive(c, "account.db_threads", o.dbThreads);
   o.dbConnections = positive(c, "account.db_connections", o.dbConnections);
   o.maxConnections = static_cast<size_t>(positive(c, "account.max_connections", static_cast<int>(o.maxConnections)));

@@ -21,7 +21,9 @@ struct ServerOptions {
   GameTimeouts timeouts;                ///< account.idle_timeout, idle_timeout_extended, io_timeout (s)
   std::string nodeId;                   ///< account.node_id; default: host name and game port
   double nodeLeaseSeconds = 15;         ///< account.node_lease: a node silent this long loses its players
-  int ioThreads = 4;                    ///< account.io_threads
+  int ioThreads = 4;                    ///< account.io_threads: the game socket's
+  int httpsThreads = 2;                 ///< account.https_threads: the HTTPS endpoints' own
+  size_t maxHttpsConnections = 1000;    ///< account.max_https_connections: per endpoint; more are closed at once
   int dbThreads = 48;                   ///< account.db_threads: threads for blocking database calls
   int dbConnections = 16;               ///< account.db_connections: most reading (SQLite) or all (PostgreSQL)
   size_t maxConnections = 20000;        ///< account.max_connections

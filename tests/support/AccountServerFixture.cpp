@@ -135,15 +135,20 @@ int AccountServerFixture::admin(const std::vector<std::string>& words, std::stri
 }
 
 HttpsAnswer AccountServerFixture::post(const std::string& target, const std::string& body, const std::string& method) const {
+  return httpsPost(env_.caFile, env_.versionPort, target, body, method);
+}
+
+HttpsAnswer httpsPost(const std::filesystem::path& caFile, uint16_t port, const std::string& target,
+                      const std::string& body, const std::string& method) {
   asio::io_context io;
   asio::ssl::context tls(asio::ssl::context::tls_client);
-  tls.load_verify_file(env_.caFile.string());
+  tls.load_verify_file(caFile.string());
   tls.set_verify_mode(asio::ssl::verify_peer);
   beast::ssl_stream<beast::tcp_stream> stream(io, tls);
   stream.set_verify_callback(asio::ssl::host_name_verification("127.0.0.1"));
   beast::get_lowest_layer(stream).expires_after(std::chrono::seconds(10));
   beast::get_lowest_layer(stream).connect(
-      asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), env_.versionPort));
+      asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
   stream.handshake(asio::ssl::stream_base::client);
   http::request<http::string_body> req{http::string_to_verb(method), target, 11};
   req.set(http::field::host, "127.0.0.1");

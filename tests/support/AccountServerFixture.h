@@ -24,6 +24,9 @@ struct HttpsAnswer {
   unsigned status = 0;
   std::string body;
 };
+// One HTTPS request to 127.0.0.1:`port`, the server's certificate checked against `caFile`.
+HttpsAnswer httpsPost(const std::filesystem::path& caFile, uint16_t port, const std::string& target,
+                      const std::string& body, const std::string& method = "POST");
 
 class AccountServerFixture {
  public:
