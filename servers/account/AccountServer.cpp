@@ -1,5 +1,7 @@
 #include "servers/account/AccountServer.h"
 
+#include <sys/resource.h>
+
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/post.hpp>
 
@@ -55,8 +57,31 @@ auto binding(const char* what, uint16_t port, F&& f) {
 }
 }  // namespace
 
+void AccountServer::fitToDescriptors() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return;
+  const size_t open = static_cast<size_t>(limit.rlim_cur);
+  // Database connections, the listening sockets, logs and files, with room to spare.
+  const size_t spare = 64 + static_cast<size_t>(options_.dbConnections);
+  const size_t endpoints = 1 + extraEndpoints_.size();
+  if (open < spare + 64)
+    throw std::runtime_error("the process may open only " + std::to_string(open) + " descriptors; it needs " +
+                             std::to_string(spare + 64) + " or more");
+  const size_t available = open - spare;
+  if (options_.maxConnections + endpoints * options_.maxHttpsConnections <= available) return;
+  // The HTTPS endpoints take at most a quarter of what is left, the game socket the rest: a
+  // server that runs out of descriptors turns real players away at accept.
+  const size_t https = std::min(options_.maxHttpsConnections, std::max<size_t>(1, available / 4 / endpoints));
+  const size_t game = std::min(options_.maxConnections, available - endpoints * https);
+  log_->warn("the process may open {} descriptors: account.max_connections {} -> {}, account.max_https_connections {} -> {}",
+             open, options_.maxConnections, game, options_.maxHttpsConnections, https);
+  options_.maxConnections = game;
+  options_.maxHttpsConnections = https;
+}
+
 void AccountServer::start() {
   const auto address = listenAddress(options_.listen);
+  fitToDescriptors();
   if (options_.roomTicketKey.empty())
     throw std::runtime_error("keys.room_ticket_key is missing: run brakora-setup on the configuration's folder to add it");
   codec_ = std::make_unique<account::FrameCodec>(platform::AesCbc(options_.keys.aesKey, options_.keys.aesIv));
@@ -87,7 +112,7 @@ void AccountServer::start() {
   game.maxFrameBytes = options_.maxFrameBytes;
   game_ = binding("game socket", options_.gamePort, [&] {
     return std::make_unique<GameListener>(contexts, tcp::endpoint(address, options_.gamePort), game,
-                                          options_.maxConnections);
+                                          options_.maxConnections, options_.maxConnectionsPerAddress);
   });
   // The HTTPS endpoints have threads of their own: a flood of TLS handshakes (each costs a
   // millisecond or more of CPU) must not delay the game socket's connections.

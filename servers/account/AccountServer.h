@@ -52,6 +52,8 @@ class AccountServer {
   size_t connections() const { return game_ ? game_->connections() : 0; }
 
  private:
+  // Lowers the connection limits to what the process may open (RLIMIT_NOFILE), with a log line.
+  void fitToDescriptors();
   void renewLease();
 
   ServerOptions options_;

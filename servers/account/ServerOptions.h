@@ -26,7 +26,8 @@ struct ServerOptions {
   size_t maxHttpsConnections = 1000;    ///< account.max_https_connections: per endpoint; more are closed at once
   int dbThreads = 48;                   ///< account.db_threads: threads for blocking database calls
   int dbConnections = 16;               ///< account.db_connections: most reading (SQLite) or all (PostgreSQL)
-  size_t maxConnections = 20000;        ///< account.max_connections
+  size_t maxConnections = 20000;        ///< account.max_connections (lowered to what the process may open)
+  size_t maxConnectionsPerAddress = 64; ///< account.max_connections_per_address
   size_t maxFrameBytes = 64 * 1024;
   std::string logLevel = "info";        ///< account.log_level
   engine::Keys keys;

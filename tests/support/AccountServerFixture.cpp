@@ -100,9 +100,14 @@ void AccountServerFixture::start() {
   // clients must find it where it was).
   for (int attempt = 0;; ++attempt) {
     const auto logFile = dir_->path() / ("account-" + std::to_string(++starts_) + ".log");
-    server_ = std::make_unique<testsupport::Process>(testsupport::binDir() / "brakora-account",
-                                                     std::vector<std::string>{"--config", env_.configFile.string()},
-                                                     logFile);
+    const std::filesystem::path program = testsupport::binDir() / "brakora-account";
+    std::vector<std::string> args{"--config", env_.configFile.string()};
+    if (descriptorLimit_) {
+      args.insert(args.begin(), {"--nofile=" + std::to_string(descriptorLimit_), program.string()});
+      server_ = std::make_unique<testsupport::Process>("/usr/bin/prlimit", args, logFile);
+    } else {
+      server_ = std::make_unique<testsupport::Process>(program, args, logFile);
+    }
     if (server_->waitForLog("brakora-account listening", std::chrono::seconds(30))) {
       started_ = true;
       return;

@@ -35,6 +35,8 @@ class AccountServerFixture {
   ~AccountServerFixture();
 
   void start();
+  // The next start runs the server with at most `count` open descriptors (through prlimit).
+  void limitDescriptors(size_t count) { descriptorLimit_ = count; }
   void kill9();   // SIGKILL, no clean-up at all
   int stop();     // SIGTERM; the exit code
   bool running() { return server_ && server_->running(); }
@@ -67,6 +69,7 @@ class AccountServerFixture {
   account::FrameCodec codec_;
   std::unique_ptr<testsupport::Process> server_;
   int starts_ = 0;
+  size_t descriptorLimit_ = 0;
   bool started_ = false;  ///< once: later starts are restarts on the same ports
 };
 

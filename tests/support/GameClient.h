@@ -23,7 +23,8 @@ class ConnectionClosed : public std::runtime_error {
 
 class GameClient {
  public:
-  GameClient(uint16_t port, const account::FrameCodec& codec);
+  // `from`: the local address to connect from (any 127.x.y.z stands for another host).
+  GameClient(uint16_t port, const account::FrameCodec& codec, const char* from = nullptr);
   ~GameClient();
   GameClient(GameClient&& other) noexcept;
   GameClient(const GameClient&) = delete;

@@ -187,6 +187,47 @@ TEST_P(AccountServerTest, ARoomTicketIsForThePlayerThisConnectionHoldsAndNoOneEl
   EXPECT_EQ(other.roomTicket("Sami1"), "2");
 }
 
+TEST_P(AccountServerTest, OneAddressHoldsItsShareAndAFullServerMakesRoomForAPlayer) {
+  auto server = startServer({"max_connections = 6", "max_connections_per_address = 3"});
+  const uint16_t port = server->env().gamePort;
+  const auto& codec = server->codec();
+  // One host: its fourth connection is closed at once.
+  std::vector<GameClient> crowd;
+  for (int i = 0; i < 4; ++i) crowd.emplace_back(port, codec, "127.0.0.2");
+  EXPECT_TRUE(crowd[3].closedByServer(5s));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(crowd[i].heartbeat(), '0') << i;
+  // A player in play and two connections that only send heartbeats fill the server.
+  GameClient player = playing(*server, "Room1");
+  GameClient idleA(port, codec, "127.0.0.3"), idleB(port, codec, "127.0.0.4");
+  EXPECT_EQ(idleA.heartbeat(), '0');
+  EXPECT_EQ(idleB.heartbeat(), '0');
+  // Full: the connection longest without a request that holds no player makes room.
+  GameClient late(port, codec, "127.0.0.5");
+  EXPECT_EQ(late.claim("Late1"), "1");
+  EXPECT_TRUE(crowd[0].closedByServer(5s));
+  EXPECT_EQ(player.set(sent("Room1", 0)), "1") << "the player keeps playing";
+  EXPECT_EQ(idleA.heartbeat(), '0');
+}
+
+TEST_P(AccountServerTest, TheConnectionLimitStaysBelowWhatTheProcessMayOpen) {
+  auto server = std::make_unique<AccountServerFixture>(GetParam());
+  server->limitDescriptors(400);
+  server->start();
+  EXPECT_TRUE(server->waitForLog("account.max_connections 20000 -> ")) << server->log();
+  // More idle connections than the process could ever hold, from hosts of their own.
+  std::vector<GameClient> idle;
+  for (int i = 0; i < 360; ++i) {
+    idle.emplace_back(server->env().gamePort, server->codec(), ("127.0.2." + std::to_string(i / 30 + 1)).c_str());
+    if (i % 30 == 29) {
+      EXPECT_NO_THROW(idle.back().heartbeat()) << i;  // each new one is answered
+    }
+  }
+  GameClient player = server->connect();
+  EXPECT_EQ(player.claim("Open1"), "1");
+  EXPECT_EQ(player.getRecord("Open1").userName, "Open1");
+  EXPECT_EQ(server->log().find("Too many open files"), std::string::npos) << server->log();
+}
+
 TEST_P(AccountServerTest, AStoreForAnotherUsernameIsRefused) {
   auto server = startServer();
   GameClient alice = playing(*server, "Alice1");
