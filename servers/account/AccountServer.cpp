@@ -91,6 +91,7 @@ void AccountServer::start() {
   so.connections = options_.dbConnections;
   storage_ = openStorage(options_.db, so);
   log_->info("storage {} (schema version {})", storage_->describe(), storage_->schemaVersion());
+  const auto registeredAt = std::chrono::steady_clock::now();
   storage_->registerNode(options_.nodeId, options_.nodeLeaseSeconds);
   presence_ = std::make_unique<PresenceRegistry>(*storage_, options_.nodeId);
   service_ = std::make_unique<AccountService>(*storage_, *presence_, log_, options_.roomTicketKey);
@@ -141,7 +142,16 @@ void AccountServer::start() {
   game_->start();
   for (auto& h : https_) h->start();
   leaseTimer_ = std::make_unique<asio::steady_timer>(*contexts.front());
+  lapseTimer_ = std::make_unique<asio::steady_timer>(*contexts.front());
+  {
+    const auto lease = std::chrono::duration<double>(options_.nodeLeaseSeconds);
+    const auto margin = std::min<std::chrono::duration<double>>(std::chrono::seconds(1), lease / 10);
+    leaseUntil_ = (registeredAt + std::chrono::duration_cast<std::chrono::steady_clock::duration>(lease - margin))
+                      .time_since_epoch()
+                      .count();
+  }
   renewLease();
+  watchLease();
   log_->info("brakora-account listening: game {}:{}, version https://{}:{}{}, node {}", options_.listen,
              game_->port(), options_.listen, options_.versionPort, kVersionPath, options_.nodeId);
 }
@@ -153,14 +163,49 @@ void AccountServer::renewLease() {
   leaseTimer_->expires_after(std::chrono::duration_cast<std::chrono::milliseconds>(period));
   leaseTimer_->async_wait([this](const boost::system::error_code& ec) {
     if (ec) return;
-    asio::post(*db_, [this] {
-      try {
-        storage_->renewNode(options_.nodeId, options_.nodeLeaseSeconds);
-      } catch (const std::exception& e) {
-        log_->error("node lease not renewed: {}", e.what());
-      }
-    });
+    // One renewal at a time: a call that hangs on the database is not joined by more.
+    if (!renewing_.exchange(true)) asio::post(*db_, [this] { renewNow(); });
     renewLease();
+  });
+}
+
+void AccountServer::renewNow() {
+  const auto asked = std::chrono::steady_clock::now();
+  try {
+    // After a lapse every player of this node was let go: registering again clears the rows
+    // their sessions could not remove while the database was away.
+    if (leaseHeld_) storage_->renewNode(options_.nodeId, options_.nodeLeaseSeconds);
+    else storage_->registerNode(options_.nodeId, options_.nodeLeaseSeconds);
+    // The lease runs from the database's clock at the call, which is no earlier than `asked`;
+    // this node counts it as over a little before the others may.
+    const auto lease = std::chrono::duration<double>(options_.nodeLeaseSeconds);
+    const auto margin = std::min<std::chrono::duration<double>>(std::chrono::seconds(1), lease / 10);
+    leaseUntil_ = (asked + std::chrono::duration_cast<std::chrono::steady_clock::duration>(lease - margin))
+                      .time_since_epoch()
+                      .count();
+    if (!leaseHeld_.exchange(true)) {
+      service_->setLeaseHeld(true);
+      log_->warn("node lease held again: this node serves players again");
+    }
+  } catch (const std::exception& e) {
+    log_->error("node lease not renewed: {}", e.what());
+  }
+  renewing_ = false;
+}
+
+void AccountServer::watchLease() {
+  const auto period = std::chrono::duration<double>(std::min(0.25, options_.nodeLeaseSeconds / 20));
+  lapseTimer_->expires_after(std::chrono::duration_cast<std::chrono::milliseconds>(period));
+  lapseTimer_->async_wait([this](const boost::system::error_code& ec) {
+    if (ec) return;
+    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+    if (leaseHeld_ && now > leaseUntil_.load() && leaseHeld_.exchange(false)) {
+      // The other nodes may take this node's players from now on: it stops acting for them.
+      service_->setLeaseHeld(false);
+      log_->error("node lease lapsed: ending this node's players' sessions until it holds a lease again");
+      game_->closePlayerSessions("node lease lapsed");
+    }
+    watchLease();
   });
 }
 
@@ -169,7 +214,10 @@ void AccountServer::stop() {
   started_ = false;
   game_->stop();
   for (auto& h : https_) h->stop();
-  asio::post(leaseTimer_->get_executor(), [this] { leaseTimer_->cancel(); });
+  asio::post(leaseTimer_->get_executor(), [this] {
+    leaseTimer_->cancel();
+    lapseTimer_->cancel();
+  });
   // Each connection gives its username up as it ends; wait a little for them.
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
   while (game_->connections() > 0 && std::chrono::steady_clock::now() < until)

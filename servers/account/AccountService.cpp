@@ -27,6 +27,7 @@ std::string AccountService::createUser(std::string_view userName) {
 }
 
 std::string AccountService::roomTicket(const SessionState& session, std::string_view userName) {
+  if (!leaseHeld_) return std::string(reply::kServerError);
   if (session.inPlay.empty() || session.inPlay != userName) {
     log_->warn("session {}: room ticket for '{}' refused: this connection {}", session.id, loggable(userName),
                session.inPlay.empty() ? "holds no player" : "plays '" + session.inPlay + "'");
@@ -43,6 +44,10 @@ std::string AccountService::roomTicket(const SessionState& session, std::string_
 std::string AccountService::getPlayerData(SessionState& session, std::string_view userName) {
   // A name that could never have been claimed is not looked up at all.
   if (!isAcceptableUsername(userName)) return std::string(reply::kNoSuchPlayer);
+  if (!leaseHeld_) {
+    log_->warn("session {}: fetch of '{}' refused: this node's lease lapsed", session.id, userName);
+    return std::string(reply::kServerError);
+  }
   try {
     auto record = storage_.loadPlayer(userName);
     if (!record) {
@@ -80,7 +85,7 @@ std::string AccountService::getPlayerData(SessionState& session, std::string_vie
 }
 
 std::optional<std::string> AccountService::getPlayerDataQuickly(SessionState& session, std::string_view userName) {
-  if (!storage_.quickReads() || session.inPlay.empty() || session.inPlay != userName) return std::nullopt;
+  if (!leaseHeld_ || !storage_.quickReads() || session.inPlay.empty() || session.inPlay != userName) return std::nullopt;
   try {
     const auto record = storage_.loadPlayer(userName);
     if (!record || record->banned) return std::nullopt;  // the full path says so and gives the name up
@@ -93,6 +98,10 @@ std::optional<std::string> AccountService::getPlayerDataQuickly(SessionState& se
 
 std::optional<std::string> AccountService::refuseStore(const SessionState& session,
                                                        const account::UserInformationSentSerializable& record) {
+  if (!leaseHeld_) {
+    log_->warn("session {}: store for '{}' refused: this node's lease lapsed", session.id, loggable(record.userName));
+    return std::string(reply::kServerError);
+  }
   if (!session.inPlay.empty() && record.userName == session.inPlay) return std::nullopt;
   log_->warn("session {}: store for '{}' refused: this connection {}", session.id, loggable(record.userName),
              session.inPlay.empty() ? "fetched no player" : "plays '" + session.inPlay + "'");

@@ -3,6 +3,7 @@
 // record (and put the username in play for the asking connection), store a record. Every call
 // blocks on the database, so the socket runs them on the database threads; each answers the
 // reply text for the client and never throws.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -46,6 +47,10 @@ class AccountService {
   std::string storeReply(SessionState& session, const account::UserInformationSentSerializable& record,
                          std::exception_ptr error, const StoreOutcome& outcome);
   Storage& storage() { return storage_; }
+  // While the node's lease is lapsed it acts for no player: fetches, stores and tickets are
+  // answered "0" (the client closes and tries again).
+  void setLeaseHeld(bool held) { leaseHeld_ = held; }
+  bool leaseHeld() const { return leaseHeld_; }
   // The connection is gone: its username leaves play.
   void endSession(SessionState& session);
 
@@ -54,6 +59,7 @@ class AccountService {
   PresenceRegistry& presence_;
   std::shared_ptr<spdlog::logger> log_;
   std::vector<uint8_t> roomTicketKey_;
+  std::atomic<bool> leaseHeld_{true};
 };
 
 }  // namespace accountserver

@@ -39,6 +39,16 @@ void GameListener::stop() {
   for (auto& s : live) s->close("server stopping");
 }
 
+void GameListener::closePlayerSessions(const std::string& reason) {
+  std::vector<std::shared_ptr<GameSession>> playing;
+  {
+    std::lock_guard lock(mutex_);
+    for (auto& [id, weak] : sessions_)
+      if (auto s = weak.lock(); s && s->holdsPlayer()) playing.push_back(std::move(s));
+  }
+  for (auto& s : playing) s->close(reason);
+}
+
 size_t GameListener::connections() const {
   std::lock_guard lock(mutex_);
   return sessions_.size();

@@ -31,6 +31,8 @@ class GameListener {
   // Stops accepting and closes every connection; they end on their own threads.
   void stop();
   size_t connections() const;
+  // Closes every connection that holds a player in play (the node's lease lapsed).
+  void closePlayerSessions(const std::string& reason);
   uint16_t port() const { return port_; }
 
  private:

@@ -210,6 +210,11 @@ asio::awaitable<bool> GameSession::handle(account::Frame& frame, std::string& re
   busy_ = false;
   holdsPlayer_ = !state_.inPlay.empty();
   co_await send(context_.codec->encode(answer));
+  if (holdsPlayer_ && !service.leaseHeld()) {
+    // A fetch that was under way when the lease lapsed: the player is let go all the same.
+    reason = "node lease lapsed";
+    co_return false;
+  }
   co_return true;
 }
 
