@@ -94,7 +94,8 @@ void AccountServer::start() {
   const auto registeredAt = std::chrono::steady_clock::now();
   storage_->registerNode(options_.nodeId, options_.nodeLeaseSeconds);
   presence_ = std::make_unique<PresenceRegistry>(*storage_, options_.nodeId);
-  service_ = std::make_unique<AccountService>(*storage_, *presence_, log_, options_.roomTicketKey);
+  service_ = std::make_unique<AccountService>(*storage_, *presence_, log_, options_.roomTicketKey,
+                                              Prices::fromFile(options_.catalog));
 
   db_ = std::make_unique<asio::thread_pool>(static_cast<size_t>(options_.dbThreads));
   std::vector<asio::io_context*> contexts;

@@ -77,6 +77,7 @@ std::string AccountService::getPlayerData(SessionState& session, std::string_vie
       if (!record) return std::string(reply::kServerError);
     }
     session.revision = record->revision;
+    session.basis = *record;
     return record->toSerializable(serverTime()).toJson();
   } catch (const std::exception& e) {
     log_->error("session {}: fetch of '{}' failed: {}", session.id, userName, e.what());
@@ -90,6 +91,7 @@ std::optional<std::string> AccountService::getPlayerDataQuickly(SessionState& se
     const auto record = storage_.loadPlayer(userName);
     if (!record || record->banned) return std::nullopt;  // the full path says so and gives the name up
     session.revision = record->revision;
+    session.basis = *record;
     return record->toSerializable(serverTime()).toJson();
   } catch (const std::exception&) {
     return std::nullopt;  // the full path reports it
@@ -102,7 +104,13 @@ std::optional<std::string> AccountService::refuseStore(const SessionState& sessi
     log_->warn("session {}: store for '{}' refused: this node's lease lapsed", session.id, loggable(record.userName));
     return std::string(reply::kServerError);
   }
-  if (!session.inPlay.empty() && record.userName == session.inPlay) return std::nullopt;
+  if (!session.inPlay.empty() && record.userName == session.inPlay) {
+    if (auto why = storeOutOfBounds(session.basis, record, serverTime(), prices_)) {
+      log_->warn("session {}: store for '{}' refused: {}", session.id, record.userName, *why);
+      return std::string(reply::kTryAgainLater);
+    }
+    return std::nullopt;
+  }
   log_->warn("session {}: store for '{}' refused: this connection {}", session.id, loggable(record.userName),
              session.inPlay.empty() ? "fetched no player" : "plays '" + session.inPlay + "'");
   return std::string(reply::kRefused);
@@ -119,10 +127,16 @@ std::string AccountService::storeReply(SessionState& session, const account::Use
     return std::string(reply::kServerError);
   }
   switch (outcome.result) {
-    case StoreResult::Stored:
+    case StoreResult::Stored: {
       session.revision = outcome.revision;
+      PlayerRecord& b = session.basis;
+      b.coin = record.coin, b.ruby = record.ruby, b.lastTimeKicked = record.lastTimeKicked, b.rep = record.rep;
+      b.driftMax = record.driftMax, b.equipedProducts = record.equipedProducts, b.boughtProducts = record.boughtProducts;
+      b.revision = outcome.revision;
+      b.storedAt = serverTime();
       log_->debug("session {}: '{}' stored", session.id, record.userName);
       return std::string(reply::kStored);
+    }
     case StoreResult::Stale:
       log_->info("session {}: store for '{}' refused for now: the record changed since it was fetched", session.id,
                  record.userName);

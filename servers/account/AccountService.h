@@ -16,6 +16,7 @@
 #include "protocol/account/UserInformationSentSerializable.h"
 #include "servers/account/PresenceRegistry.h"
 #include "servers/account/Storage.h"
+#include "servers/account/StoreBounds.h"
 
 namespace accountserver {
 
@@ -24,13 +25,18 @@ struct SessionState {
   int64_t id = 0;
   std::string inPlay;     ///< the username this connection fetched and holds; empty: none
   int64_t revision = 0;   ///< the revision of that record as this connection last saw it
+  PlayerRecord basis;     ///< that record, as the server last stored it: what a store is measured against
 };
 
 class AccountService {
  public:
   AccountService(Storage& storage, PresenceRegistry& presence, std::shared_ptr<spdlog::logger> log,
-                 std::vector<uint8_t> roomTicketKey)
-      : storage_(storage), presence_(presence), log_(std::move(log)), roomTicketKey_(std::move(roomTicketKey)) {}
+                 std::vector<uint8_t> roomTicketKey, Prices prices)
+      : storage_(storage),
+        presence_(presence),
+        log_(std::move(log)),
+        roomTicketKey_(std::move(roomTicketKey)),
+        prices_(std::move(prices)) {}
 
   std::string createUser(std::string_view userName);
   // An identity ticket for the room service, for the player this connection holds in play (and
@@ -42,7 +48,8 @@ class AccountService {
   std::optional<std::string> getPlayerDataQuickly(SessionState& session, std::string_view userName);
   std::string setPlayerData(SessionState& session, const account::UserInformationSentSerializable& record);
   // setPlayerData in two halves, for a store that completes on its own (Storage::storesAsync):
-  // the reply when the store is refused before any writing, then the reply for its outcome.
+  // the reply when the store is refused before any writing (another player's, or beyond what
+  // play can have changed since the last store: "3", try again), then the reply for its outcome.
   std::optional<std::string> refuseStore(const SessionState& session, const account::UserInformationSentSerializable& record);
   std::string storeReply(SessionState& session, const account::UserInformationSentSerializable& record,
                          std::exception_ptr error, const StoreOutcome& outcome);
@@ -59,6 +66,7 @@ class AccountService {
   PresenceRegistry& presence_;
   std::shared_ptr<spdlog::logger> log_;
   std::vector<uint8_t> roomTicketKey_;
+  Prices prices_;
   std::atomic<bool> leaseHeld_{true};
 };
 

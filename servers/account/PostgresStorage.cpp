@@ -23,11 +23,13 @@ constexpr Statement kClaim{"claim",
                            "extract(epoch from clock_timestamp())) ON CONFLICT DO NOTHING RETURNING 1"};
 constexpr Statement kLoad{"load",
                           "SELECT username, coin, ruby, rep, drift_max, daily_reps_give_away, last_time_kicked, "
-                          "banned, equiped_products, bought_products, revision FROM players WHERE username = $1"};
+                          "banned, equiped_products, bought_products, revision, "
+                          "CASE WHEN stored_at > 0 THEN stored_at ELSE created_at END FROM players WHERE username = $1"};
 constexpr Statement kStore{"store",
                            "UPDATE players SET coin = $2, ruby = $3, last_time_kicked = $4, rep = $5, drift_max = $6, "
                            "equiped_products = $7, bought_products = $8, revision = revision + 1, "
-                           "updated_at = extract(epoch from clock_timestamp()) "
+                           "updated_at = extract(epoch from clock_timestamp()), "
+                           "stored_at = extract(epoch from clock_timestamp()) "
                            "WHERE username = $1 AND revision = $9 AND NOT banned RETURNING revision"};
 constexpr Statement kRevision{"revision", "SELECT revision, banned FROM players WHERE username = $1"};
 constexpr Statement kBan{"ban",
@@ -258,6 +260,7 @@ std::optional<PlayerRecord> PostgresStorage::loadPlayer(std::string_view userNam
     r.equipedProducts = q.text(0, 8);
     r.boughtProducts = q.text(0, 9);
     r.revision = q.integer(0, 10);
+    r.storedAt = q.real(0, 11);
     return r;
   });
 }

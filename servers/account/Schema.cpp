@@ -58,6 +58,13 @@ constexpr Migration kMigrations[] = {
           session_id BIGINT NOT NULL,
           since DOUBLE PRECISION NOT NULL);
         CREATE INDEX presence_node ON presence (node_id);)"},
+    // Version 3: when a client last stored the record, apart from other writes (a ban, a credit
+    // of rubies): what a store may add is bounded by the play time since then.
+    {3,
+     R"(ALTER TABLE players ADD COLUMN stored_at REAL NOT NULL DEFAULT 0;
+        UPDATE players SET stored_at = updated_at;)",
+     R"(ALTER TABLE players ADD COLUMN stored_at DOUBLE PRECISION NOT NULL DEFAULT 0;
+        UPDATE players SET stored_at = updated_at;)"},
 };
 }  // namespace
 

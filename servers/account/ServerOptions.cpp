@@ -44,6 +44,7 @@ ServerOptions ServerOptions::fromConfig(const engine::Config& c) {
   o.db = c.string("account.db", o.db);
   o.tlsCert = c.path("account.tls_cert", "var/tls/server.crt");
   o.tlsKey = c.path("account.tls_key", "var/tls/server.key");
+  o.catalog = c.path("account.catalog", BRAKORA_SOURCE_DIR "/content/catalog/products.json");
   o.timeouts.idle = seconds(c, "account.idle_timeout", 30);
   o.timeouts.idleExtended = seconds(c, "account.idle_timeout_extended", 60);
   o.timeouts.io = seconds(c, "account.io_timeout", 10);

@@ -18,6 +18,7 @@ struct ServerOptions {
   std::string db = "sqlite:var/brakora.db";
   std::filesystem::path tlsCert;
   std::filesystem::path tlsKey;
+  std::filesystem::path catalog;        ///< account.catalog: the products and their prices
   GameTimeouts timeouts;                ///< account.idle_timeout, idle_timeout_extended, io_timeout (s)
   std::string nodeId;                   ///< account.node_id; default: host name and game port
   double nodeLeaseSeconds = 15;         ///< account.node_lease: a node silent this long loses its players

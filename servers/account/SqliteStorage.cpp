@@ -130,10 +130,11 @@ constexpr const char* kClaim =
     "ON CONFLICT DO NOTHING";
 constexpr const char* kLoad =
     "SELECT username, coin, ruby, rep, drift_max, daily_reps_give_away, last_time_kicked, banned, "
-    "equiped_products, bought_products, revision FROM players WHERE username = ?1";
+    "equiped_products, bought_products, revision, "
+    "CASE WHEN stored_at > 0 THEN stored_at ELSE created_at END FROM players WHERE username = ?1";
 constexpr const char* kStore =
     "UPDATE players SET coin = ?2, ruby = ?3, last_time_kicked = ?4, rep = ?5, drift_max = ?6, "
-    "equiped_products = ?7, bought_products = ?8, revision = revision + 1, updated_at = ?9 "
+    "equiped_products = ?7, bought_products = ?8, revision = revision + 1, updated_at = ?9, stored_at = ?9 "
     "WHERE username = ?1 AND revision = ?10 AND banned = 0";
 constexpr const char* kRevision = "SELECT revision, banned FROM players WHERE username = ?1";
 constexpr const char* kBan = "UPDATE players SET banned = ?2, updated_at = ?3 WHERE username = ?1";
@@ -371,6 +372,7 @@ std::optional<PlayerRecord> SqliteStorage::loadPlayer(std::string_view userName)
     r.equipedProducts = q.text(8);
     r.boughtProducts = q.text(9);
     r.revision = q.integer(10);
+    r.storedAt = q.real(11);
     return r;
   });
 }

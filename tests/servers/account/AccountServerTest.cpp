@@ -2,6 +2,7 @@
 // once on a PostgreSQL server of the test's own.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <thread>
 
 #include "platform/crypto/AesCbc.h"
@@ -41,16 +42,18 @@ class AccountServerTest : public ::testing::TestWithParam<Backend> {
     return reply;
   }
 
+  // A record as an honest client stores it a moment after its fetch: a few coins more, rubies
+  // spent on coins, a best drift, a kick, and the starter products (they cost nothing).
   static UserInformationSentSerializable sent(const std::string& name, int32_t coin) {
     UserInformationSentSerializable s;
     s.userName = name;
     s.coin = coin;
-    s.ruby = 12;
+    s.ruby = 0;
     s.lastTimeKicked = 1700000000.125;
-    s.rep = 3;
-    s.driftMax = 98765;
-    s.equipedProducts = "3-6-2-1,2-1-1-1";
-    s.boughtProducts = "3-6-2-1,3-1-2-1,2-1-1-1";
+    s.rep = 0;
+    s.driftMax = 9876;
+    s.equipedProducts = "3-6-2-1,2-1-1-2";
+    s.boughtProducts = "3-6-2-1,3-1-2-1,2-1-1-2";
     return s;
   }
 };
@@ -91,28 +94,28 @@ TEST_P(AccountServerTest, FetchStoreAndFetchAgain) {
   EXPECT_TRUE(fresh.equipedProducts.empty());
   EXPECT_NEAR(fresh.timeStamp, before, 60) << "the server's clock in seconds";
 
-  auto stored = sent("Drifter7", 150);
+  auto stored = sent("Drifter7", 100);
   stored.isUserBanned = true;  // a client can never ban (or unban) itself
   EXPECT_EQ(c.set(stored), "1");
   const auto back = c.getRecord("Drifter7");
-  EXPECT_EQ(back.coin, 150);
-  EXPECT_EQ(back.ruby, 12);
-  EXPECT_EQ(back.rep, 3);
-  EXPECT_EQ(back.driftMax, 98765);
+  EXPECT_EQ(back.coin, 100);
+  EXPECT_EQ(back.ruby, 0);
+  EXPECT_EQ(back.rep, 0);
+  EXPECT_EQ(back.driftMax, 9876);
   EXPECT_EQ(back.lastTimeKicked, 1700000000.125);
-  EXPECT_EQ(back.equipedProducts, "3-6-2-1,2-1-1-1");
-  EXPECT_EQ(back.boughtProducts, "3-6-2-1,3-1-2-1,2-1-1-1");
+  EXPECT_EQ(back.equipedProducts, "3-6-2-1,2-1-1-2");
+  EXPECT_EQ(back.boughtProducts, "3-6-2-1,3-1-2-1,2-1-1-2");
   EXPECT_FALSE(back.isUserBanned);
   EXPECT_GE(back.timeStamp, fresh.timeStamp);
 
   // The in-game sync: fetch, merge, store, over and over on one connection.
-  for (int32_t coin = 151; coin < 156; ++coin) {
+  for (int32_t coin = 101; coin < 106; ++coin) {
     ASSERT_GT(c.get("Drifter7").size(), 1u);
     ASSERT_EQ(c.set(sent("Drifter7", coin)), "1");
   }
   c.close();
   GameClient later = server->connect();
-  EXPECT_EQ(account::UserInformationSerializable::fromJson(getWhenFree(later, "Drifter7")).coin, 155);
+  EXPECT_EQ(account::UserInformationSerializable::fromJson(getWhenFree(later, "Drifter7")).coin, 105);
 }
 
 TEST_P(AccountServerTest, HeartbeatsAreAnsweredInOrderWithOneByte) {
@@ -232,8 +235,8 @@ TEST_P(AccountServerTest, AStoreForAnotherUsernameIsRefused) {
   auto server = startServer();
   GameClient alice = playing(*server, "Alice1");
   GameClient bob = playing(*server, "Bob1");
-  EXPECT_EQ(alice.set(sent("Bob1", 999999)), "2");
-  EXPECT_EQ(server->connect().set(sent("Bob1", 999999)), "2") << "a connection that fetched nobody stores nothing";
+  EXPECT_EQ(alice.set(sent("Bob1", 99)), "2");
+  EXPECT_EQ(server->connect().set(sent("Bob1", 99)), "2") << "a connection that fetched nobody stores nothing";
   EXPECT_EQ(bob.getRecord("Bob1").coin, 0);
   EXPECT_EQ(alice.set(sent("Alice1", 7)), "1") << "the refusal does not end the connection";
 }
@@ -302,6 +305,36 @@ TEST_P(AccountServerTest, TheVersionAnswerCarriesTheSwitches) {
   EXPECT_EQ(server->post("/version", "rec=%zz").status, 400u);
 }
 
+TEST_P(AccountServerTest, AStoreBeyondWhatPlayCanChangeIsRefusedLoggedAndNotApplied) {
+  auto server = startServer();
+  GameClient c = playing(*server, "Greedy1");
+  struct Attack {
+    const char* what;
+    void (*change)(UserInformationSentSerializable&);
+  };
+  const Attack attacks[] = {
+      {"every total at its largest",
+       [](auto& s) { s.coin = s.ruby = s.rep = s.driftMax = std::numeric_limits<int32_t>::max(); }},
+      {"a kick in the far future", [](auto& s) { s.lastTimeKicked = 1e308; }},
+      {"the smallest coin total", [](auto& s) { s.coin = std::numeric_limits<int32_t>::min(); }},
+      {"negative rubies", [](auto& s) { s.ruby = -5; }},
+      {"a car that was never paid for", [](auto& s) { s.boughtProducts += ",2-1-1-1"; }},
+  };
+  for (const Attack& a : attacks) {
+    auto s = sent("Greedy1", 0);
+    a.change(s);
+    EXPECT_EQ(c.set(s), "3") << a.what;
+  }
+  EXPECT_TRUE(server->waitForLog("store for 'Greedy1' refused")) << server->log();
+  const auto back = c.getRecord("Greedy1");
+  EXPECT_EQ(back.coin, 0);
+  EXPECT_EQ(back.ruby, 0);
+  EXPECT_EQ(back.rep, 0);
+  EXPECT_EQ(back.driftMax, 0);
+  EXPECT_EQ(back.lastTimeKicked, 0);
+  EXPECT_EQ(c.set(sent("Greedy1", 30)), "1") << "an honest store right after is taken";
+}
+
 TEST_P(AccountServerTest, ANullInAStoreIsAWrongTypeNotAZero) {
   auto server = startServer();
   GameClient c = playing(*server, "Null1");
@@ -361,8 +394,8 @@ TEST_P(AccountServerTest, ARecordAnsweredOneSurvivesKillNine) {
   ASSERT_NE(reply, "2") << "a restarted node holds none of its former players";
   const auto back = account::UserInformationSerializable::fromJson(reply);
   EXPECT_EQ(back.coin, 20);
-  EXPECT_EQ(back.driftMax, 98765);
-  EXPECT_EQ(back.boughtProducts, "3-6-2-1,3-1-2-1,2-1-1-1");
+  EXPECT_EQ(back.driftMax, 9876);
+  EXPECT_EQ(back.boughtProducts, "3-6-2-1,3-1-2-1,2-1-1-2");
 }
 
 TEST_P(AccountServerTest, ServersOnOneDatabaseShareWhoIsInPlay) {
