@@ -309,6 +309,9 @@ void UserInformationManager::connect() {
   options.host = config.string("client.game_server_host", "127.0.0.1");
   options.port = static_cast<uint16_t>(config.integer("client.game_server_port", AsynchronousClient::dataServerPort));
   options.replyTimeout = shared(device()).timings.reply;
+  // The client this one replaces goes for good, even with its connect attempts still pending:
+  // none of them may live on with a socket and a read loop of its own.
+  if (asyncClient) asyncClient->closeConnection("replaced by a new connection");
   const uint64_t generation = ++clientGeneration_;
   asyncClient = AsynchronousClient::create(device().io(), shared(device()).socket, *aes_, options,
                                            listenerFor(generation), device().logger());
@@ -361,7 +364,10 @@ void UserInformationManager::authCallBack(bool isSuccessful, const std::string& 
     return;
   }
   if (isSuccessful) {
-    if (!thread.empty()) userInformation = UserInformation::withUsername(thread);
+    // A fresh record for a new name; the same name (a reconnect) keeps its record, and with it
+    // the changes not yet synced.
+    if (!thread.empty() && (!userInformation || userInformation->userName != thread))
+      userInformation = UserInformation::withUsername(thread);
     syncPlayerData();
     return;
   }
@@ -440,7 +446,12 @@ engine::Routine UserInformationManager::responseGetAllUserInformation(std::strin
     co_return;
   }
   if (dataSent == "3") {
-    log().info("The game server has no player named '{}'", userInformation ? userInformation->userName : "");
+    // The name this device knows is not on the server (its database was reset, say): as for a
+    // player without a name, the username screen opens; nothing stored is changed by it.
+    log().warn("The game server has no player named '{}': asking for a username",
+               userInformation ? userInformation->userName : "");
+    userInformation = UserInformation{};
+    cannotAuthPlayer("");
     co_return;
   }
   UserInformationSerializable received;
@@ -502,7 +513,7 @@ void UserInformationManager::anotherPlayerAlreadyPlayingWithThisUsername() {
   if (shared(device()).checkingServerTimeOut) {
     log().info("'{}' is in play on another connection; waiting {} s for a stale one of ours to end",
                userInformation ? userInformation->userName : "", falsePositiveCheckTime);
-    startDriverRoutine(waitServerTimeOut());
+    sameUserWait_ = startDriverRoutine(waitServerTimeOut());
     return;
   }
   setAuthenticationStatus(AuthStatus::SameUserActive);
@@ -654,7 +665,8 @@ void UserInformationManager::answerTicketWaiters(const std::string& reply) {
 void UserInformationManager::closeCurrentConnection() {
   disablelifeCycleInitTimer();
   setConnectionState(ConnectionState::disconnected);
-  if (asyncClient && asyncClient->hasSocket() && asyncClient->socketConnected()) {
+  // A client whose connect is still pending is closed too, so that no attempt lives on.
+  if (asyncClient) {
     try {
       asyncClient->closeConnection("closed by the account driver");
     } catch (const std::exception& e) {
@@ -664,6 +676,9 @@ void UserInformationManager::closeCurrentConnection() {
 }
 
 void UserInformationManager::teardown(bool disconnectedFromServer) {
+  // A same-user wait under way ends here: it must not restart the life cycle behind the notice.
+  if (sameUserWait_ && device().routines().isRunning(sameUserWait_)) stopRoutine(sameUserWait_);
+  sameUserWait_ = {};
   closeCurrentConnection();
   if (ShopLink* shop = ShopLink::of(device())) shop->exitGetMoreDiamondsGUIEvent();
   screens::LoadingUIManager::hideIAPLoadingScreen(device());

@@ -186,6 +186,7 @@ class UserInformationManager : public engine::Component {
   std::optional<InFlight> inFlight_;
   std::vector<engine::RoutineHandle> routines_;
   engine::RoutineHandle versionRoutine_;
+  engine::RoutineHandle sameUserWait_;  ///< the wait for a stale connection of this player to end
   uint64_t clientGeneration_ = 0;
   std::vector<std::function<void(const std::string&)>> ticketWaiters_;
   bool ticketAsked_ = false;  ///< a ticket request is on the wire
