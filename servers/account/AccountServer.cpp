@@ -95,7 +95,7 @@ void AccountServer::start() {
   storage_->registerNode(options_.nodeId, options_.nodeLeaseSeconds);
   presence_ = std::make_unique<PresenceRegistry>(*storage_, options_.nodeId);
   service_ = std::make_unique<AccountService>(*storage_, *presence_, log_, options_.roomTicketKey,
-                                              Prices::fromFile(options_.catalog));
+                                              Prices::fromFile(options_.catalog), &metrics_);
 
   db_ = std::make_unique<asio::thread_pool>(static_cast<size_t>(options_.dbThreads));
   std::vector<asio::io_context*> contexts;
@@ -112,6 +112,7 @@ void AccountServer::start() {
   game.log = log_;
   game.timeouts = options_.timeouts;
   game.maxFrameBytes = options_.maxFrameBytes;
+  game.metrics = &metrics_;
   game_ = binding("game socket", options_.gamePort, [&] {
     return std::make_unique<GameListener>(contexts, tcp::endpoint(address, options_.gamePort), game,
                                           options_.maxConnections, options_.maxConnectionsPerAddress);
@@ -138,6 +139,7 @@ void AccountServer::start() {
     }));
   }
 
+  if (options_.metricsPort) metricsPage_ = std::make_unique<metrics::MetricsServer>(registry_, options_.listen, options_.metricsPort, log_);
   for (auto& c : contexts_) threads_.emplace_back([io = c.get()] { io->run(); });
   started_ = true;
   game_->start();
@@ -189,6 +191,7 @@ void AccountServer::renewNow() {
       log_->warn("node lease held again: this node serves players again");
     }
   } catch (const std::exception& e) {
+    metrics_.databaseError();
     log_->error("node lease not renewed: {}", e.what());
   }
   renewing_ = false;
@@ -233,6 +236,7 @@ void AccountServer::stop() {
   for (auto& t : threads_) t.join();
   threads_.clear();
   db_->join();
+  metricsPage_.reset();
   // Last, so that writes still queued report to executors that still exist.
   service_.reset();
   presence_.reset();

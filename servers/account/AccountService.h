@@ -14,6 +14,7 @@
 #include <spdlog/logger.h>
 
 #include "protocol/account/UserInformationSentSerializable.h"
+#include "servers/account/AccountMetrics.h"
 #include "servers/account/PresenceRegistry.h"
 #include "servers/account/Storage.h"
 #include "servers/account/StoreBounds.h"
@@ -31,12 +32,13 @@ struct SessionState {
 class AccountService {
  public:
   AccountService(Storage& storage, PresenceRegistry& presence, std::shared_ptr<spdlog::logger> log,
-                 std::vector<uint8_t> roomTicketKey, Prices prices)
+                 std::vector<uint8_t> roomTicketKey, Prices prices, AccountMetrics* metrics = nullptr)
       : storage_(storage),
         presence_(presence),
         log_(std::move(log)),
         roomTicketKey_(std::move(roomTicketKey)),
-        prices_(std::move(prices)) {}
+        prices_(std::move(prices)),
+        metrics_(metrics) {}
 
   std::string createUser(std::string_view userName);
   // An identity ticket for the room service, for the player this connection holds in play (and
@@ -68,6 +70,10 @@ class AccountService {
   std::vector<uint8_t> roomTicketKey_;
   Prices prices_;
   std::atomic<bool> leaseHeld_{true};
+  AccountMetrics* metrics_;
+  void databaseError() {
+    if (metrics_) metrics_->databaseError();
+  }
 };
 
 }  // namespace accountserver

@@ -59,6 +59,7 @@ ServerOptions ServerOptions::fromConfig(const engine::Config& c) {
   o.maxConnections = static_cast<size_t>(positive(c, "account.max_connections", static_cast<int>(o.maxConnections)));
   o.maxConnectionsPerAddress = static_cast<size_t>(
       positive(c, "account.max_connections_per_address", static_cast<int>(o.maxConnectionsPerAddress)));
+  if (c.has("account.metrics_port")) o.metricsPort = port(c, "account.metrics_port", 0);
   o.logLevel = c.string("account.log_level", o.logLevel);
   static const char* const kLevels[] = {"trace", "debug", "info", "warning", "error", "critical", "off"};
   if (std::find(std::begin(kLevels), std::end(kLevels), o.logLevel) == std::end(kLevels))

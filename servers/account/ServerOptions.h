@@ -31,6 +31,7 @@ struct ServerOptions {
   size_t maxConnectionsPerAddress = 64; ///< account.max_connections_per_address
   size_t maxFrameBytes = 64 * 1024;
   std::string logLevel = "info";        ///< account.log_level
+  uint16_t metricsPort = 0;             ///< account.metrics_port: HTTP port of the metrics page; 0: none
   engine::Keys keys;
   std::vector<uint8_t> roomTicketKey;   ///< keys.room_ticket_key: signs the room service's identity tickets
 

@@ -1,6 +1,7 @@
 #include "servers/rooms/Room.h"
 
 #include <algorithm>
+#include <chrono>
 #include <set>
 
 #include "servers/rooms/Lobby.h"
@@ -11,7 +12,14 @@ namespace roomserver {
 using namespace realtime::protocol;
 
 Room::Room(std::string name, Lobby& lobby, RoomOptions options, spdlog::logger& log, int32_t lastActor)
-    : name_(std::move(name)), lobby_(lobby), options_(options), log_(log), lastActor_(lastActor) {}
+    : name_(std::move(name)),
+      lobby_(lobby),
+      options_(options),
+      createdMs_(std::chrono::duration_cast<std::chrono::milliseconds>(
+                     std::chrono::system_clock::now().time_since_epoch())
+                     .count()),
+      log_(log),
+      lastActor_(lastActor) {}
 
 // The next id in turn that nobody in the room holds: a long-lived room goes round again instead
 // of running past the ids the protocol carries. A room holds at most 255 players, so one is free.

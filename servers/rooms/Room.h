@@ -27,6 +27,7 @@ class Room {
   const std::string& name() const { return name_; }
   Lobby& lobby() const { return lobby_; }
   const realtime::protocol::RoomOptions& options() const { return options_; }
+  int64_t createdMs() const { return createdMs_; }  ///< Unix time (ms) it was made
   size_t playerCount() const { return sessions_.size(); }
   // At its player limit, or (in a room whose ids end below that) with every actor id held.
   bool full() const {
@@ -82,6 +83,7 @@ class Room {
   std::string name_;
   Lobby& lobby_;
   realtime::protocol::RoomOptions options_;
+  int64_t createdMs_;
   spdlog::logger& log_;
   int32_t lastActor_;
   int32_t nextActor_ = 1;

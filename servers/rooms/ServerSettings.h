@@ -46,11 +46,24 @@ struct ServerSettings {
   int32_t lastActor = realtime::protocol::kMaxActor;
   // The templates a peer may instantiate (what content marks; tests add their own).
   std::set<std::string> networkTemplates = contentNetworkTemplates();
+  uint16_t metricsPort = 0;          ///< HTTP port of the Prometheus page; 0: none
+
+  // Several nodes as one service (empty directory: this node is alone, and takes no tickets).
+  std::string directory;             ///< "redis://HOST:PORT[/DB]" of the shared directory
+  std::string nodeId;                ///< this node's name in it (empty: public host and port)
+  std::string publicHost;            ///< the address clients are sent to (empty: listen)
+  uint16_t publicPort = 0;           ///< the port clients are sent to (0: the bound port)
+  std::vector<uint8_t> joinTicketKey;  ///< shared by every node; signs and checks join tickets
+  uint32_t ticketSeconds = 10;       ///< how long a join ticket holds
+  uint32_t directoryRefreshMs = 1000;  ///< how often the node writes its state and reads the others'
+  uint32_t directoryTtlMs = 3000;    ///< a node that stops writing leaves the directory after this
 
   // Keys: rooms.listen, rooms.port, rooms.max_peers, rooms.max_room_players,
   // rooms.peer_timeout_ms, rooms.messages_per_second, rooms.ticks_per_second,
   // rooms.lobby_joins_per_second, rooms.max_half_open, rooms.handshake_deadline_ms, rooms.max_ungreeted,
-  // rooms.hello_deadline_ms, rooms.max_peers_per_address.
+  // rooms.hello_deadline_ms, rooms.max_peers_per_address, rooms.metrics_port,
+  // rooms.directory, rooms.node_id, rooms.public_host, rooms.public_port, rooms.ticket_seconds,
+  // rooms.directory_refresh_ms, rooms.directory_ttl_ms, and keys.join_ticket_key with a directory.
   static ServerSettings fromConfig(const engine::Config& config);
 };
 

@@ -45,6 +45,7 @@ struct Session {
   Lobby* lobby = nullptr;
   Room* room = nullptr;
   int32_t actor = 0;  ///< in `room`
+  bool waiting = false;  ///< a room request waits for the directory's answer
   TokenBucket messages, ticks;
   TokenBucket lobbyJoins;  ///< each join sends the whole room list, so they have a rate of their own
   uint32_t badMessages = 0;

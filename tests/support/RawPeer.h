@@ -34,7 +34,7 @@ class RawPeer {
   void sendBytes(const std::vector<uint8_t>& bytes, bool reliable = true) {
     namespace pr = realtime::protocol;
     ENetPacket* p = enet_packet_create(bytes.data(), bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
-    enet_peer_send(peer_, reliable ? pr::kReliableChannel : pr::kStreamChannel, p);
+    if (enet_peer_send(peer_, reliable ? pr::kReliableChannel : pr::kStreamChannel, p) != 0) enet_packet_destroy(p);
     enet_host_flush(host_);
   }
   template <class M>

@@ -1,6 +1,7 @@
 #include "platform/realtime/RealtimeClient.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <enet/enet.h>
 #include <fmt/format.h>
@@ -97,29 +98,38 @@ bool RealtimeClient::connect(const std::string& appVersion) {
     inbox_.push_back(ConnectionEnded{ConnectionEnded::Kind::FailedToConnect, cause});
     return false;
   };
+  DisconnectCause cause{};
+  if (!openConnection(settings_.host, settings_.port, cause)) return failed(cause);
+  state_ = ClientState::ConnectingToMaster;
+  nextSend_ = 0;
+  device_.log().info("room service: connecting to {}:{} with app version {}", settings_.host, settings_.port,
+                     appVersion);
+  return true;
+}
+
+bool RealtimeClient::openConnection(const std::string& host, uint16_t port, DisconnectCause& cause) {
   ENetAddress address{};
-  if (enet_address_set_host(&address, settings_.host.c_str()) != 0) {
-    device_.log().warn("room service: cannot resolve '{}'", settings_.host);
-    return failed(DisconnectCause::AddressUnresolved);
+  if (enet_address_set_host(&address, host.c_str()) != 0) {
+    device_.log().warn("room service: cannot resolve '{}'", host);
+    cause = DisconnectCause::AddressUnresolved;
+    return false;
   }
-  address.port = settings_.port;
+  address.port = port;
   host_ = enet_host_create(nullptr, 1, pr::kChannelCount, 0, 0);
   if (!host_) {
     device_.log().error("room service: cannot open a UDP socket");
-    return failed(DisconnectCause::SocketUnavailable);
+    cause = DisconnectCause::SocketUnavailable;
+    return false;
   }
   host_->maximumPacketSize = kMaxServerPacketBytes;
   peer_ = enet_host_connect(host_, &address, pr::kChannelCount, pr::kProtocolVersion);
   if (!peer_) {
     closeHost();
     device_.log().error("room service: cannot start a connection");
-    return failed(DisconnectCause::SocketUnavailable);
+    cause = DisconnectCause::SocketUnavailable;
+    return false;
   }
   enet_peer_timeout(peer_, 0, settings_.connectTimeoutMs, settings_.connectTimeoutMs);
-  state_ = ClientState::ConnectingToMaster;
-  nextSend_ = 0;
-  device_.log().info("room service: connecting to {}:{} with app version {}", settings_.host, settings_.port,
-                     appVersion);
   return true;
 }
 
@@ -672,6 +682,7 @@ void RealtimeClient::pumpNetwork() {
             pr::Hello{.appVersion = appVersion_, .nickname = nickname_, .userId = userId_, .ticket = identityTicket_});
         enet_peer_send(peer_, pr::kReliableChannel,
                        enet_packet_create(hello.data(), hello.size(), ENET_PACKET_FLAG_RELIABLE));
+        if (redirect_) sendRedirectJoin();
         enet_host_flush(host_);
         break;
       }
@@ -690,7 +701,10 @@ void RealtimeClient::pumpNetwork() {
       }
       case ENET_EVENT_TYPE_DISCONNECT: {
         ConnectionEnded end{ConnectionEnded::Kind::ConnectionFailed, causeOf(event.data)};
-        if (!welcomed_) {
+        if (redirect_ && !disconnectRequested_) {
+          // The way to the room's node failed: the player, who was connected, lost the service.
+          redirect_.reset();
+        } else if (!welcomed_) {
           end.kind = ConnectionEnded::Kind::FailedToConnect;
         } else if (disconnectRequested_) {
           end = {ConnectionEnded::Kind::Disconnected, requestedCause_};
@@ -731,6 +745,8 @@ void RealtimeClient::connectionEnded(const ConnectionEnded& end) {
   roomList_.clear();
   connected_ = false;
   disconnectRequested_ = false;
+  redirect_.reset();
+  quietLobby_ = false;
   state_ = ClientState::Disconnected;
   device_.log().info("room service: connection ended ({})", disconnectCauseName(end.cause));
   if (wasInRoom) report([](RealtimeListener& l) { l.onLeftRoom(); });
@@ -753,6 +769,10 @@ void RealtimeClient::handle(pr::ServerMessage& message) {
 }
 
 void RealtimeClient::on(const pr::Welcome& m) {
+  if (redirect_) {  // on the room's node: the join went with the hello
+    if (!m.userId.empty()) userId_ = m.userId;
+    return;
+  }
   connected_ = true;
   if (!m.userId.empty()) userId_ = m.userId;
   localOutside_.userId = userId_;
@@ -767,8 +787,9 @@ void RealtimeClient::on(const pr::LobbyJoined& m) {
   if (state_ != ClientState::JoiningLobby) lateAnswer(pr::MessageType::JoinLobby);  // late, but it counts: in the lobby
   inLobby_ = true;
   lobby_ = m.lobby;
-  roomList_.clear();
   if (state_ == ClientState::JoiningLobby || state_ == ClientState::ConnectedToMaster) state_ = ClientState::JoinedLobby;
+  if (std::exchange(quietLobby_, false)) return;  // the same lobby, on another node
+  roomList_.clear();
   report([](RealtimeListener& l) { l.onJoinedLobby(); });
 }
 
@@ -795,21 +816,23 @@ void RealtimeClient::on(const pr::RoomList& m) {
 }
 
 void RealtimeClient::on(const pr::OperationFailed& m) {
-  const bool roomRequest = m.operation == pr::MessageType::CreateRoom || m.operation == pr::MessageType::JoinRoom ||
-                           m.operation == pr::MessageType::JoinRandomRoom;
-  if ((roomRequest || m.operation == pr::MessageType::JoinLobby) && lateAnswer(m.operation)) {
-    device_.log().info("room service: {} refused after its time-out ({})", pr::messageName(m.operation),
+  // On another node, the failure is the failure of the request that was sent there.
+  const pr::MessageType operation = redirect_ ? redirectFailed(m.operation) : m.operation;
+  const bool roomRequest = operation == pr::MessageType::CreateRoom || operation == pr::MessageType::JoinRoom ||
+                           operation == pr::MessageType::JoinRandomRoom;
+  if ((roomRequest || operation == pr::MessageType::JoinLobby) && lateAnswer(operation)) {
+    device_.log().info("room service: {} refused after its time-out ({})", pr::messageName(operation),
                        pr::reasonName(m.reason));
     return;
   }
   // A room request may fail in the ordinary way; anything else refused is a fault here.
   device_.log().log(roomRequest ? spdlog::level::info : spdlog::level::warn, "room service: {} refused: {}",
-                    pr::messageName(m.operation), pr::reasonName(m.reason));
+                    pr::messageName(operation), pr::reasonName(m.reason));
   const bool joining = state_ == ClientState::Joining;
   auto back = [&] {
     if (joining) state_ = inLobby_ ? ClientState::JoinedLobby : ClientState::ConnectedToMaster;
   };
-  switch (m.operation) {
+  switch (operation) {
     case pr::MessageType::CreateRoom:
       back();
       report([&](RealtimeListener& l) { l.onCreateRoomFailed(m.reason); });
@@ -830,6 +853,7 @@ void RealtimeClient::on(const pr::OperationFailed& m) {
 }
 
 void RealtimeClient::on(const pr::RoomJoined& m) {
+  redirect_.reset();
   // The answer to a request that timed out, or to none: nobody waits for this room, so leave it.
   if (lateAnswer(pr::MessageType::JoinRoom) || state_ != ClientState::Joining) {
     device_.log().info("room service: joined room '{}' after the request timed out; leaving it", m.name);
@@ -960,6 +984,10 @@ void RealtimeClient::on(const pr::OwnerChanged& m) {
 void RealtimeClient::on(const pr::StreamTick& m) {
   if (room_)
     for (const auto& e : m.entries) readStream(e);
+}
+
+void RealtimeClient::on(const pr::Redirect& m) {
+  followRedirect(m);
 }
 
 void RealtimeClient::writeStreams() {

@@ -42,6 +42,8 @@ enum class MessageType : uint8_t {
   TransferOwnership = 14,
   // both ways
   StreamTick = 15,
+  // client -> server
+  JoinWithTicket = 16,
   // server -> client
   Welcome = 64,
   LobbyJoined = 65,
@@ -59,6 +61,7 @@ enum class MessageType : uint8_t {
   Instantiated = 77,
   Destroyed = 78,
   OwnerChanged = 79,
+  Redirect = 80,
 };
 
 const char* messageName(MessageType type);
@@ -78,6 +81,7 @@ class FieldWriter {
  public:
   explicit FieldWriter(WireWriter& w) : w_(w) {}
   void u8(const uint8_t& v) { w_.u8(v); }
+  void u16(const uint16_t& v) { w_.uvarint(v); }
   void flag(const bool& v) { w_.boolean(v); }
   void actor(const int32_t& v);
   void viewId(const int32_t& v);
@@ -107,6 +111,11 @@ class FieldReader {
  public:
   explicit FieldReader(WireReader& r) : r_(r) {}
   void u8(uint8_t& v) { v = r_.u8(); }
+  void u16(uint16_t& v) {
+    const uint64_t raw = r_.uvarint();
+    if (raw > 0xFFFF) throw ProtocolError(Reason::Malformed, "a port over 65535");
+    v = static_cast<uint16_t>(raw);
+  }
   void flag(bool& v) { v = r_.boolean(); }
   void actor(int32_t& v);
   void viewId(int32_t& v);
@@ -359,6 +368,19 @@ struct StreamTick {
   }
 };
 
+// Enters a room on another node of the service, which sent this client here with a ticket (see
+// Redirect): the ticket names the room (or the lobby to pick one from) and what to do there.
+struct JoinWithTicket {
+  REALTIME_MESSAGE(JoinWithTicket)
+  std::string ticket;
+  Properties playerProperties;
+  template <class IO>
+  void io(IO& f) {
+    f.text(ticket, kMaxTicketBytes, "ticket");
+    f.properties(playerProperties, kMaxPlayerPropertyKeys, "player properties");
+  }
+};
+
 // ---- server -> client -------------------------------------------------------------------
 
 struct Welcome {
@@ -402,7 +424,8 @@ struct OperationFailed {
   Reason reason = Reason::None;
   template <class IO>
   void io(IO& f) {
-    f.enumeration(operation, static_cast<MessageType>(static_cast<uint8_t>(MessageType::StreamTick) + 1), "operation");
+    f.enumeration(operation, static_cast<MessageType>(static_cast<uint8_t>(MessageType::JoinWithTicket) + 1),
+                  "operation");
     f.enumeration(reason, Reason::Count, "reason");
   }
 };
@@ -524,14 +547,33 @@ struct OwnerChanged {
   }
 };
 
+// The room for a join, random join or create is on another node: the client connects there (the
+// same hello) and sends JoinWithTicket with this ticket. The answer there is the answer to
+// `operation`.
+struct Redirect {
+  REALTIME_MESSAGE(Redirect)
+  MessageType operation = MessageType::JoinRoom;
+  std::string host;
+  uint16_t port = 0;
+  std::string ticket;
+  template <class IO>
+  void io(IO& f) {
+    f.enumeration(operation, static_cast<MessageType>(static_cast<uint8_t>(MessageType::JoinWithTicket) + 1),
+                  "operation");
+    f.text(host, kMaxNameBytes, "host");
+    f.u16(port);
+    f.text(ticket, kMaxTicketBytes, "ticket");
+  }
+};
+
 #undef REALTIME_MESSAGE
 
 using ClientMessage = std::variant<Hello, SetNickname, JoinLobby, LeaveLobby, CreateRoom, JoinRoom, JoinRandomRoom,
                                    LeaveRoom, SetPlayerProperties, SetRoomProperties, Rpc, Instantiate, Destroy,
-                                   TransferOwnership, StreamTick>;
+                                   TransferOwnership, StreamTick, JoinWithTicket>;
 using ServerMessage = std::variant<Welcome, LobbyJoined, LobbyLeft, RoomList, OperationFailed, RoomJoined, RoomLeft,
                                    PlayerJoined, PlayerLeft, NicknameChanged, PlayerProperties, RoomProperties,
-                                   RpcCall, Instantiated, Destroyed, OwnerChanged, StreamTick>;
+                                   RpcCall, Instantiated, Destroyed, OwnerChanged, StreamTick, Redirect>;
 
 // One lambda per message type for std::visit over a ClientMessage or ServerMessage.
 template <class... F>

@@ -24,8 +24,8 @@ enum class Reason : uint8_t {
   NotInRoom = 15,
   ServerShutdown = 16,
   TooManyErrors = 17,    ///< the peer sent too many bad messages and was dropped
-  TimedOut = 18,         ///< no hello (server) or no answer to a request (client) in time
-  InvalidTicket = 19,    ///< no valid identity ticket, or a name the ticket is not for
+  InvalidTicket = 18,    ///< a join or identity ticket that is missing, forged, expired or for elsewhere
+  TimedOut = 19,         ///< no hello (server) or no answer to a request (client) in time
   Count
 };
 
@@ -49,8 +49,8 @@ inline const char* reasonName(Reason r) {
     case Reason::NotInRoom: return "NotInRoom";
     case Reason::ServerShutdown: return "ServerShutdown";
     case Reason::TooManyErrors: return "TooManyErrors";
-    case Reason::TimedOut: return "TimedOut";
     case Reason::InvalidTicket: return "InvalidTicket";
+    case Reason::TimedOut: return "TimedOut";
     case Reason::Count: break;
   }
   return "Unknown";
