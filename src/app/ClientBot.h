@@ -10,6 +10,8 @@
 //                      seconds, types NAME as the new room's name and presses create
 //   drive              the nearest-room road; the drive bot (driving::DriveBot, added beside this
 //                      one) then takes the player's own car and drifts
+//   walk               the nearest-room road; the walk bot (characters::WalkBot) then walks the
+//                      avatar away from its car, runs back with a jump and walks to the driver's door
 // The first-run tutorial is skipped with its button first.
 #include <string>
 
@@ -21,7 +23,7 @@ class ClientBot : public engine::Component {
   ENGINE_COMPONENT(ClientBot)
  public:
   struct Script {
-    std::string action;    ///< "claim", "nearest-room", "choose-room", "drive"
+    std::string action;    ///< "claim", "nearest-room", "choose-room", "drive", "walk"
     std::string argument;  ///< the name
   };
   // Throws std::invalid_argument for a script that is not one of ours.
