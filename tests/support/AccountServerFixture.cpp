@@ -47,12 +47,13 @@ AccountServerFixture::AccountServerFixture(Backend backend, std::vector<std::str
 }
 
 // The same keys (so the same codec) and database, its own ports and node id.
-AccountServerFixture::AccountServerFixture(const AccountServerFixture& first, const std::string& nodeId)
+AccountServerFixture::AccountServerFixture(const AccountServerFixture& first, const std::string& nodeId,
+                                           const std::optional<std::vector<std::string>>& settings)
     : dir_(std::make_unique<testsupport::TempDir>("brakora-account")),
       postgres_(first.postgres_),
       db_(first.db_),
       env_(first.env_),
-      settings_(first.settings_),
+      settings_(settings ? *settings : first.settings_),
       codec_(first.codec_) {
   settings_.push_back("node_id = \"" + nodeId + "\"");
   std::string text = testsupport::readFile(first.env_.configFile);
@@ -76,8 +77,9 @@ void AccountServerFixture::newPorts() {
   testsupport::writeFile(env_.configFile, text);
 }
 
-std::unique_ptr<AccountServerFixture> AccountServerFixture::sibling(const std::string& nodeId) const {
-  return std::unique_ptr<AccountServerFixture>(new AccountServerFixture(*this, nodeId));
+std::unique_ptr<AccountServerFixture> AccountServerFixture::sibling(
+    const std::string& nodeId, const std::optional<std::vector<std::string>>& settings) const {
+  return std::unique_ptr<AccountServerFixture>(new AccountServerFixture(*this, nodeId, settings));
 }
 
 AccountServerFixture::~AccountServerFixture() {

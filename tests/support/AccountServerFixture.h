@@ -5,6 +5,7 @@
 // endpoints with the certificate checked against the local authority.
 #include <memory>
 #include <ostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,8 +49,10 @@ class AccountServerFixture {
   int admin(const std::vector<std::string>& words, std::string* output = nullptr) const;
   HttpsAnswer post(const std::string& target, const std::string& body, const std::string& method = "POST") const;
 
-  // A second server on the same database: the same keys, other ports and another node id.
-  std::unique_ptr<AccountServerFixture> sibling(const std::string& nodeId) const;
+  // A second server on the same database: the same keys, other ports and another node id; with
+  // `settings`, those [account] lines instead of the first server's.
+  std::unique_ptr<AccountServerFixture> sibling(const std::string& nodeId,
+                                                const std::optional<std::vector<std::string>>& settings = {}) const;
 
   const account::FrameCodec& codec() const { return codec_; }
   const testsupport::LocalEnv& env() const { return env_; }
@@ -57,7 +60,8 @@ class AccountServerFixture {
   testsupport::PostgresServer* postgres() const { return postgres_.get(); }
 
  private:
-  AccountServerFixture(const AccountServerFixture& first, const std::string& nodeId);
+  AccountServerFixture(const AccountServerFixture& first, const std::string& nodeId,
+                       const std::optional<std::vector<std::string>>& settings);
   void writeConfig();
   void newPorts();  ///< other free game and version ports, in the configuration too
 

@@ -46,7 +46,8 @@ TEST(PostgresOutageTest, RequestsFailClearlyAndRecoverWithTheDatabase) {
 TEST(PostgresOutageTest, ANodeWhoseLeaseLapsedStopsActingForItsPlayersUntilItHoldsOneAgain) {
   AccountServerFixture first(Backend::Postgres, {"node_lease = 2"});
   first.start();
-  auto second = first.sibling("second");
+  // The second node's lease outlasts the outage, so it keeps the player it takes afterwards.
+  auto second = first.sibling("second", std::vector<std::string>{"node_lease = 60"});
   second->start();
   GameClient holder = first.connect();
   ASSERT_EQ(holder.claim("Lease1"), "1");
