@@ -23,8 +23,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -359,6 +359,8 @@ int main(int argc, char** argv) {
   if (o.connect.empty()) {
     shared.ticketKey.resize(32);
     RAND_bytes(shared.ticketKey.data(), 32);
+  } else if (o.bare) {
+    // The bare relay takes no hello.
   } else if (o.config.empty()) {
     std::fprintf(stderr, "--connect needs --config, for the server's keys.room_ticket_key\n");
     return 2;
