@@ -21,13 +21,15 @@ using Object = nlohmann::ordered_json;
 Object parseObject(std::string_view text, const char* recordName);
 std::string dump(const Object& object);
 
+// A null is the field's default (what the client reads) unless `nulls` refuses it as a wrong type.
 enum class Nulls { KeepDefault, Refused };
 
-void read(const Object& o, const char* field, int32_t& value, Nulls nulls);
-void read(const Object& o, const char* field, uint8_t& value, Nulls nulls);
-void read(const Object& o, const char* field, double& value, Nulls nulls);
-void read(const Object& o, const char* field, bool& value, Nulls nulls);
-void read(const Object& o, const char* field, std::string& value, Nulls nulls);
+void read(const Object& o, const char* field, int32_t& value, Nulls nulls = Nulls::KeepDefault);
+void read(const Object& o, const char* field, int64_t& value, Nulls nulls = Nulls::KeepDefault);
+void read(const Object& o, const char* field, uint8_t& value, Nulls nulls = Nulls::KeepDefault);
+void read(const Object& o, const char* field, double& value, Nulls nulls = Nulls::KeepDefault);
+void read(const Object& o, const char* field, bool& value, Nulls nulls = Nulls::KeepDefault);
+void read(const Object& o, const char* field, std::string& value, Nulls nulls = Nulls::KeepDefault);
 
 template <class Record>
 std::string writeRecord(const Record& record) {
