@@ -7,6 +7,12 @@
 // percentiles. Then opens M connections that fetch their player and go quiet, and prints the
 // server's resident memory per idle connection. Traffic stays on 127.0.0.1 and ends on its own.
 //
+// --flood-idle N opens N more connections from one address (127.0.0.99) that only send a
+// heartbeat now and then, and --tls-flood N keeps N TLS clients fetching the version endpoint
+// over fresh connections, both while the N connections are measured: compare with a run without.
+// Towards a server on loopback each measured connection comes from an address of its own in
+// 127.5.0.0/16, as players' phones do (the server holds one address to a few connections).
+//
 // bench_account_load --connect HOST:PORT[,HOST:PORT...] --config FILE [--login] ...
 // drives running servers instead (several nodes on one database: connection i goes to node
 // i mod N), with the keys of FILE. --login makes every round a whole login (connect, fetch,
@@ -27,6 +33,7 @@
 #include <vector>
 
 #include <CLI/CLI.hpp>
+#include <fmt/format.h>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/detached.hpp>
@@ -37,6 +44,10 @@
 #include <boost/asio/streambuf.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
 
 #include "engine/base/Config.h"
 #include "protocol/account/FrameCodec.h"
@@ -45,6 +56,7 @@
 #include "support/Postgres.h"
 #include "support/Process.h"
 #include "support/TestSupport.h"
+#include "servers/account/VersionEndpoint.h"
 
 namespace {
 
@@ -75,6 +87,79 @@ std::string requestOn(tcp::socket& s, const account::FrameCodec& codec, uint8_t 
   return codec.decode(frame);
 }
 
+// Connection `i` towards a node on loopback comes from 127.5.x.y of its own.
+void fromOwnAddress(tcp::socket& s, size_t i, const tcp::endpoint& to) {
+  if (!to.address().is_loopback()) return;
+  s.open(tcp::v4());
+  s.set_option(asio::socket_base::reuse_address(true));
+  s.bind(tcp::endpoint(asio::ip::make_address_v4(fmt::format("127.5.{}.{}", i / 250, i % 250 + 1)), 0));
+}
+
+// The abuse beside the measured connections: idle connections from one address that send a
+// heartbeat every 20 s, and TLS clients fetching the version endpoint over and over.
+struct Flood {
+  asio::io_context io;
+  std::vector<std::unique_ptr<tcp::socket>> idle;
+  std::atomic<bool> stop{false};
+  std::atomic<long> versions{0}, versionErrors{0};
+  std::vector<std::thread> threads;
+
+  void start(const tcp::endpoint& game, const tcp::endpoint& version, int idleCount, int tlsClients) {
+    for (int i = 0; i < idleCount; ++i) {
+      auto s = std::make_unique<tcp::socket>(io);
+      s->open(tcp::v4());
+      s->bind(tcp::endpoint(asio::ip::make_address_v4("127.0.0.99"), 0));
+      s->async_connect(game, [](const boost::system::error_code&) {});
+      idle.push_back(std::move(s));
+    }
+    threads.emplace_back([this] {
+      while (!stop) {
+        io.run_for(std::chrono::milliseconds(200));
+        static auto next = Clock::now();
+        if (Clock::now() >= next) {
+          next = Clock::now() + std::chrono::seconds(20);
+          for (auto& s : idle) {
+            boost::system::error_code ignored;
+            s->write_some(asio::buffer("\x01", 1), ignored);
+          }
+        }
+      }
+    });
+    for (int t = 0; t < tlsClients; ++t)
+      threads.emplace_back([this, version] {
+        namespace beast = boost::beast;
+        namespace http = beast::http;
+        asio::io_context local;
+        asio::ssl::context tls(asio::ssl::context::tls_client);
+        tls.set_verify_mode(asio::ssl::verify_none);  // only the handshake's work counts here
+        while (!stop) {
+          try {
+            beast::ssl_stream<beast::tcp_stream> stream(local, tls);
+            beast::get_lowest_layer(stream).connect(version);
+            stream.handshake(asio::ssl::stream_base::client);
+            http::request<http::empty_body> req(http::verb::get, accountserver::kVersionPath, 11);
+            req.set(http::field::host, "127.0.0.1");
+            http::write(stream, req);
+            beast::flat_buffer buffer;
+            http::response<http::string_body> res;
+            http::read(stream, buffer, res);
+            ++versions;
+            beast::error_code ignored;
+            stream.shutdown(ignored);
+          } catch (const std::exception&) {
+            ++versionErrors;
+          }
+        }
+      });
+  }
+  void finish() {
+    stop = true;
+    for (auto& t : threads) t.join();
+    std::printf("flood: %zu idle connections from one address; %ld version fetches over TLS (%ld failed)\n", idle.size(),
+                versions.load(), versionErrors.load());
+  }
+};
+
 struct Stats {
   std::mutex mutex;
   std::vector<uint32_t> micros[2];  ///< latency of every counted get and set (us)
@@ -87,13 +172,12 @@ asio::awaitable<void> player(std::vector<tcp::endpoint> nodes, size_t first, boo
   size_t node = first;
   try {
     tcp::socket s(co_await asio::this_coro::executor);
+    fromOwnAddress(s, first, nodes[node % nodes.size()]);
     co_await s.async_connect(nodes[node % nodes.size()], asio::use_awaitable);
     s.set_option(tcp::no_delay(true));
     const std::string get = codec.encode(account::ServerRequestMessage{1, name}.toJson());
     account::UserInformationSentSerializable record;
     record.userName = name;
-    record.equipedProducts = "3-6-2-1,3-1-2-1,2-1-1-1";
-    record.boughtProducts = record.equipedProducts;
     asio::streambuf in;
     auto ask = [&](const std::string& frame) -> asio::awaitable<std::string> {
       co_await asio::async_write(s, asio::buffer(frame), asio::use_awaitable);
@@ -108,6 +192,7 @@ asio::awaitable<void> player(std::vector<tcp::endpoint> nodes, size_t first, boo
         s.close();
         in.consume(in.size());
         s = tcp::socket(co_await asio::this_coro::executor);
+        fromOwnAddress(s, first, nodes[(node + 1) % nodes.size()]);
         co_await s.async_connect(nodes[++node % nodes.size()], asio::use_awaitable);
         s.set_option(tcp::no_delay(true));
       }
@@ -116,8 +201,8 @@ asio::awaitable<void> player(std::vector<tcp::endpoint> nodes, size_t first, boo
         if (step == 0) {
           frame = get;
         } else {
-          record.coin = round;
-          record.driftMax = round * 3;
+          // What a player stores between drifts: the record as it is (the server refuses coins
+          // beyond what play can have earned since the last store).
           frame = codec.encode(account::ServerRequestMessage{0, record.toJson()}.toJson());
         }
         const auto t0 = Clock::now();
@@ -147,6 +232,8 @@ struct Options {
   std::vector<std::string> connect;  ///< running nodes
   std::string config;                ///< their configuration (the keys)
   bool login = false;
+  int floodIdle = 0;   ///< idle connections from one address beside the measured ones
+  int tlsFlood = 0;    ///< TLS clients fetching the version endpoint beside them
 };
 
 // N connections, get and set in a loop (or whole logins), the first second not counted; prints
@@ -208,7 +295,14 @@ void runOne(const std::string& kind, const Options& o) {
   }
   const tcp::endpoint at(asio::ip::make_address("127.0.0.1"), env.gamePort);
   Stats stats;
+  std::unique_ptr<Flood> flood;
+  if (o.floodIdle || o.tlsFlood) {
+    flood = std::make_unique<Flood>();
+    flood->start(at, tcp::endpoint(asio::ip::make_address("127.0.0.1"), env.versionPort), o.floodIdle, o.tlsFlood);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+  }
   drive(kind, {at}, codec, o, stats);
+  if (flood) flood->finish();
   asio::io_context setupIo;
 
   // Memory: M more connections that fetch their player (now in play) and then stay quiet.
@@ -218,6 +312,7 @@ void runOne(const std::string& kind, const Options& o) {
   idle.reserve(static_cast<size_t>(o.idle));
   for (int i = 0; i < o.idle; ++i) {
     idle.emplace_back(setupIo);
+    fromOwnAddress(idle.back(), static_cast<size_t>(o.connections + i), at);
     idle.back().connect(at);
     if (requestOn(idle.back(), codec, 1, "Load" + std::to_string(o.connections + i)).size() < 2) ++stats.errors;
   }
@@ -244,6 +339,8 @@ int main(int argc, char** argv) {
   app.add_option("--connect", o.connect, "HOST:PORT of running nodes instead of a server of its own")->delimiter(',');
   app.add_option("--config", o.config, "the running nodes' configuration (for the keys)");
   app.add_flag("--login", o.login, "every round a whole login, on the next node");
+  app.add_option("--flood-idle", o.floodIdle, "idle connections from one address beside the measured ones");
+  app.add_option("--tls-flood", o.tlsFlood, "TLS clients fetching the version endpoint beside them");
   CLI11_PARSE(app, argc, argv);
   rlimit limit{};
   if (::getrlimit(RLIMIT_NOFILE, &limit) == 0) {

@@ -6,6 +6,8 @@
 #   3. three nodes on one Redis, ROOMS rooms of 7 on each at once, the bots coming in through
 #      all three nodes and following the redirects to wherever their room went;
 #   4. brakora-account on one PostgreSQL: one node, then two, serving whole logins.
+# Every load generator's bots come from one address of its namespace, so the nodes here take
+# more peers from one address than the default (rooms.max_peers_per_address).
 # Each figure is printed with the machine's load (uptime) beside it. Needs root, the release
 # build (./run build release) and the packages of ./run. Everything it starts ends with it.
 #   bench/cluster/load-run.sh [SECONDS] [ROOMS]
@@ -50,12 +52,13 @@ config() { # NAME ADDRESS EXTRA
 }
 
 # ---- 1. one node alone ------------------------------------------------------------------------
-ip netns exec "brk-rooms1" "$BIN/brakora-rooms" --config "$(config rooms-alone $NET.21 "max_peers = 2000")" >"$WORK/rooms-alone.log" 2>&1 &
+ip netns exec "brk-rooms1" "$BIN/brakora-rooms" --config "$(config rooms-alone $NET.21 "max_peers = 2000
+max_peers_per_address = 2000")" >"$WORK/rooms-alone.log" 2>&1 &
 started $!; ALONE=$!
 waitfor "$WORK/rooms-alone.log" "listening on UDP"
 figure "one node, $ROOMS rooms of 7"
 inns load1 "$BENCH/rooms/bench_rooms_load" --rooms "$ROOMS" --seconds "$SECONDS_MEASURED" \
-  --connect "$NET.21:5055" --server-pid "$ALONE" --prefix alone
+  --connect "$NET.21:5055" --config "$BASE" --server-pid "$ALONE" --prefix alone
 kill "$ALONE"; wait "$ALONE" 2>/dev/null || true
 
 # ---- 2. the bare relay ------------------------------------------------------------------------
@@ -76,7 +79,8 @@ NODES=()
 for i in 1 2 3; do
   cfg=$(config "rooms$i" "$NET.2$i" "directory = \"redis://$NET.10:6379\"
 node_id = \"rooms$i\"
-max_peers = 2000")
+max_peers = 2000
+max_peers_per_address = 2000")
   ip netns exec "brk-rooms$i" "$BIN/brakora-rooms" --config "$cfg" >"$WORK/rooms$i.log" 2>&1 &
   started $!; NODES+=($!)
 done
@@ -86,7 +90,7 @@ PIDLIST=$(IFS=,; echo "${NODES[*]}")
 figure "three nodes, $ROOMS rooms of 7 coming in through each"
 for i in 1 2 3; do
   ip netns exec "brk-load$i" "$BENCH/rooms/bench_rooms_load" --rooms "$ROOMS" --seconds "$SECONDS_MEASURED" --warmup 5 \
-    --connect "$NET.2$i:5055" --server-pid "$PIDLIST" --prefix "via$i" >"$WORK/load$i.out" 2>"$WORK/load$i.err" &
+    --connect "$NET.2$i:5055" --config "$BASE" --server-pid "$PIDLIST" --prefix "via$i" >"$WORK/load$i.out" 2>"$WORK/load$i.err" &
   started $!
 done
 wait "${PIDS[@]: -3}" || true

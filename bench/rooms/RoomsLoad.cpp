@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -36,10 +37,14 @@
 #include <enet/enet.h>
 #include <fmt/format.h>
 
+#include <openssl/rand.h>
+
+#include "engine/base/Config.h"
 #include "engine/base/Log.h"
 #include "protocol/realtime/Enet.h"
 #include "protocol/realtime/Messages.h"
 #include "protocol/realtime/StateStream.h"
+#include "protocol/ticket/IdentityTicket.h"
 #include "servers/rooms/RoomServer.h"
 
 namespace pr = realtime::protocol;
@@ -62,6 +67,7 @@ struct Options {
   double warmup = 3;
   int threads = 4;      ///< bot threads
   std::vector<std::string> connect;  ///< host:port of running nodes; empty: one in this process
+  std::string config;                ///< with --connect: the configuration whose keys.room_ticket_key it takes
   std::vector<int> serverPids;       ///< processes whose CPU is measured
   std::string prefix = "load";       ///< room names: "<prefix> <n>"
   bool bare = false;                 ///< against bench_bare_relay
@@ -109,6 +115,7 @@ struct Bot {
 
 struct Shared {
   Options options;
+  std::vector<uint8_t> ticketKey;  ///< the bots sign their identity tickets as the account server does
   std::vector<std::unique_ptr<std::atomic<bool>>> roomReady;
   std::atomic<int> streaming{0};
   std::atomic<bool> measuring{false};
@@ -127,6 +134,23 @@ void send(Bot& bot, const std::vector<uint8_t>& bytes, bool reliable) {
 
 std::string prefix = "load";
 std::string roomName(int room) { return fmt::format("{} {}", prefix, room); }
+// The bots' player names: the prefix's letters and digits, so that two generators on one
+// service do not take each other's names.
+std::string userPrefix() {
+  std::string out;
+  for (char c : prefix)
+    if (std::isalnum(static_cast<unsigned char>(c))) out += c;
+  return out;
+}
+
+// Bot `i`'s socket: towards a node on loopback, from an address of its own in 127.1.0.0/16, as
+// players' phones each have one (the server holds each address to a few peers).
+ENetHost* openBotHost(int i, const std::string& nodeHost) {
+  if (nodeHost.rfind("127.", 0) != 0) return enet_host_create(nullptr, 1, pr::kChannelCount, 0, 0);
+  ENetAddress local{};
+  enet_address_set_host(&local, fmt::format("127.1.{}.{}", i / 250, i % 250 + 1).c_str());
+  return enet_host_create(&local, 1, pr::kChannelCount, 0, 0);
+}
 
 void startStreaming(Bot& bot, Shared& shared) {
   bot.streaming = true;
@@ -137,11 +161,11 @@ void startStreaming(Bot& bot, Shared& shared) {
 
 // A room on another node: leave this one and go there with the ticket (the hello and the
 // ticketed join go together when the connection is up).
-void followRedirect(Bot& bot, const pr::Redirect& r) {
+void followRedirect(Bot& bot, const Shared& shared, const pr::Redirect& r) {
   enet_peer_disconnect_now(bot.peer, 0);
   enet_host_flush(bot.host);
   enet_host_destroy(bot.host);
-  bot.host = enet_host_create(nullptr, 1, pr::kChannelCount, 0, 0);
+  bot.host = openBotHost(bot.room * shared.options.players + bot.index, r.host);
   ENetAddress a{};
   enet_address_set_host(&a, r.host.c_str());
   a.port = r.port;
@@ -169,7 +193,7 @@ void handle(Bot& bot, Shared& shared, std::span<const uint8_t> bytes, std::vecto
     bot.joinAsked = nowSeconds();
   } else if (auto* redirect = std::get_if<pr::Redirect>(&m)) {
     shared.redirects++;
-    followRedirect(bot, *redirect);
+    followRedirect(bot, shared, *redirect);
   } else if (auto* joined = std::get_if<pr::RoomJoined>(&m)) {
     (bot.redirected ? joins.redirected : joins.direct)
         .push_back(static_cast<uint32_t>((nowSeconds() - bot.joinAsked) * 1e6));
@@ -178,7 +202,7 @@ void handle(Bot& bot, Shared& shared, std::span<const uint8_t> bytes, std::vecto
     const int32_t base = bot.actor * pr::kViewsPerActor;
     send(bot, pr::encode(pr::Instantiate{.templateName = "MiaMelodic2017_17", .viewIds = {base + 1, base + 2, base + 3}}),
          true);
-    send(bot, pr::encode(pr::Instantiate{.templateName = "alKingChar", .viewIds = {base + 4}}), true);
+    send(bot, pr::encode(pr::Instantiate{.templateName = "AlKingCharacter", .viewIds = {base + 4}}), true);
     if (bot.index == 0) shared.roomReady[bot.room]->store(true);
     startStreaming(bot, shared);
   } else if (auto* failed = std::get_if<pr::OperationFailed>(&m)) {
@@ -228,8 +252,10 @@ void runBots(Shared& shared, std::vector<Bot*> bots) {
             startStreaming(bot, shared);
             continue;
           }
-          send(bot, pr::encode(pr::Hello{.appVersion = "4.2", .nickname = fmt::format("bot {}-{}", bot.room, bot.index),
-                                         .userId = fmt::format("{}-{}-{}", prefix, bot.room, bot.index)}),
+          const std::string name = fmt::format("{}{}x{}", userPrefix(), bot.room, bot.index);
+          send(bot,
+               pr::encode(pr::Hello{.appVersion = "4.2",
+                                    .ticket = protocol::issueIdentityTicket(name, shared.ticketKey, protocol::ticketClockNow())}),
                true);
           if (!bot.ticket.empty()) send(bot, pr::encode(pr::JoinWithTicket{.ticket = bot.ticket}), true);
         } else if (e.type == ENET_EVENT_TYPE_RECEIVE) {
@@ -314,6 +340,7 @@ int main(int argc, char** argv) {
   cli.add_option("--max-peers", o.maxPeers, "the in-process server's peer limit")->capture_default_str();
   cli.add_option("--connect", o.connect, "HOST:PORT of running nodes (default: a server in this process)")
       ->delimiter(',');
+  cli.add_option("--config", o.config, "with --connect: the servers' configuration (for its ticket key)");
   cli.add_option("--server-pid", o.serverPids, "a running server whose CPU is measured")->delimiter(',');
   cli.add_option("--prefix", o.prefix, "the rooms' names begin with this")->capture_default_str();
   cli.add_flag("--bare", o.bare, "drive bench_bare_relay (no hello, no join)");
@@ -329,6 +356,17 @@ int main(int argc, char** argv) {
   pr::initEnet();
   Shared shared;
   shared.options = o;
+  if (o.connect.empty()) {
+    shared.ticketKey.resize(32);
+    RAND_bytes(shared.ticketKey.data(), 32);
+  } else if (o.bare) {
+    // The bare relay takes no hello.
+  } else if (o.config.empty()) {
+    std::fprintf(stderr, "--connect needs --config, for the server's keys.room_ticket_key\n");
+    return 2;
+  } else {
+    shared.ticketKey = protocol::ticketKeyFromConfig(engine::Config::fromFile(o.config), "room_ticket_key");
+  }
   for (int r = 0; r < o.rooms; ++r) shared.roomReady.push_back(std::make_unique<std::atomic<bool>>(false));
 
   std::unique_ptr<roomserver::RoomServer> server;
@@ -342,6 +380,7 @@ int main(int argc, char** argv) {
   };
   if (o.connect.empty()) {
     roomserver::ServerSettings settings;
+    settings.ticketKey = shared.ticketKey;
     settings.port = 0;
     settings.maxPeers = o.maxPeers;
     server = std::make_unique<roomserver::RoomServer>(settings);
@@ -378,7 +417,7 @@ int main(int argc, char** argv) {
     const auto& [host, port] = nodes[static_cast<size_t>(b.room) % nodes.size()];
     enet_address_set_host(&address, host.c_str());
     address.port = port;
-    b.host = enet_host_create(nullptr, 1, pr::kChannelCount, 0, 0);
+    b.host = openBotHost(i, host);
     if (!b.host) {
       std::fprintf(stderr, "cannot open socket %d\n", i);
       return 1;

@@ -8,7 +8,7 @@ AccountMetrics::AccountMetrics(metrics::Registry& r)
       bytesIn_(r.counter("brakora_account_bytes_total", "Bytes of the game socket", {{"direction", "in"}})),
       bytesOut_(r.counter("brakora_account_bytes_total", "Bytes of the game socket", {{"direction", "out"}})),
       dbErrors_(r.counter("brakora_account_database_errors_total", "Database calls that failed")) {
-  const char* names[] = {"create_user", "get_player_data", "set_player_data"};
+  const char* names[] = {"create_user", "get_player_data", "set_player_data", "room_ticket"};
   for (size_t i = 0; i < requests_.size(); ++i) {
     requests_[i] = &r.counter("brakora_account_requests_total", "Requests answered", {{"request", names[i]}});
     latency_[i] = &r.histogram("brakora_account_request_seconds", "Time from a request to its reply",

@@ -11,7 +11,7 @@ namespace accountserver {
 
 class AccountMetrics {
  public:
-  enum class Request { CreateUser, GetPlayerData, SetPlayerData, Count };
+  enum class Request { CreateUser, GetPlayerData, SetPlayerData, RoomTicket, Count };
   explicit AccountMetrics(metrics::Registry& registry);
 
   void connected() { connections_.add(1); }

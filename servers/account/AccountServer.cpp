@@ -1,5 +1,7 @@
 #include "servers/account/AccountServer.h"
 
+#include <sys/resource.h>
+
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/post.hpp>
 #include <fmt/format.h>
@@ -56,8 +58,33 @@ auto binding(const char* what, uint16_t port, F&& f) {
 }
 }  // namespace
 
+void AccountServer::fitToDescriptors() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return;
+  const size_t open = static_cast<size_t>(limit.rlim_cur);
+  // Database connections, the listening sockets, logs and files, with room to spare.
+  const size_t spare = 64 + static_cast<size_t>(options_.dbConnections);
+  const size_t endpoints = 1 + extraEndpoints_.size();
+  if (open < spare + 64)
+    throw std::runtime_error("the process may open only " + std::to_string(open) + " descriptors; it needs " +
+                             std::to_string(spare + 64) + " or more");
+  const size_t available = open - spare;
+  if (options_.maxConnections + endpoints * options_.maxHttpsConnections <= available) return;
+  // The HTTPS endpoints take at most a quarter of what is left, the game socket the rest: a
+  // server that runs out of descriptors turns real players away at accept.
+  const size_t https = std::min(options_.maxHttpsConnections, std::max<size_t>(1, available / 4 / endpoints));
+  const size_t game = std::min(options_.maxConnections, available - endpoints * https);
+  log_->warn("the process may open {} descriptors: account.max_connections {} -> {}, account.max_https_connections {} -> {}",
+             open, options_.maxConnections, game, options_.maxHttpsConnections, https);
+  options_.maxConnections = game;
+  options_.maxHttpsConnections = https;
+}
+
 void AccountServer::start() {
   const auto address = listenAddress(options_.listen);
+  fitToDescriptors();
+  if (options_.roomTicketKey.empty())
+    throw std::runtime_error("keys.room_ticket_key is missing: run brakora-setup on the configuration's folder to add it");
   codec_ = std::make_unique<account::FrameCodec>(platform::AesCbc(options_.keys.aesKey, options_.keys.aesIv));
   tls_ = makeTls(options_);
 
@@ -65,9 +92,11 @@ void AccountServer::start() {
   so.connections = options_.dbConnections;
   storage_ = openStorage(options_.db, so);
   log_->info("storage {} (schema version {})", storage_->describe(), storage_->schemaVersion());
+  const auto registeredAt = std::chrono::steady_clock::now();
   storage_->registerNode(options_.nodeId, options_.nodeLeaseSeconds);
   presence_ = std::make_unique<PresenceRegistry>(*storage_, options_.nodeId);
-  service_ = std::make_unique<AccountService>(*storage_, *presence_, log_, &metrics_);
+  service_ = std::make_unique<AccountService>(*storage_, *presence_, log_, options_.roomTicketKey,
+                                              Prices::fromFile(options_.catalog), &metrics_);
 
   db_ = std::make_unique<asio::thread_pool>(static_cast<size_t>(options_.dbThreads));
   std::vector<asio::io_context*> contexts;
@@ -87,18 +116,27 @@ void AccountServer::start() {
   game.metrics = &metrics_;
   game_ = binding("game socket", options_.gamePort, [&] {
     return std::make_unique<GameListener>(contexts, tcp::endpoint(address, options_.gamePort), game,
-                                          options_.maxConnections);
+                                          options_.maxConnections, options_.maxConnectionsPerAddress);
   });
+  // The HTTPS endpoints have threads of their own: a flood of TLS handshakes (each costs a
+  // millisecond or more of CPU) must not delay the game socket's connections.
+  std::vector<asio::io_context*> httpsContexts;
+  for (int i = 0; i < options_.httpsThreads; ++i) {
+    contexts_.push_back(std::make_unique<asio::io_context>(1));
+    guards_.push_back(asio::make_work_guard(*contexts_.back()));
+    httpsContexts.push_back(contexts_.back().get());
+  }
   std::map<std::string, HttpsEndpoint::Handler> versionRoutes{
       {kVersionPath, versionHandler(*storage_, codec_->cipher(), *db_, log_)}};
   https_.push_back(binding("version endpoint", options_.versionPort, [&] {
-    return std::make_unique<HttpsEndpoint>(*contexts.front(), *tls_, tcp::endpoint(address, options_.versionPort),
-                                           std::move(versionRoutes), log_, options_.timeouts.io);
+    return std::make_unique<HttpsEndpoint>(httpsContexts, *tls_, tcp::endpoint(address, options_.versionPort),
+                                           std::move(versionRoutes), log_, options_.timeouts.io,
+                                           options_.maxHttpsConnections);
   }));
   for (auto& [port, routes] : extraEndpoints_) {
     https_.push_back(binding("https endpoint", port, [&] {
-      return std::make_unique<HttpsEndpoint>(*contexts.front(), *tls_, tcp::endpoint(address, port), std::move(routes),
-                                             log_, options_.timeouts.io);
+      return std::make_unique<HttpsEndpoint>(httpsContexts, *tls_, tcp::endpoint(address, port), std::move(routes),
+                                             log_, options_.timeouts.io, options_.maxHttpsConnections);
     }));
   }
 
@@ -108,7 +146,16 @@ void AccountServer::start() {
   game_->start();
   for (auto& h : https_) h->start();
   leaseTimer_ = std::make_unique<asio::steady_timer>(*contexts.front());
+  lapseTimer_ = std::make_unique<asio::steady_timer>(*contexts.front());
+  {
+    const auto lease = std::chrono::duration<double>(options_.nodeLeaseSeconds);
+    const auto margin = std::min<std::chrono::duration<double>>(std::chrono::seconds(1), lease / 10);
+    leaseUntil_ = (registeredAt + std::chrono::duration_cast<std::chrono::steady_clock::duration>(lease - margin))
+                      .time_since_epoch()
+                      .count();
+  }
   renewLease();
+  watchLease();
   std::string more;
   for (const auto& [port, routes] : extraEndpoints_) more += fmt::format(", https port {}", port);
   log_->info("brakora-account listening: game {}:{}, version https://{}:{}{}{}, node {}", options_.listen,
@@ -122,15 +169,50 @@ void AccountServer::renewLease() {
   leaseTimer_->expires_after(std::chrono::duration_cast<std::chrono::milliseconds>(period));
   leaseTimer_->async_wait([this](const boost::system::error_code& ec) {
     if (ec) return;
-    asio::post(*db_, [this] {
-      try {
-        storage_->renewNode(options_.nodeId, options_.nodeLeaseSeconds);
-      } catch (const std::exception& e) {
-        metrics_.databaseError();
-        log_->error("node lease not renewed: {}", e.what());
-      }
-    });
+    // One renewal at a time: a call that hangs on the database is not joined by more.
+    if (!renewing_.exchange(true)) asio::post(*db_, [this] { renewNow(); });
     renewLease();
+  });
+}
+
+void AccountServer::renewNow() {
+  const auto asked = std::chrono::steady_clock::now();
+  try {
+    // After a lapse every player of this node was let go: registering again clears the rows
+    // their sessions could not remove while the database was away.
+    if (leaseHeld_) storage_->renewNode(options_.nodeId, options_.nodeLeaseSeconds);
+    else storage_->registerNode(options_.nodeId, options_.nodeLeaseSeconds);
+    // The lease runs from the database's clock at the call, which is no earlier than `asked`;
+    // this node counts it as over a little before the others may.
+    const auto lease = std::chrono::duration<double>(options_.nodeLeaseSeconds);
+    const auto margin = std::min<std::chrono::duration<double>>(std::chrono::seconds(1), lease / 10);
+    leaseUntil_ = (asked + std::chrono::duration_cast<std::chrono::steady_clock::duration>(lease - margin))
+                      .time_since_epoch()
+                      .count();
+    if (!leaseHeld_.exchange(true)) {
+      service_->setLeaseHeld(true);
+      log_->warn("node lease held again: this node serves players again");
+    }
+  } catch (const std::exception& e) {
+    metrics_.databaseError();
+    log_->error("node lease not renewed: {}", e.what());
+  }
+  renewing_ = false;
+}
+
+void AccountServer::watchLease() {
+  const auto period = std::chrono::duration<double>(std::min(0.25, options_.nodeLeaseSeconds / 20));
+  lapseTimer_->expires_after(std::chrono::duration_cast<std::chrono::milliseconds>(period));
+  lapseTimer_->async_wait([this](const boost::system::error_code& ec) {
+    if (ec) return;
+    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+    if (leaseHeld_ && now > leaseUntil_.load() && leaseHeld_.exchange(false)) {
+      // The other nodes may take this node's players from now on: it stops acting for them.
+      service_->setLeaseHeld(false);
+      log_->error("node lease lapsed: ending this node's players' sessions until it holds a lease again");
+      game_->closePlayerSessions("node lease lapsed");
+    }
+    watchLease();
   });
 }
 
@@ -139,7 +221,10 @@ void AccountServer::stop() {
   started_ = false;
   game_->stop();
   for (auto& h : https_) h->stop();
-  asio::post(leaseTimer_->get_executor(), [this] { leaseTimer_->cancel(); });
+  asio::post(leaseTimer_->get_executor(), [this] {
+    leaseTimer_->cancel();
+    lapseTimer_->cancel();
+  });
   // Each connection gives its username up as it ends; wait a little for them.
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
   while (game_->connections() > 0 && std::chrono::steady_clock::now() < until)

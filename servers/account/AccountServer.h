@@ -6,6 +6,8 @@
 // More HTTPS endpoints (the receipt and identity endpoint) come in with addEndpoint: a port and
 // handlers by path, served with the same TLS certificate; they reach the database through
 // storage() on dbPool() and the cipher through cipher().
+#include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
@@ -55,7 +57,14 @@ class AccountServer {
   const metrics::Registry& metrics() const { return registry_; }
 
  private:
+  // Lowers the connection limits to what the process may open (RLIMIT_NOFILE), with a log line.
+  void fitToDescriptors();
+  // The node's lease: renewed a few times per lease period; watched, so that the node stops
+  // acting for its players (fetches and stores refused, their connections closed) from the
+  // moment the others may take them, until a renewal succeeds again.
   void renewLease();
+  void renewNow();
+  void watchLease();
 
   ServerOptions options_;
   std::shared_ptr<spdlog::logger> log_;
@@ -74,7 +83,10 @@ class AccountServer {
   std::unique_ptr<boost::asio::ssl::context> tls_;
   std::unique_ptr<GameListener> game_;
   std::vector<std::unique_ptr<HttpsEndpoint>> https_;
-  std::unique_ptr<boost::asio::steady_timer> leaseTimer_;
+  std::unique_ptr<boost::asio::steady_timer> leaseTimer_, lapseTimer_;
+  std::atomic<bool> renewing_{false};
+  std::atomic<bool> leaseHeld_{true};
+  std::atomic<std::chrono::steady_clock::rep> leaseUntil_{0};  ///< when this node counts its lease as over
   bool started_ = false;
 };
 

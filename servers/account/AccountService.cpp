@@ -1,6 +1,7 @@
 #include "servers/account/AccountService.h"
 
 #include "protocol/account/ServerReply.h"
+#include "protocol/ticket/IdentityTicket.h"
 #include "servers/account/UsernameRules.h"
 
 namespace accountserver {
@@ -26,9 +27,28 @@ std::string AccountService::createUser(std::string_view userName) {
   }
 }
 
+std::string AccountService::roomTicket(const SessionState& session, std::string_view userName) {
+  if (!leaseHeld_) return std::string(reply::kServerError);
+  if (session.inPlay.empty() || session.inPlay != userName) {
+    log_->warn("session {}: room ticket for '{}' refused: this connection {}", session.id, loggable(userName),
+               session.inPlay.empty() ? "holds no player" : "plays '" + session.inPlay + "'");
+    return std::string(reply::kRefused);
+  }
+  try {
+    return protocol::issueIdentityTicket(session.inPlay, roomTicketKey_, protocol::ticketClockNow());
+  } catch (const std::exception& e) {
+    log_->error("session {}: no room ticket for '{}': {}", session.id, session.inPlay, e.what());
+    return std::string(reply::kServerError);
+  }
+}
+
 std::string AccountService::getPlayerData(SessionState& session, std::string_view userName) {
   // A name that could never have been claimed is not looked up at all.
   if (!isAcceptableUsername(userName)) return std::string(reply::kNoSuchPlayer);
+  if (!leaseHeld_) {
+    log_->warn("session {}: fetch of '{}' refused: this node's lease lapsed", session.id, userName);
+    return std::string(reply::kServerError);
+  }
   try {
     auto record = storage_.loadPlayer(userName);
     if (!record) {
@@ -58,6 +78,7 @@ std::string AccountService::getPlayerData(SessionState& session, std::string_vie
       if (!record) return std::string(reply::kServerError);
     }
     session.revision = record->revision;
+    session.basis = *record;
     return record->toSerializable(serverTime()).toJson();
   } catch (const std::exception& e) {
     databaseError();
@@ -67,11 +88,12 @@ std::string AccountService::getPlayerData(SessionState& session, std::string_vie
 }
 
 std::optional<std::string> AccountService::getPlayerDataQuickly(SessionState& session, std::string_view userName) {
-  if (!storage_.quickReads() || session.inPlay.empty() || session.inPlay != userName) return std::nullopt;
+  if (!leaseHeld_ || !storage_.quickReads() || session.inPlay.empty() || session.inPlay != userName) return std::nullopt;
   try {
     const auto record = storage_.loadPlayer(userName);
     if (!record || record->banned) return std::nullopt;  // the full path says so and gives the name up
     session.revision = record->revision;
+    session.basis = *record;
     return record->toSerializable(serverTime()).toJson();
   } catch (const std::exception&) {
     return std::nullopt;  // the full path reports it
@@ -80,7 +102,17 @@ std::optional<std::string> AccountService::getPlayerDataQuickly(SessionState& se
 
 std::optional<std::string> AccountService::refuseStore(const SessionState& session,
                                                        const account::UserInformationSentSerializable& record) {
-  if (!session.inPlay.empty() && record.userName == session.inPlay) return std::nullopt;
+  if (!leaseHeld_) {
+    log_->warn("session {}: store for '{}' refused: this node's lease lapsed", session.id, loggable(record.userName));
+    return std::string(reply::kServerError);
+  }
+  if (!session.inPlay.empty() && record.userName == session.inPlay) {
+    if (auto why = storeOutOfBounds(session.basis, record, serverTime(), prices_)) {
+      log_->warn("session {}: store for '{}' refused: {}", session.id, record.userName, *why);
+      return std::string(reply::kTryAgainLater);
+    }
+    return std::nullopt;
+  }
   log_->warn("session {}: store for '{}' refused: this connection {}", session.id, loggable(record.userName),
              session.inPlay.empty() ? "fetched no player" : "plays '" + session.inPlay + "'");
   return std::string(reply::kRefused);
@@ -98,10 +130,16 @@ std::string AccountService::storeReply(SessionState& session, const account::Use
     return std::string(reply::kServerError);
   }
   switch (outcome.result) {
-    case StoreResult::Stored:
+    case StoreResult::Stored: {
       session.revision = outcome.revision;
+      PlayerRecord& b = session.basis;
+      b.coin = record.coin, b.ruby = record.ruby, b.lastTimeKicked = record.lastTimeKicked, b.rep = record.rep;
+      b.driftMax = record.driftMax, b.equipedProducts = record.equipedProducts, b.boughtProducts = record.boughtProducts;
+      b.revision = outcome.revision;
+      b.storedAt = serverTime();
       log_->debug("session {}: '{}' stored", session.id, record.userName);
       return std::string(reply::kStored);
+    }
     case StoreResult::Stale:
       log_->info("session {}: store for '{}' refused for now: the record changed since it was fetched", session.id,
                  record.userName);

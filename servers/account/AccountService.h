@@ -3,11 +3,13 @@
 // record (and put the username in play for the asking connection), store a record. Every call
 // blocks on the database, so the socket runs them on the database threads; each answers the
 // reply text for the client and never throws.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <spdlog/logger.h>
 
@@ -15,6 +17,7 @@
 #include "servers/account/AccountMetrics.h"
 #include "servers/account/PresenceRegistry.h"
 #include "servers/account/Storage.h"
+#include "servers/account/StoreBounds.h"
 
 namespace accountserver {
 
@@ -23,26 +26,40 @@ struct SessionState {
   int64_t id = 0;
   std::string inPlay;     ///< the username this connection fetched and holds; empty: none
   int64_t revision = 0;   ///< the revision of that record as this connection last saw it
+  PlayerRecord basis;     ///< that record, as the server last stored it: what a store is measured against
 };
 
 class AccountService {
  public:
   AccountService(Storage& storage, PresenceRegistry& presence, std::shared_ptr<spdlog::logger> log,
-                 AccountMetrics* metrics = nullptr)
-      : storage_(storage), presence_(presence), log_(std::move(log)), metrics_(metrics) {}
+                 std::vector<uint8_t> roomTicketKey, Prices prices, AccountMetrics* metrics = nullptr)
+      : storage_(storage),
+        presence_(presence),
+        log_(std::move(log)),
+        roomTicketKey_(std::move(roomTicketKey)),
+        prices_(std::move(prices)),
+        metrics_(metrics) {}
 
   std::string createUser(std::string_view userName);
+  // An identity ticket for the room service, for the player this connection holds in play (and
+  // no one else); never blocks.
+  std::string roomTicket(const SessionState& session, std::string_view userName);
   std::string getPlayerData(SessionState& session, std::string_view userName);
   // The same answer without waiting on anything, when that can be had: the connection already
   // holds the name and the storage reads quickly. Nothing when getPlayerData must run instead.
   std::optional<std::string> getPlayerDataQuickly(SessionState& session, std::string_view userName);
   std::string setPlayerData(SessionState& session, const account::UserInformationSentSerializable& record);
   // setPlayerData in two halves, for a store that completes on its own (Storage::storesAsync):
-  // the reply when the store is refused before any writing, then the reply for its outcome.
+  // the reply when the store is refused before any writing (another player's, or beyond what
+  // play can have changed since the last store: "3", try again), then the reply for its outcome.
   std::optional<std::string> refuseStore(const SessionState& session, const account::UserInformationSentSerializable& record);
   std::string storeReply(SessionState& session, const account::UserInformationSentSerializable& record,
                          std::exception_ptr error, const StoreOutcome& outcome);
   Storage& storage() { return storage_; }
+  // While the node's lease is lapsed it acts for no player: fetches, stores and tickets are
+  // answered "0" (the client closes and tries again).
+  void setLeaseHeld(bool held) { leaseHeld_ = held; }
+  bool leaseHeld() const { return leaseHeld_; }
   // The connection is gone: its username leaves play.
   void endSession(SessionState& session);
 
@@ -50,6 +67,9 @@ class AccountService {
   Storage& storage_;
   PresenceRegistry& presence_;
   std::shared_ptr<spdlog::logger> log_;
+  std::vector<uint8_t> roomTicketKey_;
+  Prices prices_;
+  std::atomic<bool> leaseHeld_{true};
   AccountMetrics* metrics_;
   void databaseError() {
     if (metrics_) metrics_->databaseError();

@@ -13,9 +13,9 @@ namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 
 GameListener::GameListener(std::vector<asio::io_context*> contexts, const tcp::endpoint& at, GameContext context,
-                           size_t maxConnections)
+                           size_t maxConnections, size_t maxPerAddress)
     : contexts_(std::move(contexts)), acceptor_(*contexts_.front()), context_(std::move(context)),
-      maxConnections_(maxConnections) {
+      maxConnections_(maxConnections), maxPerAddress_(maxPerAddress) {
   acceptor_.open(at.protocol());
   acceptor_.set_option(tcp::acceptor::reuse_address(true));
   acceptor_.bind(at);
@@ -39,9 +39,44 @@ void GameListener::stop() {
   for (auto& s : live) s->close("server stopping");
 }
 
+void GameListener::closePlayerSessions(const std::string& reason) {
+  std::vector<std::shared_ptr<GameSession>> playing;
+  {
+    std::lock_guard lock(mutex_);
+    for (auto& [id, weak] : sessions_)
+      if (auto s = weak.lock(); s && s->holdsPlayer()) playing.push_back(std::move(s));
+  }
+  for (auto& s : playing) s->close(reason);
+}
+
 size_t GameListener::connections() const {
   std::lock_guard lock(mutex_);
   return sessions_.size();
+}
+
+bool GameListener::admit(const std::string& address) {
+  const auto now = std::chrono::steady_clock::now();
+  // Refusals are summed up in the log at most once a second: a flood must not fill the disk.
+  auto refuse = [&](const std::string& why) {
+    if (now - lastRefusalLog_ > std::chrono::seconds(1)) {
+      lastRefusalLog_ = now;
+      context_.log->warn("connection from {} refused: {}", address, why);
+    }
+    return false;
+  };
+  if (auto it = perAddress_.find(address); it != perAddress_.end() && it->second >= maxPerAddress_)
+    return refuse(std::to_string(it->second) + " connections from that address already");
+  if (sessions_.size() < maxConnections_) return true;
+  // Full: the connection longest without a request that holds no player makes room. A session
+  // already closing still counts until it ends, so more than one may be asked to go.
+  std::shared_ptr<GameSession> idlest;
+  for (auto& [id, weak] : sessions_)
+    if (auto s = weak.lock();
+        s && !s->closing() && !s->holdsPlayer() && (!idlest || s->lastRequest() < idlest->lastRequest()))
+      idlest = std::move(s);
+  if (!idlest) return refuse(std::to_string(sessions_.size()) + " connections open already, each with a player");
+  idlest->close("closed to make room for a new connection (the longest without a request)");
+  return true;
 }
 
 asio::awaitable<void> GameListener::acceptLoop() {
@@ -61,16 +96,19 @@ asio::awaitable<void> GameListener::acceptLoop() {
     const int64_t id = nextId_++;
     std::shared_ptr<GameSession> session;
     {
+      boost::system::error_code ec;
+      const auto remote = socket.remote_endpoint(ec);
+      const std::string address = ec ? std::string() : remote.address().to_string();
       std::lock_guard lock(mutex_);
-      if (sessions_.size() >= maxConnections_) {
-        context_.log->warn("connection refused: {} connections open already", sessions_.size());
-        boost::system::error_code ec;
+      if (!admit(address)) {
         socket.close(ec);
         continue;
       }
-      session = std::make_shared<GameSession>(std::move(socket), context_, id, [this](int64_t ended) {
+      ++perAddress_[address];
+      session = std::make_shared<GameSession>(std::move(socket), context_, id, [this, address](int64_t ended) {
         std::lock_guard lock(mutex_);
         sessions_.erase(ended);
+        if (auto it = perAddress_.find(address); it != perAddress_.end() && --it->second == 0) perAddress_.erase(it);
       });
       sessions_.emplace(id, session);
     }

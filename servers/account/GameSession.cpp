@@ -64,7 +64,9 @@ GameSession::GameSession(tcp::socket socket, const GameContext& context, int64_t
   state_.id = id;
   boost::system::error_code ec;
   const auto remote = socket_.remote_endpoint(ec);
-  peer_ = ec ? "unknown peer" : remote.address().to_string() + ":" + std::to_string(remote.port());
+  address_ = ec ? std::string() : remote.address().to_string();
+  peer_ = ec ? "unknown peer" : address_ + ":" + std::to_string(remote.port());
+  lastRequest_ = Clock::now().time_since_epoch().count();
   socket_.set_option(tcp::no_delay(true), ec);
   socket_.non_blocking(true, ec);
   lastActivity_ = Clock::now();
@@ -79,6 +81,7 @@ void GameSession::start() {
 }
 
 void GameSession::close(std::string reason) {
+  closing_ = true;
   asio::post(socket_.get_executor(), [self = shared_from_this(), reason = std::move(reason)] {
     if (!self->socket_.is_open()) return;
     self->closeReason_ = reason;
@@ -177,11 +180,16 @@ asio::awaitable<bool> GameSession::handle(account::Frame& frame, std::string& re
   AccountService& service = *context_.service;
   std::string answer;
   busy_ = true;
+  lastRequest_ = Clock::now().time_since_epoch().count();
   const auto started = Clock::now();
   auto kind = AccountMetrics::Request::CreateUser;
   switch (request.reqID) {
     case account::ServerRequestMessage::kCreateUser:
       answer = co_await onPool(*context_.db, [&] { return service.createUser(request.msg); });
+      break;
+    case account::ServerRequestMessage::kRoomTicket:
+      kind = AccountMetrics::Request::RoomTicket;
+      answer = service.roomTicket(state_, request.msg);
       break;
     case account::ServerRequestMessage::kGetPlayerData:
       kind = AccountMetrics::Request::GetPlayerData;
@@ -209,8 +217,14 @@ asio::awaitable<bool> GameSession::handle(account::Frame& frame, std::string& re
       co_return false;
   }
   busy_ = false;
+  holdsPlayer_ = !state_.inPlay.empty();
   if (context_.metrics) context_.metrics->request(kind, std::chrono::duration<double>(Clock::now() - started).count());
   co_await send(context_.codec->encode(answer));
+  if (holdsPlayer_ && !service.leaseHeld()) {
+    // A fetch that was under way when the lease lapsed: the player is let go all the same.
+    reason = "node lease lapsed";
+    co_return false;
+  }
   co_return true;
 }
 

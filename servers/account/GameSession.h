@@ -4,6 +4,7 @@
 // order they came. Bad input (a frame that does not decrypt, a text that is not a request, an
 // unknown reqID, a frame too long) and a silent or slow peer close this connection only, with
 // the reason in the log.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -43,6 +44,8 @@ struct GameContext {
 
 class GameSession : public std::enable_shared_from_this<GameSession> {
  public:
+  using Clock = std::chrono::steady_clock;
+
   GameSession(boost::asio::ip::tcp::socket socket, const GameContext& context, int64_t id,
               std::function<void(int64_t)> onEnd);
 
@@ -50,9 +53,14 @@ class GameSession : public std::enable_shared_from_this<GameSession> {
   // From any thread: ends the connection.
   void close(std::string reason);
   int64_t id() const { return state_.id; }
+  // From any thread: whether it holds a player in play, and since when it has made no request
+  // (heartbeats do not count), for the listener that makes room when it is full.
+  bool holdsPlayer() const { return holdsPlayer_; }
+  bool closing() const { return closing_; }  ///< close() was asked for
+  Clock::time_point lastRequest() const { return Clock::time_point(Clock::duration(lastRequest_.load())); }
+  const std::string& address() const { return address_; }
 
  private:
-  using Clock = std::chrono::steady_clock;
   boost::asio::awaitable<void> readLoop();
   boost::asio::awaitable<void> watchdog();
   boost::asio::awaitable<bool> handle(account::Frame& frame, std::string& reason, bool& badInput);
@@ -66,6 +74,10 @@ class GameSession : public std::enable_shared_from_this<GameSession> {
   account::FrameReader reader_;
   SessionState state_;
   std::string peer_;
+  std::string address_;  ///< the peer's IP address
+  std::atomic<bool> holdsPlayer_{false};
+  std::atomic<bool> closing_{false};
+  std::atomic<Clock::rep> lastRequest_;
   std::string closeReason_;  ///< why the watchdog or the server closed the socket
   Clock::time_point lastActivity_;
   Clock::time_point writeStarted_;

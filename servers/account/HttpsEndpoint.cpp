@@ -4,6 +4,7 @@
 #include <boost/asio/detached.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/redirect_error.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -69,10 +70,16 @@ std::optional<std::map<std::string, std::string>> parseForm(std::string_view bod
   return fields;
 }
 
-HttpsEndpoint::HttpsEndpoint(asio::io_context& io, asio::ssl::context& tls, const tcp::endpoint& at,
+HttpsEndpoint::HttpsEndpoint(std::vector<asio::io_context*> contexts, asio::ssl::context& tls, const tcp::endpoint& at,
                              std::map<std::string, Handler> routes, std::shared_ptr<spdlog::logger> log,
-                             std::chrono::milliseconds timeout)
-    : acceptor_(io), tls_(tls), routes_(std::move(routes)), log_(std::move(log)), timeout_(timeout) {
+                             std::chrono::milliseconds timeout, size_t maxConnections)
+    : contexts_(std::move(contexts)),
+      acceptor_(*contexts_.front()),
+      tls_(tls),
+      routes_(std::move(routes)),
+      log_(std::move(log)),
+      timeout_(timeout),
+      maxConnections_(maxConnections) {
   acceptor_.open(at.protocol());
   acceptor_.set_option(tcp::acceptor::reuse_address(true));
   acceptor_.bind(at);
@@ -90,15 +97,31 @@ void HttpsEndpoint::stop() {
 }
 
 asio::awaitable<void> HttpsEndpoint::acceptLoop() {
+  size_t next = 0;
   for (;;) {
     boost::system::error_code ec;
-    tcp::socket socket = co_await acceptor_.async_accept(asio::redirect_error(asio::use_awaitable, ec));
+    tcp::socket socket(*contexts_[next++ % contexts_.size()]);
+    co_await acceptor_.async_accept(socket, asio::redirect_error(asio::use_awaitable, ec));
     if (ec) {
       if (!acceptor_.is_open()) co_return;
       log_->error("https accept failed: {}", ec.message());
+      asio::steady_timer pause(acceptor_.get_executor(), std::chrono::milliseconds(100));
+      co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, ec));
       continue;
     }
-    asio::co_spawn(acceptor_.get_executor(), serve(std::move(socket)), asio::detached);
+    if (open_->load() >= maxConnections_) {
+      // Full: this one is closed at once, and the log says so at most once a second.
+      const auto now = std::chrono::steady_clock::now();
+      if (now - lastRefusalLog_ > std::chrono::seconds(1)) {
+        lastRefusalLog_ = now;
+        log_->warn("https connection refused: {} open already", open_->load());
+      }
+      socket.close(ec);
+      continue;
+    }
+    ++*open_;
+    auto executor = socket.get_executor();
+    asio::co_spawn(executor, serve(std::move(socket)), [open = open_](std::exception_ptr) { --*open; });
   }
 }
 

@@ -10,6 +10,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
+#include <atomic>
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/io_context.hpp>
@@ -43,10 +45,11 @@ class HttpsEndpoint {
 
   static constexpr size_t kMaxBody = 64 * 1024;
 
-  // Binds at once (throws boost::system::system_error when the port is taken).
-  HttpsEndpoint(boost::asio::io_context& io, boost::asio::ssl::context& tls, const boost::asio::ip::tcp::endpoint& at,
-                std::map<std::string, Handler> routes, std::shared_ptr<spdlog::logger> log,
-                std::chrono::milliseconds timeout);
+  // Binds at once (throws boost::system::system_error when the port is taken). Connections are
+  // served on `contexts` in turn, at most `maxConnections` at once (more are closed at once).
+  HttpsEndpoint(std::vector<boost::asio::io_context*> contexts, boost::asio::ssl::context& tls,
+                const boost::asio::ip::tcp::endpoint& at, std::map<std::string, Handler> routes,
+                std::shared_ptr<spdlog::logger> log, std::chrono::milliseconds timeout, size_t maxConnections);
 
   void start();
   void stop();
@@ -57,12 +60,16 @@ class HttpsEndpoint {
   boost::asio::awaitable<void> serve(boost::asio::ip::tcp::socket socket);
   boost::asio::awaitable<HttpsReply> route(const HttpsRequest& request);
 
+  std::vector<boost::asio::io_context*> contexts_;
   boost::asio::ip::tcp::acceptor acceptor_;
   boost::asio::ssl::context& tls_;
   std::map<std::string, Handler> routes_;
   std::shared_ptr<spdlog::logger> log_;
   std::chrono::milliseconds timeout_;
   uint16_t port_ = 0;
+  size_t maxConnections_;
+  std::shared_ptr<std::atomic<size_t>> open_ = std::make_shared<std::atomic<size_t>>(0);
+  std::chrono::steady_clock::time_point lastRefusalLog_{};
 };
 
 }  // namespace accountserver

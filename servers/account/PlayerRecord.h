@@ -21,6 +21,7 @@ struct PlayerRecord {
   std::string equipedProducts;
   std::string boughtProducts;
   int64_t revision = 0;  ///< raised by every write of the record's values
+  double storedAt = 0;   ///< server time of the last store by a client (before the first: of the claim), s since 1970
 
   // The record as the client receives it, stamped with the server time `now` (s since 1970).
   account::UserInformationSerializable toSerializable(double now) const {

@@ -23,11 +23,15 @@ constexpr Statement kClaim{"claim",
                            "INSERT INTO players (username, name_key, created_at, updated_at) "
                            "VALUES ($1, lower($1), extract(epoch from clock_timestamp()), "
                            "extract(epoch from clock_timestamp())) ON CONFLICT DO NOTHING RETURNING 1"};
-// A load selects the stored record's columns and the revision; a store sets the columns it takes
-// (from $2 on), then the revision it was based on.
-const std::string kLoadSql = "SELECT " + storedPlayerColumns() + ", revision FROM players WHERE username = $1";
+// A load selects the stored record's columns, the revision and when a client last stored (before
+// the first store: when the name was claimed); a store sets the columns it takes (from $2 on),
+// then the revision it was based on.
+const std::string kLoadSql = "SELECT " + storedPlayerColumns() +
+                             ", revision, CASE WHEN stored_at > 0 THEN stored_at ELSE created_at END "
+                             "FROM players WHERE username = $1";
 const std::string kStoreSql = "UPDATE players SET " + takenPlayerAssignments('$', 2) +
-                              ", revision = revision + 1, updated_at = extract(epoch from clock_timestamp()) "
+                              ", revision = revision + 1, updated_at = extract(epoch from clock_timestamp()), "
+                              "stored_at = extract(epoch from clock_timestamp()) "
                               "WHERE username = $1 AND revision = $" + std::to_string(takenPlayerColumnCount() + 2) +
                               " AND NOT banned RETURNING revision";
 const Statement kLoad{"load", kLoadSql.c_str()};
@@ -303,6 +307,7 @@ std::optional<PlayerRecord> PostgresStorage::loadPlayer(std::string_view userNam
       ++col;
     });
     r.revision = q.integer(0, col);
+    r.storedAt = q.real(0, col + 1);
     return r;
   });
 }

@@ -139,6 +139,13 @@ constexpr Migration kMigrations[] = {
           operator TEXT NOT NULL,
           reason TEXT NOT NULL DEFAULT '');
         CREATE INDEX credits_username ON credits (username, id);)"},
+    // Version 5: when a client last stored the record, apart from other writes (a ban, a credit
+    // of rubies): what a store may add is bounded by the play time since then.
+    {5,
+     R"(ALTER TABLE players ADD COLUMN stored_at REAL NOT NULL DEFAULT 0;
+        UPDATE players SET stored_at = updated_at;)",
+     R"(ALTER TABLE players ADD COLUMN stored_at DOUBLE PRECISION NOT NULL DEFAULT 0;
+        UPDATE players SET stored_at = updated_at;)"},
 };
 }  // namespace
 
@@ -203,7 +210,7 @@ int takenPlayerColumnCount() { return static_cast<int>(playerColumns<account::Ta
 
 std::vector<std::string> playersTableColumns() {
   std::vector<std::string> columns = playerColumns<account::Stored>();
-  for (const char* own : {"name_key", "created_at", "updated_at", "revision"}) columns.emplace_back(own);
+  for (const char* own : {"name_key", "created_at", "updated_at", "stored_at", "revision"}) columns.emplace_back(own);
   return columns;
 }
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "protocol/ticket/IdentityTicket.h"
+
 namespace accountserver {
 
 namespace {
@@ -42,15 +44,21 @@ ServerOptions ServerOptions::fromConfig(const engine::Config& c) {
   o.db = c.string("account.db", o.db);
   o.tlsCert = c.path("account.tls_cert", "var/tls/server.crt");
   o.tlsKey = c.path("account.tls_key", "var/tls/server.key");
+  o.catalog = c.path("account.catalog", BRAKORA_SOURCE_DIR "/content/catalog/products.json");
   o.timeouts.idle = seconds(c, "account.idle_timeout", 30);
   o.timeouts.idleExtended = seconds(c, "account.idle_timeout_extended", 60);
   o.timeouts.io = seconds(c, "account.io_timeout", 10);
   o.nodeId = c.string("account.node_id", hostName() + ":" + std::to_string(o.gamePort));
   o.nodeLeaseSeconds = std::chrono::duration<double>(seconds(c, "account.node_lease", 15)).count();
   o.ioThreads = positive(c, "account.io_threads", o.ioThreads);
+  o.httpsThreads = positive(c, "account.https_threads", o.httpsThreads);
+  o.maxHttpsConnections =
+      static_cast<size_t>(positive(c, "account.max_https_connections", static_cast<int>(o.maxHttpsConnections)));
   o.dbThreads = positive(c, "account.db_threads", o.dbThreads);
   o.dbConnections = positive(c, "account.db_connections", o.dbConnections);
   o.maxConnections = static_cast<size_t>(positive(c, "account.max_connections", static_cast<int>(o.maxConnections)));
+  o.maxConnectionsPerAddress = static_cast<size_t>(
+      positive(c, "account.max_connections_per_address", static_cast<int>(o.maxConnectionsPerAddress)));
   if (c.has("account.metrics_port")) o.metricsPort = port(c, "account.metrics_port", 0);
   o.logLevel = c.string("account.log_level", o.logLevel);
   static const char* const kLevels[] = {"trace", "debug", "info", "warning", "error", "critical", "off"};
@@ -58,6 +66,8 @@ ServerOptions ServerOptions::fromConfig(const engine::Config& c) {
     throw engine::ConfigError(c.sourceName() + ": setting 'account.log_level' must be one of trace, debug, info, "
                               "warning, error, critical, off");
   o.keys = engine::Keys::fromConfig(c);
+  // Needed to serve players (start() says so); the admin commands do without it.
+  if (!c.string("keys.room_ticket_key", "").empty()) o.roomTicketKey = protocol::ticketKeyFromConfig(c, "room_ticket_key");
   return o;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/base/Config.h"
 #include "servers/account/GameSession.h"
@@ -17,17 +18,22 @@ struct ServerOptions {
   std::string db = "sqlite:var/brakora.db";
   std::filesystem::path tlsCert;
   std::filesystem::path tlsKey;
+  std::filesystem::path catalog;        ///< account.catalog: the products and their prices
   GameTimeouts timeouts;                ///< account.idle_timeout, idle_timeout_extended, io_timeout (s)
   std::string nodeId;                   ///< account.node_id; default: host name and game port
   double nodeLeaseSeconds = 15;         ///< account.node_lease: a node silent this long loses its players
-  int ioThreads = 4;                    ///< account.io_threads
+  int ioThreads = 4;                    ///< account.io_threads: the game socket's
+  int httpsThreads = 2;                 ///< account.https_threads: the HTTPS endpoints' own
+  size_t maxHttpsConnections = 1000;    ///< account.max_https_connections: per endpoint; more are closed at once
   int dbThreads = 48;                   ///< account.db_threads: threads for blocking database calls
   int dbConnections = 16;               ///< account.db_connections: most reading (SQLite) or all (PostgreSQL)
-  size_t maxConnections = 20000;        ///< account.max_connections
+  size_t maxConnections = 20000;        ///< account.max_connections (lowered to what the process may open)
+  size_t maxConnectionsPerAddress = 64; ///< account.max_connections_per_address
   size_t maxFrameBytes = 64 * 1024;
   std::string logLevel = "info";        ///< account.log_level
   uint16_t metricsPort = 0;             ///< account.metrics_port: HTTP port of the metrics page; 0: none
   engine::Keys keys;
+  std::vector<uint8_t> roomTicketKey;   ///< keys.room_ticket_key: signs the room service's identity tickets
 
   // Throws engine::ConfigError naming the setting that is wrong.
   static ServerOptions fromConfig(const engine::Config& config);

@@ -130,13 +130,16 @@ std::string nameKey(std::string_view userName) {
 constexpr const char* kClaim =
     "INSERT INTO players (username, name_key, created_at, updated_at) VALUES (?1, ?2, ?3, ?3) "
     "ON CONFLICT DO NOTHING";
-// A load selects the stored record's columns and the revision; a store sets the columns it takes
-// (from ?2 on), then the time and the revision it was based on.
-const std::string kLoad =
-    "SELECT " + storedPlayerColumns() + ", revision FROM players WHERE username = ?1";
+// A load selects the stored record's columns, the revision and when a client last stored (before
+// the first store: when the name was claimed); a store sets the columns it takes (from ?2 on),
+// then the time and the revision it was based on.
+const std::string kLoad = "SELECT " + storedPlayerColumns() +
+                          ", revision, CASE WHEN stored_at > 0 THEN stored_at ELSE created_at END "
+                          "FROM players WHERE username = ?1";
 const int kTaken = takenPlayerColumnCount();
 const std::string kStore = "UPDATE players SET " + takenPlayerAssignments('?', 2) +
                            ", revision = revision + 1, updated_at = ?" + std::to_string(kTaken + 2) +
+                           ", stored_at = ?" + std::to_string(kTaken + 2) +
                            " WHERE username = ?1 AND revision = ?" + std::to_string(kTaken + 3) + " AND banned = 0";
 constexpr const char* kRevision = "SELECT revision, banned FROM players WHERE username = ?1";
 constexpr const char* kBan = "UPDATE players SET banned = ?2, updated_at = ?3 WHERE username = ?1";
@@ -409,6 +412,7 @@ std::optional<PlayerRecord> SqliteStorage::loadPlayer(std::string_view userName)
       ++col;
     });
     r.revision = q.integer(col);
+    r.storedAt = q.real(col + 1);
     return r;
   });
 }

@@ -1,14 +1,14 @@
 #pragma once
-// Which usernames the server accepts for a claim: 1 to 12 ASCII letters and digits. "Guest" (in
-// any letter case) is reserved: the client never syncs a player of that name.
+// The usernames the server accepts for a claim are the protocol's (protocol/account/UsernameRules.h).
 #include <string>
 #include <string_view>
 
+#include "protocol/account/UsernameRules.h"
+
 namespace accountserver {
 
-constexpr size_t kMaxUsernameLength = 12;
-
-bool isAcceptableUsername(std::string_view name);
+using account::isAcceptableUsername;
+using account::kMaxUsernameLength;
 
 // A name as it may go into a log line: itself when acceptable, otherwise only its length (a
 // client may send any bytes, line breaks included).

@@ -11,14 +11,25 @@ namespace roomserver {
 
 using namespace realtime::protocol;
 
-Room::Room(std::string name, Lobby& lobby, RoomOptions options, spdlog::logger& log)
+Room::Room(std::string name, Lobby& lobby, RoomOptions options, spdlog::logger& log, int32_t lastActor)
     : name_(std::move(name)),
       lobby_(lobby),
       options_(options),
       createdMs_(std::chrono::duration_cast<std::chrono::milliseconds>(
                      std::chrono::system_clock::now().time_since_epoch())
                      .count()),
-      log_(log) {}
+      log_(log),
+      lastActor_(lastActor) {}
+
+// The next id in turn that nobody in the room holds: a long-lived room goes round again instead
+// of running past the ids the protocol carries. A room holds at most 255 players, so one is free.
+int32_t Room::freeActor() {
+  for (;;) {
+    if (nextActor_ > lastActor_ || nextActor_ < 1) nextActor_ = 1;
+    const int32_t actor = nextActor_++;
+    if (!members_.count(actor)) return actor;
+  }
+}
 
 RoomListEntry Room::listEntry() const {
   return RoomListEntry{name_, static_cast<uint8_t>(sessions_.size()), options_.maxPlayers, false};
@@ -40,7 +51,7 @@ Instantiated Room::announcement(const Object& o) const {
 }
 
 void Room::join(Session& s, Properties properties, bool created) {
-  const int32_t actor = nextActor_++;
+  const int32_t actor = freeActor();
   members_.emplace(actor, Member{&s, std::move(properties)});
   sessions_.push_back(&s);
   s.room = this;
@@ -152,15 +163,12 @@ Reason Room::transferOwnership(Session& s, int32_t viewId, int32_t owner) {
   auto it = views_.find(viewId);
   if (it == views_.end() || !members_.count(owner)) return Reason::NotAllowed;
   View& v = it->second;
-  // The owner and the creator may hand a view to anyone in the room; anyone may take it over.
-  if (v.owner != s.actor && v.creator != s.actor && owner != s.actor) return Reason::NotAllowed;
+  // The owner and the creator may hand a view to anyone in the room; nobody else may take it
+  // over (a driver gets another player's car when its creator's device hands it over).
+  if (v.owner != s.actor && v.creator != s.actor) return Reason::NotAllowed;
   v.owner = owner;
   Outbox::send(sessions_, OwnerChanged{.viewId = viewId, .owner = owner});
   return Reason::None;
-}
-
-void Room::nicknameChanged(Session& s) {
-  Outbox::send(sessions_, NicknameChanged{.actor = s.actor, .nickname = s.nickname});
 }
 
 bool Room::ownsStream(const Session& s, int32_t viewId) const {

@@ -20,14 +20,19 @@ class Lobby;
 
 class Room {
  public:
-  Room(std::string name, Lobby& lobby, realtime::protocol::RoomOptions options, spdlog::logger& log);
+  // Actor ids run from 1 to `lastActor` and then start again at 1, skipping the ones in use.
+  Room(std::string name, Lobby& lobby, realtime::protocol::RoomOptions options, spdlog::logger& log,
+       int32_t lastActor = realtime::protocol::kMaxActor);
 
   const std::string& name() const { return name_; }
   Lobby& lobby() const { return lobby_; }
   const realtime::protocol::RoomOptions& options() const { return options_; }
   int64_t createdMs() const { return createdMs_; }  ///< Unix time (ms) it was made
   size_t playerCount() const { return sessions_.size(); }
-  bool full() const { return sessions_.size() >= options_.maxPlayers; }
+  // At its player limit, or (in a room whose ids end below that) with every actor id held.
+  bool full() const {
+    return sessions_.size() >= options_.maxPlayers || sessions_.size() >= static_cast<size_t>(lastActor_);
+  }
   bool listed() const { return options_.visible && options_.open; }
   bool joinable() const { return options_.open && !full(); }
   bool empty() const { return sessions_.empty(); }
@@ -49,7 +54,6 @@ class Room {
   realtime::protocol::Reason instantiate(Session& s, const realtime::protocol::Instantiate& m);
   realtime::protocol::Reason destroy(Session& s, int32_t viewId);
   realtime::protocol::Reason transferOwnership(Session& s, int32_t viewId, int32_t owner);
-  void nicknameChanged(Session& s);
   // Relays a state-stream packet to the other players: only the entries of views the sender owns
   // pass (the received packet itself is relayed when they all do). Answers the entries refused.
   size_t relayStream(Session& s, ENetPacket* packet, const std::vector<realtime::protocol::StreamEntryView>& entries);
@@ -71,6 +75,7 @@ class Room {
     glm::quat rotation;
     std::vector<int32_t> viewIds;
   };
+  int32_t freeActor();
   realtime::protocol::PlayerEntry entryOf(int32_t actor, const Member& m, bool forSelf) const;
   realtime::protocol::Instantiated announcement(const Object& o) const;
   bool ownsStream(const Session& s, int32_t viewId) const;
@@ -80,6 +85,7 @@ class Room {
   realtime::protocol::RoomOptions options_;
   int64_t createdMs_;
   spdlog::logger& log_;
+  int32_t lastActor_;
   int32_t nextActor_ = 1;
   std::map<int32_t, Member> members_;
   std::vector<Session*> sessions_;  ///< members in actor order

@@ -1,13 +1,16 @@
 #include "servers/rooms/RoomServer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 #include <utility>
 
+#include <enet/protocol.h>
 #include <fmt/format.h>
 
 #include "engine/base/Log.h"
 #include "protocol/realtime/Enet.h"
+#include "protocol/ticket/IdentityTicket.h"
 #include "servers/rooms/Outbox.h"
 
 namespace roomserver {
@@ -22,6 +25,13 @@ double nowSeconds() {
 // Events handled before the server sends what they produced, so one busy poll cannot hold the
 // replies back for long.
 constexpr size_t kEventsPerPoll = 4096;
+// Slots kept free beyond every budget: one poll reads up to 256 datagrams, each of which may be
+// a new connect, before the budgets are enforced again.
+constexpr size_t kFreeSlotMargin = 256;
+constexpr double kBudgetCheckSeconds = 0.005;
+constexpr int kSocketBufferBytes = 4 * 1024 * 1024;
+// How often the dropped handshakes and silent connections are summed up in the log.
+constexpr double kBudgetReportSeconds = 10;
 }  // namespace
 
 std::string RoomServer::key(const std::string& app, const std::string& name) { return app + '\n' + name; }
@@ -50,16 +60,30 @@ BatchTimes BatchTimes::since(const BatchTimes& earlier) const {
 RoomServer::RoomServer(ServerSettings settings, std::shared_ptr<spdlog::logger> log)
     : settings_(std::move(settings)), log_(log ? std::move(log) : engine::makeLogger("rooms")) {
   initEnet();
+  protocol::checkTicketKey(settings_.ticketKey);
   ENetAddress address{};
   if (enet_address_set_host(&address, settings_.listen.c_str()) != 0)
     throw std::runtime_error(fmt::format("cannot resolve the listen address '{}'", settings_.listen));
   address.port = settings_.port;
-  // A few peers beyond the limit, so that one more player hears "too many users" instead of
-  // waiting for a connection that never comes.
-  host_ = enet_host_create(&address, settings_.maxPeers + 16, kChannelCount, 0, 0);
+  // The players' slots, the budgets of handshakes and of connections without a hello (one more
+  // player hears "too many users" at its hello instead of waiting for a connection that never
+  // comes), and a margin that a burst of connects finds free.
+  const size_t slots = size_t{settings_.maxPeers} + settings_.maxHalfOpen + settings_.maxUngreeted + kFreeSlotMargin;
+  host_ = enet_host_create(&address, slots, kChannelCount, 0, 0);
   if (!host_) throw std::runtime_error(fmt::format("cannot listen on UDP {}:{}", settings_.listen, settings_.port));
-  host_->maximumPacketSize = 1024 * 1024;
-  host_->maximumWaitingData = 4 * 1024 * 1024;
+  host_->duplicatePeers = settings_.maxPeersPerAddress;
+  host_->intercept = &RoomServer::interceptDatagram;
+  // Room for a burst (a flood, or every player's tick at once) while a poll is busy; the system
+  // may grant less (net.core.rmem_max).
+  enet_socket_set_option(host_->socket, ENET_SOCKOPT_RCVBUF, kSocketBufferBytes);
+  enet_socket_set_option(host_->socket, ENET_SOCKOPT_SNDBUF, kSocketBufferBytes);
+  handshakes_.resize(host_->peerCount);
+  // What a peer may make the server hold while its packets are put together: no client message
+  // is longer than kMaxClientMessageBytes, so a longer one is refused at its first fragment
+  // (before ENet sets aside room for all of it), and a peer's packets waiting to be read are
+  // bounded by kMaxWaitingBytesPerPeer (beyond it ENet stops acknowledging, and the peer resends).
+  host_->maximumPacketSize = kMaxClientMessageBytes;
+  host_->maximumWaitingData = kMaxWaitingBytesPerPeer;
   ENetAddress bound{};
   enet_socket_get_address(host_->socket, &bound);
   port_ = bound.port;
@@ -73,7 +97,13 @@ RoomServer::~RoomServer() {
   enet_host_destroy(host_);
 }
 
+thread_local RoomServer* RoomServer::polling = nullptr;
+
 size_t RoomServer::poll(uint32_t timeoutMs) {
+  struct Polling {
+    explicit Polling(RoomServer* s) { polling = s; }
+    ~Polling() { polling = nullptr; }
+  } scope(this);
   size_t handled = 0;
   ENetEvent event;
   // A directory answer is handled at the next poll: do not sleep long while one is due.
@@ -106,6 +136,7 @@ size_t RoomServer::poll(uint32_t timeoutMs) {
   }
   eventsLeft_ = r > 0;
   if (r < 0) log_->warn("the UDP socket reported an error");
+  enforceBudgets();
   if (directory_) syncDirectory();
   sendRoomListChanges();
   enet_host_flush(host_);
@@ -153,6 +184,7 @@ void RoomServer::shutdown() {
 
 ServerStats RoomServer::stats() const {
   ServerStats s = counters_;
+  for (size_t i = 0; i < host_->peerCount; ++i) s.waitingBytes += host_->peers[i].totalWaitingData;
   s.peers = sessions_.size();
   s.rooms = rooms_.size();
   s.lobbies = lobbies_.size();
@@ -162,8 +194,10 @@ ServerStats RoomServer::stats() const {
 void RoomServer::onConnect(ENetPeer* peer) {
   const uint32_t id = nextSessionId_++;
   auto session = std::make_unique<Session>(id, peer, settings_.messagesPerSecond, settings_.messageBurst,
-                                           settings_.ticksPerSecond, settings_.tickBurst);
+                                           settings_.ticksPerSecond, settings_.tickBurst,
+                                           settings_.lobbyJoinsPerSecond, settings_.lobbyJoinBurst);
   peer->data = session.get();
+  session->connectedAt = nowSeconds() - startSeconds_;
   enet_peer_timeout(peer, 0, settings_.peerTimeoutMs, settings_.peerTimeoutMs);
   char ip[64] = "?";
   enet_address_get_host_ip(&peer->address, ip, sizeof ip);
@@ -246,6 +280,104 @@ void RoomServer::close(Session& s, Reason reason) {
   enet_peer_disconnect_later(s.peer, static_cast<uint32_t>(reason));
 }
 
+void RoomServer::evict(Session& s, Reason reason) {
+  log_->debug("dropping peer {}: {}", s.id, reasonName(reason));
+  if (!s.closing) {
+    if (s.room) leaveRoom(s);
+    leaveLobby(s, false);
+    if (s.greeted) --greeted_;
+  }
+  ENetPeer* peer = s.peer;
+  peer->data = nullptr;
+  enet_peer_disconnect_now(peer, static_cast<uint32_t>(reason));
+  sessions_.erase(s.id);
+}
+
+int RoomServer::interceptDatagram(ENetHost* host, ENetEvent*) {
+  // Only counts connects (the first command of a datagram from no peer yet): when many come in
+  // between two checks, the budget of handshakes is enforced at once, so the free margin never
+  // runs out however fast a flood comes. ENet then handles the datagram as always.
+  RoomServer* server = polling;
+  if (!server || host != server->host_ || host->receivedDataLength < 6) return 0;
+  const uint8_t* d = host->receivedData;
+  const uint16_t peerField = static_cast<uint16_t>(d[0] << 8 | d[1]);
+  if ((peerField & ENET_PROTOCOL_MAXIMUM_PEER_ID) != ENET_PROTOCOL_MAXIMUM_PEER_ID) return 0;
+  const size_t command = (peerField & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) ? 4 : 2;
+  if ((d[command] & ENET_PROTOCOL_COMMAND_MASK) != ENET_PROTOCOL_COMMAND_CONNECT) return 0;
+  if (++server->connectsSinceCheck_ >= kFreeSlotMargin / 4) server->enforceHandshakes(nowSeconds() - server->startSeconds_);
+  return 0;
+}
+
+void RoomServer::enforceHandshakes(double now) {
+  connectsSinceCheck_ = 0;
+  // A connect whose source never answers (it may be forged) holds its slot only until the
+  // deadline, and the oldest make room when there are too many.
+  const double handshakeDeadline = settings_.handshakeDeadlineMs / 1000.0;
+  std::vector<std::pair<double, ENetPeer*>> open;
+  for (size_t i = 0; i < host_->peerCount; ++i) {
+    ENetPeer* peer = &host_->peers[i];
+    Handshake& seen = handshakes_[i];
+    if (peer->state < ENET_PEER_STATE_ACKNOWLEDGING_CONNECT || peer->state > ENET_PEER_STATE_CONNECTION_SUCCEEDED) {
+      seen.since = 0;
+      continue;
+    }
+    if (seen.since == 0 || seen.connectID != peer->connectID) seen = Handshake{peer->connectID, now};
+    if (now - seen.since > handshakeDeadline) {
+      enet_peer_reset(peer);
+      ++counters_.handshakesDropped;
+      continue;
+    }
+    open.emplace_back(seen.since, peer);
+  }
+  if (open.size() > settings_.maxHalfOpen) {
+    const size_t excess = open.size() - settings_.maxHalfOpen;
+    std::nth_element(open.begin(), open.begin() + static_cast<std::ptrdiff_t>(excess), open.end());
+    for (size_t i = 0; i < excess; ++i) enet_peer_reset(open[i].second);
+    counters_.handshakesDropped += excess;
+    open.resize(open.size() - excess);  // what is left is not in order; only the count matters
+  }
+  counters_.halfOpen = open.size();
+}
+
+void RoomServer::enforceBudgets() {
+  const double now = nowSeconds() - startSeconds_;
+  // Every few milliseconds is enough: the free margin takes the connects that come in between.
+  if (now < nextBudgetCheck_) return;
+  nextBudgetCheck_ = now + kBudgetCheckSeconds;
+  enforceHandshakes(now);
+
+  // Connections without a hello: the same, with their own budget and deadline.
+  const double helloDeadline = settings_.helloDeadlineMs / 1000.0;
+  std::vector<std::pair<double, Session*>> waiting;
+  std::vector<Session*> late;
+  for (auto& [id, s] : sessions_) {
+    if (s->greeted || s->closing) continue;
+    if (now - s->connectedAt > helloDeadline) late.push_back(s.get());
+    else waiting.emplace_back(s->connectedAt, s.get());
+  }
+  for (Session* s : late) evict(*s, Reason::TimedOut);
+  counters_.ungreetedDropped += late.size();
+  if (waiting.size() > settings_.maxUngreeted) {
+    const size_t excess = waiting.size() - settings_.maxUngreeted;
+    std::nth_element(waiting.begin(), waiting.begin() + static_cast<std::ptrdiff_t>(excess), waiting.end());
+    for (size_t i = 0; i < excess; ++i) evict(*waiting[i].second, Reason::TimedOut);
+    counters_.ungreetedDropped += excess;
+    waiting.resize(waiting.size() - excess);
+  }
+  counters_.ungreeted = waiting.size();
+
+  if (now >= nextBudgetReport_) {
+    nextBudgetReport_ = now + kBudgetReportSeconds;
+    const uint64_t handshakes = counters_.handshakesDropped - reportedHandshakesDropped_;
+    const uint64_t ungreeted = counters_.ungreetedDropped - reportedUngreetedDropped_;
+    if (handshakes || ungreeted)
+      log_->warn("dropped {} unfinished handshakes and {} connections without a hello in the last {:g} s", handshakes,
+                 ungreeted, kBudgetReportSeconds);
+    reportedHandshakesDropped_ = counters_.handshakesDropped;
+    reportedUngreetedDropped_ = counters_.ungreetedDropped;
+  }
+}
+
 void RoomServer::fail(Session& s, MessageType operation, Reason reason) {
   log_->info("peer {}: {} refused: {}", s.id, messageName(operation), reasonName(reason));
   Outbox::send(s, OperationFailed{.operation = operation, .reason = reason});
@@ -257,11 +389,15 @@ void RoomServer::handle(Session& s, const ClientMessage& message) {
   std::visit(Overloaded{
                  [&](const Hello& m) { hello(s, m); },
                  [&](const SetNickname& m) {
-                   s.nickname = m.nickname;
-                   if (s.room) s.room->nicknameChanged(s);
+                   // The name is the identity ticket's: it stays what the hello made it.
+                   if (m.nickname == s.nickname) return;
+                   log_->warn("peer {} ({}): may not call itself '{}'", s.id, s.nickname, m.nickname);
+                   fail(s, MessageType::SetNickname, Reason::InvalidTicket);
                  },
                  [&](const JoinLobby& m) {
                    if (s.room) return fail(s, MessageType::JoinLobby, Reason::AlreadyInRoom);
+                   if (!s.lobbyJoins.take(nowSeconds() - startSeconds_))
+                     return fail(s, MessageType::JoinLobby, Reason::RateLimited);
                    joinLobby(s, m.lobby);
                  },
                  [&](const LeaveLobby&) { leaveLobby(s, true); },
@@ -288,6 +424,11 @@ void RoomServer::handle(Session& s, const ClientMessage& message) {
                    }
                  },
                  [&](const Instantiate& m) {
+                   // Checked before anyone hears of it: only what content marks may be built.
+                   if (!settings_.networkTemplates.count(m.templateName)) {
+                     log_->warn("peer {}: '{}' is no network template", s.id, m.templateName);
+                     return fail(s, MessageType::Instantiate, Reason::NotAllowed);
+                   }
                    const Reason r = s.room ? s.room->instantiate(s, m) : Reason::NotInRoom;
                    if (r != Reason::None) fail(s, MessageType::Instantiate, r);
                  },
@@ -311,15 +452,27 @@ void RoomServer::hello(Session& s, const Hello& m) {
     log_->info("peer {} gave no app version", s.id);
     return close(s, Reason::InvalidName);
   }
+  // Who it is comes from the account server's ticket alone; a name given beside it must be the
+  // ticket's.
+  const protocol::Identity who = protocol::identityOf(m.ticket, settings_.ticketKey, protocol::ticketClockNow());
+  if (who.userName.empty() || !validName(who.userName)) {
+    log_->info("peer {}: hello refused: {}", s.id,
+               who.userName.empty() ? protocol::ticketErrorText(who.error) : "the ticket names no player");
+    return close(s, Reason::InvalidTicket);
+  }
+  if ((!m.nickname.empty() && m.nickname != who.userName) || (!m.userId.empty() && m.userId != who.userName)) {
+    log_->warn("peer {}: hello as '{}' ('{}') with a ticket for '{}'", s.id, m.nickname, m.userId, who.userName);
+    return close(s, Reason::InvalidTicket);
+  }
   if (greeted_ >= settings_.maxPeers) return close(s, Reason::TooManyUsers);
   s.appVersion = m.appVersion;
-  s.nickname = m.nickname;
-  s.userId = m.userId.empty() ? fmt::format("peer-{}", s.id) : m.userId;
+  s.nickname = who.userName;
+  s.userId = who.userName;
   s.greeted = true;
   ++greeted_;
   directoryChanged();
   log_->info("peer {} ({}) connected with app version {}", s.id, s.nickname, s.appVersion);
-  Outbox::send(s, Welcome{.userId = s.userId});
+  Outbox::send(s, Welcome{.userId = s.userId, .nickname = s.nickname});
 }
 
 Lobby& RoomServer::lobby(const std::string& app, const std::string& name) {
@@ -380,7 +533,7 @@ void RoomServer::createRoom(Session& s, const CreateRoom& m) {
 void RoomServer::openRoom(Session& s, const std::string& name, const std::string& lobbyName,
                           const RoomOptions& options, Properties properties) {
   Lobby& l = lobby(s.appVersion, lobbyName);
-  auto room = std::make_unique<Room>(name, l, options, *log_);
+  auto room = std::make_unique<Room>(name, l, options, *log_, settings_.lastActor);
   Room& r = *room;
   rooms_.emplace(key(s.appVersion, name), std::move(room));
   l.addRoom(r);

@@ -60,8 +60,17 @@ struct ServerStats {
   uint64_t rejected = 0;     ///< malformed, unknown, oversized or not allowed
   uint64_t packetsIn = 0, packetsOut = 0;  ///< UDP datagrams since the start
   uint64_t bytesIn = 0, bytesOut = 0;
+  size_t waitingBytes = 0;  ///< held for all peers: packets being put together or not yet read
+  size_t halfOpen = 0;      ///< handshakes under way
+  size_t ungreeted = 0;     ///< connected peers that have not said hello
+  uint64_t handshakesDropped = 0;  ///< over the budget or the deadline
+  uint64_t ungreetedDropped = 0;   ///< no hello in time, or over the budget
   BatchTimes batches;
 };
+
+// The most a peer's packets may hold on the server while they wait to be put together or read:
+// sixteen of the longest client messages, far more than a burst of the game's messages needs.
+inline constexpr size_t kMaxWaitingBytesPerPeer = 16 * realtime::protocol::kMaxClientMessageBytes;
 
 class RoomServer {
  public:
@@ -98,6 +107,14 @@ class RoomServer {
   // Ends the session now (it leaves its room and lobby) and disconnects the peer with `reason`.
   void close(Session& s, realtime::protocol::Reason reason);
   void fail(Session& s, realtime::protocol::MessageType operation, realtime::protocol::Reason reason);
+  // Ends the session and frees its slot at once (a peer that never became a player).
+  void evict(Session& s, realtime::protocol::Reason reason);
+  // Keeps handshakes under way and peers without a hello within their budgets and deadlines.
+  void enforceBudgets();
+  void enforceHandshakes(double now);
+  // ENet's look at every datagram before it handles it (counts connects).
+  static int interceptDatagram(ENetHost* host, ENetEvent* event);
+  static thread_local RoomServer* polling;  ///< the server whose poll runs on this thread
 
   void hello(Session& s, const realtime::protocol::Hello& m);
   void joinLobby(Session& s, const std::string& name);
@@ -151,6 +168,14 @@ class RoomServer {
   std::map<std::string, std::unique_ptr<Lobby>> lobbies_;  ///< by app version and name
   std::map<std::string, std::unique_ptr<Room>> rooms_;     ///< by app version and name
   std::vector<realtime::protocol::StreamEntryView> streamScratch_;
+  struct Handshake {
+    uint32_t connectID = 0;  ///< the connect this slot saw last
+    double since = 0;        ///< server seconds when it was first seen
+  };
+  std::vector<Handshake> handshakes_;  ///< by peer slot
+  double nextBudgetCheck_ = 0, nextBudgetReport_ = 0;
+  size_t connectsSinceCheck_ = 0;
+  uint64_t reportedHandshakesDropped_ = 0, reportedUngreetedDropped_ = 0;
   ServerStats counters_;
   double startSeconds_ = 0;
 

@@ -1,5 +1,7 @@
 #include "servers/rooms/ServerSettings.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "engine/base/Config.h"
@@ -23,12 +25,22 @@ ServerSettings ServerSettings::fromConfig(const engine::Config& c) {
   s.maxRoomPlayers = static_cast<uint32_t>(
       ranged(c, "rooms.max_room_players", s.maxRoomPlayers, 1, realtime::protocol::kMaxPlayersPerRoom));
   s.peerTimeoutMs = static_cast<uint32_t>(ranged(c, "rooms.peer_timeout_ms", s.peerTimeoutMs, 200, 600000));
+  s.maxHalfOpen = static_cast<uint32_t>(ranged(c, "rooms.max_half_open", s.maxHalfOpen, 1, 60000));
+  s.handshakeDeadlineMs =
+      static_cast<uint32_t>(ranged(c, "rooms.handshake_deadline_ms", s.handshakeDeadlineMs, 100, 60000));
+  s.maxUngreeted = static_cast<uint32_t>(ranged(c, "rooms.max_ungreeted", s.maxUngreeted, 1, 60000));
+  s.helloDeadlineMs = static_cast<uint32_t>(ranged(c, "rooms.hello_deadline_ms", s.helloDeadlineMs, 100, 60000));
+  s.maxPeersPerAddress =
+      static_cast<uint32_t>(ranged(c, "rooms.max_peers_per_address", s.maxPeersPerAddress, 1, 60000));
   s.messagesPerSecond = c.number("rooms.messages_per_second", s.messagesPerSecond);
   s.messageBurst = 2 * s.messagesPerSecond;
   s.ticksPerSecond = c.number("rooms.ticks_per_second", s.ticksPerSecond);
   s.tickBurst = 2 * s.ticksPerSecond;
-  if (s.messagesPerSecond <= 0 || s.ticksPerSecond <= 0)
-    throw engine::ConfigError("rooms.messages_per_second and rooms.ticks_per_second must be above 0");
+  s.lobbyJoinsPerSecond = c.number("rooms.lobby_joins_per_second", s.lobbyJoinsPerSecond);
+  s.lobbyJoinBurst = std::max(1.0, 3 * s.lobbyJoinsPerSecond);
+  if (s.messagesPerSecond <= 0 || s.ticksPerSecond <= 0 || s.lobbyJoinsPerSecond <= 0)
+    throw engine::ConfigError(
+        "rooms.messages_per_second, rooms.ticks_per_second and rooms.lobby_joins_per_second must be above 0");
   s.metricsPort = static_cast<uint16_t>(ranged(c, "rooms.metrics_port", 0, 0, 65535));
 
   s.directory = c.string("rooms.directory", "");

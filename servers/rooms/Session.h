@@ -31,11 +31,14 @@ class TokenBucket {
 };
 
 struct Session {
-  Session(uint32_t id, ENetPeer* peer, double messageRate, double messageBurst, double tickRate, double tickBurst)
-      : id(id), peer(peer), messages(messageRate, messageBurst), ticks(tickRate, tickBurst) {}
+  Session(uint32_t id, ENetPeer* peer, double messageRate, double messageBurst, double tickRate, double tickBurst,
+          double lobbyJoinRate, double lobbyJoinBurst)
+      : id(id), peer(peer), messages(messageRate, messageBurst), ticks(tickRate, tickBurst),
+        lobbyJoins(lobbyJoinRate, lobbyJoinBurst) {}
 
   const uint32_t id;  ///< for logs; never reused while the server runs
   ENetPeer* peer;
+  double connectedAt = 0;  ///< server seconds when its connection was made (its hello is due soon after)
   bool greeted = false;  ///< its hello was accepted
   bool closing = false;  ///< being dropped: everything it still sends is ignored
   std::string appVersion, nickname, userId;
@@ -44,6 +47,7 @@ struct Session {
   int32_t actor = 0;  ///< in `room`
   bool waiting = false;  ///< a room request waits for the directory's answer
   TokenBucket messages, ticks;
+  TokenBucket lobbyJoins;  ///< each join sends the whole room list, so they have a rate of their own
   uint32_t badMessages = 0;
   uint64_t dropped = 0;  ///< messages over its rate
 };

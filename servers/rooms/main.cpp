@@ -8,6 +8,7 @@
 
 #include "engine/base/Config.h"
 #include "engine/base/Log.h"
+#include "protocol/ticket/IdentityTicket.h"
 #include "servers/metrics/MetricsServer.h"
 #include "servers/rooms/RoomServer.h"
 
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
     if (configFile.empty() && std::filesystem::exists("var/brakora.toml")) configFile = "var/brakora.toml";
     const engine::Config config = configFile.empty() ? engine::Config() : engine::Config::fromFile(configFile);
     roomserver::ServerSettings settings = roomserver::ServerSettings::fromConfig(config);
+    settings.ticketKey = protocol::ticketKeyFromConfig(config, "room_ticket_key");
     if (port >= 0) settings.port = static_cast<uint16_t>(port);
 
     roomserver::RoomServer server(settings, log);

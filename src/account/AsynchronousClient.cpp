@@ -1,5 +1,9 @@
 #include "account/AsynchronousClient.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 #include <boost/asio/bind_executor.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
@@ -32,6 +36,7 @@ const char* toString(Request request) {
     case Request::syncPlayerDataGet: return "syncPlayerDataGet";
     case Request::syncPlayerDataSet: return "syncPlayerDataSet";
     case Request::None: return "None";
+    case Request::roomTicket: return "roomTicket";
   }
   return "?";
 }
@@ -102,6 +107,16 @@ std::vector<std::string> AsynchronousClient::Separate(std::string_view source, s
 
 // --- connect ---
 
+void AsynchronousClient::keepAlive(Socket& socket) {
+  // A peer that vanished (no close, no reset) is found within about idle + count × interval.
+  boost::system::error_code ignored;
+  socket.set_option(asio::socket_base::keep_alive(true), ignored);
+  const int idle = kKeepAliveIdleSeconds, interval = kKeepAliveIntervalSeconds, count = kKeepAliveProbes;
+  ::setsockopt(socket.native_handle(), IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+  ::setsockopt(socket.native_handle(), IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+  ::setsockopt(socket.native_handle(), IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
+}
+
 void AsynchronousClient::report(bool ok, std::string msg) {
   if (reported_) return;
   reported_ = true;
@@ -145,6 +160,7 @@ void AsynchronousClient::attemptDone(const std::shared_ptr<Socket>& socket, cons
     if (!client_ && !reported_) {
       client_ = socket;
       client_->set_option(tcp::no_delay(true), ignored);
+      keepAlive(*client_);
       anAttemptConnected_ = true;
       hasSocket_ = true;
       connected_ = true;
@@ -232,9 +248,13 @@ void AsynchronousClient::armReplyTimer() {
     auto self = weak.lock();
     if (!self) return;
     asio::post(self->strand_, [self, seconds] {
+      // A slow database is no lost connection: the reply is still awaited, and the connection
+      // ends only when the socket itself is found dead (the server closes it, or the keep-alive
+      // probes go unanswered).
       for (const auto& a : self->awaited_)
         if (!a.heartbeat) {
-          self->lost("no reply within " + std::to_string(seconds.count()) + " ms");
+          self->log_->warn("No reply from the game server within {} ms; waiting on while the connection lives",
+                           seconds.count());
           return;
         }
     });

@@ -9,7 +9,8 @@
 // were sent, so a heartbeat sent while a request is awaited takes its one byte after the
 // request's frame. A reply frame may arrive in any number of pieces (up to kMaxReply bytes);
 // bytes that nothing waits for are dropped. A reply that does not come within the reply timeout
-// (8 s) closes the connection, as does a reply that does not decrypt.
+// (8 s) is logged and still awaited: the connection ends only when the socket is dead (closed
+// or reset by the server, or its keep-alive probes unanswered), or when a reply does not decrypt.
 //
 // Nothing here touches game state: every report goes to the Listener, called on a pool thread,
 // which hands it to the game's main-thread queue. A client lives from one connect to the next;
@@ -52,7 +53,14 @@ enum class ConnectionState : int32_t {
 };
 const char* toString(ConnectionState state);
 
-enum class Request : int32_t { createUser = 0, getPlayerData = 1, syncPlayerDataGet = 2, syncPlayerDataSet = 3, None = 4 };
+enum class Request : int32_t {
+  createUser = 0,
+  getPlayerData = 1,
+  syncPlayerDataGet = 2,
+  syncPlayerDataSet = 3,
+  None = 4,
+  roomTicket = 5,  ///< an identity ticket for the room service
+};
 const char* toString(Request request);
 
 class AsynchronousClient : public std::enable_shared_from_this<AsynchronousClient> {
@@ -63,6 +71,8 @@ class AsynchronousClient : public std::enable_shared_from_this<AsynchronousClien
   static constexpr std::string_view delimiter = FrameReader::kEndMarker;
   static constexpr std::string_view heartBeatPacket = FrameCodec::kHeartBeatPacket;
   static constexpr std::string_view heartBeatPacketWithExpiryExtention = FrameCodec::kHeartBeatPacketWithExpiryExtention;
+  // TCP keep-alive: probes after this long without traffic, this often, this many times.
+  static constexpr int kKeepAliveIdleSeconds = 5, kKeepAliveIntervalSeconds = 2, kKeepAliveProbes = 3;
 
   // The device's socket state, shared by the driver (main thread) and the clients (pool threads).
   struct Shared {
@@ -120,6 +130,7 @@ class AsynchronousClient : public std::enable_shared_from_this<AsynchronousClien
   };
   using Socket = boost::asio::ip::tcp::socket;
   void attemptDone(const std::shared_ptr<Socket>& socket, const boost::system::error_code& ec);
+  static void keepAlive(Socket& socket);
   void report(bool ok, std::string msg);
   void startReading();
   void onRead(const boost::system::error_code& ec, size_t n);

@@ -17,6 +17,7 @@
 #include "engine/web/WebClient.h"
 #include "platform/gameservices/GameServices.h"
 #include "protocol/account/ProtocolError.h"
+#include "protocol/account/ServerReply.h"
 #include "protocol/account/UserInformationSerializable.h"
 #include "protocol/account/VersionNumber.h"
 #include "screens/CrossRoadsSceneHolder.h"
@@ -161,6 +162,7 @@ void UserInformationManager::update() {
 
 void UserInformationManager::fixedUpdate() {
   Shared& s = shared(device());
+  if (!ticketWaiters_.empty() && !ticketAsked_) sendTicketRequest();
   const float now = device().time().fixedTime();
   if (s.heartbeatTimer == 0) s.heartbeatTimer = now;
   if (now - s.heartbeatTimer > kHeartbeatSeconds) {
@@ -309,6 +311,9 @@ void UserInformationManager::connect() {
   options.host = config.string("client.game_server_host", "127.0.0.1");
   options.port = static_cast<uint16_t>(config.integer("client.game_server_port", AsynchronousClient::dataServerPort));
   options.replyTimeout = shared(device()).timings.reply;
+  // The client this one replaces goes for good, even with its connect attempts still pending:
+  // none of them may live on with a socket and a read loop of its own.
+  if (asyncClient) asyncClient->closeConnection("replaced by a new connection");
   const uint64_t generation = ++clientGeneration_;
   asyncClient = AsynchronousClient::create(device().io(), shared(device()).socket, *aes_, options,
                                            listenerFor(generation), device().logger());
@@ -361,7 +366,8 @@ void UserInformationManager::authCallBack(bool isSuccessful, const std::string& 
     return;
   }
   if (isSuccessful) {
-    // The same player again (after a lost connection) keeps the record and its unsynced changes.
+    // A fresh record for a new name; the same name (a reconnect) keeps its record, and with it
+    // the changes not yet synced.
     if (!thread.empty() && (!userInformation || userInformation->userName != thread))
       userInformation = UserInformation::withUsername(thread);
     syncPlayerData();
@@ -419,6 +425,9 @@ void UserInformationManager::handleReply(Request kind, std::string reply) {
     case Request::syncPlayerDataSet:
       setAllInfoToServerAfterCalculation(reply);
       break;
+    case Request::roomTicket:
+      answerTicketWaiters(reply);
+      break;
     case Request::None:
       break;
   }
@@ -439,7 +448,12 @@ engine::Routine UserInformationManager::responseGetAllUserInformation(std::strin
     co_return;
   }
   if (dataSent == "3") {
-    log().info("The game server has no player named '{}'", userInformation ? userInformation->userName : "");
+    // The name this device knows is not on the server (its database was reset, say): as for a
+    // player without a name, the username screen opens; nothing stored is changed by it.
+    log().warn("The game server has no player named '{}': asking for a username",
+               userInformation ? userInformation->userName : "");
+    userInformation = UserInformation{};
+    cannotAuthPlayer("");
     co_return;
   }
   UserInformationSerializable received;
@@ -508,7 +522,7 @@ void UserInformationManager::anotherPlayerAlreadyPlayingWithThisUsername() {
   if (shared(device()).checkingServerTimeOut) {
     log().info("'{}' is in play on another connection; waiting {} s for a stale one of ours to end",
                userInformation ? userInformation->userName : "", falsePositiveCheckTime);
-    startDriverRoutine(waitServerTimeOut());
+    sameUserWait_ = startDriverRoutine(waitServerTimeOut());
     return;
   }
   setAuthenticationStatus(AuthStatus::SameUserActive);
@@ -627,12 +641,44 @@ void UserInformationManager::setAllInfoToServerAfterCalculation(const std::strin
   }
 }
 
+// --- the room service's identity ticket ---
+
+void UserInformationManager::requestRoomTicket(std::function<void(const std::string& ticket)> done) {
+  ticketWaiters_.push_back(std::move(done));
+  if (!ticketAsked_) sendTicketRequest();
+}
+
+void UserInformationManager::sendTicketRequest() {
+  if (!asyncClient || !asyncClient->socketConnected() || !userInformation || userInformation->userName.empty()) {
+    log().warn("No room ticket: {}", userInformation && !userInformation->userName.empty() ? "not connected to the game server"
+                                                                                           : "no player signed in");
+    answerTicketWaiters({});
+    return;
+  }
+  // One request at a time: the next physics step asks again while another is in flight.
+  if (currentRequest() != Request::None) return;
+  ticketAsked_ = true;
+  messageHolder.reqID = ServerRequestMessage::kRoomTicket;
+  messageHolder.msg = userInformation->userName;
+  asyncClient->sendData(messageHolder.toJson(), Request::roomTicket);
+}
+
+void UserInformationManager::answerTicketWaiters(const std::string& reply) {
+  ticketAsked_ = false;
+  const bool ticket = reply.find(reply::kTicketMark) != std::string::npos;
+  if (!reply.empty() && !ticket) log().warn("The game server gave no room ticket (answer {})", reply);
+  std::vector<std::function<void(const std::string&)>> waiters;
+  waiters.swap(ticketWaiters_);
+  for (auto& done : waiters) done(ticket ? reply : std::string());
+}
+
 // --- tear-downs ---
 
 void UserInformationManager::closeCurrentConnection() {
   disablelifeCycleInitTimer();
   setConnectionState(ConnectionState::disconnected);
-  if (asyncClient && asyncClient->hasSocket() && asyncClient->socketConnected()) {
+  // A client whose connect is still pending is closed too, so that no attempt lives on.
+  if (asyncClient) {
     try {
       asyncClient->closeConnection("closed by the account driver");
     } catch (const std::exception& e) {
@@ -642,6 +688,9 @@ void UserInformationManager::closeCurrentConnection() {
 }
 
 void UserInformationManager::teardown(bool disconnectedFromServer) {
+  // A same-user wait under way ends here: it must not restart the life cycle behind the notice.
+  if (sameUserWait_ && device().routines().isRunning(sameUserWait_)) stopRoutine(sameUserWait_);
+  sameUserWait_ = {};
   closeCurrentConnection();
   if (ShopLink* shop = ShopLink::of(device())) shop->exitGetMoreDiamondsGUIEvent();
   screens::LoadingUIManager::hideIAPLoadingScreen(device());

@@ -129,6 +129,11 @@ class UserInformationManager : public engine::Component {
   void setAllInfoToServerAfterCalculation(const std::string& dataSent);
   std::string serializeUserInfo() const;
 
+  // An identity ticket for the room service, for the player in play: asked of the game server
+  // once no other request is in flight; `done` runs on the main thread with the ticket, or with
+  // an empty text when there is none (no connection, no player, refused).
+  void requestRoomTicket(std::function<void(const std::string& ticket)> done);
+
   // Tear-downs.
   void connectionToServerWasLost();
   void cannotConnectToServer();
@@ -168,6 +173,8 @@ class UserInformationManager : public engine::Component {
   void moveToLandingScene();
   void teardown(bool disconnectedFromServer);
   void settleSyncedChanges();
+  void sendTicketRequest();
+  void answerTicketWaiters(const std::string& reply);
 
   std::optional<Aes> aes_;
   std::string usernameKey_;
@@ -180,7 +187,10 @@ class UserInformationManager : public engine::Component {
   std::optional<InFlight> inFlight_;
   std::vector<engine::RoutineHandle> routines_;
   engine::RoutineHandle versionRoutine_;
+  engine::RoutineHandle sameUserWait_;  ///< the wait for a stale connection of this player to end
   uint64_t clientGeneration_ = 0;
+  std::vector<std::function<void(const std::string&)>> ticketWaiters_;
+  bool ticketAsked_ = false;  ///< a ticket request is on the wire
 };
 
 }  // namespace account

@@ -12,7 +12,9 @@
 #include "engine/core/GameObject.h"
 #include "engine/gui/InputField.h"
 #include "engine/gui/Text.h"
+#include "protocol/account/ServerReply.h"
 #include "protocol/account/ServerRequestMessage.h"
+#include "protocol/account/UsernameRules.h"
 #include "screens/ClickSound.h"
 #include "screens/LoadingUIManager.h"
 #include "screens/UiBuilder.h"
@@ -64,6 +66,8 @@ void UsernameGuiScript::newUserGUIButtonEvent() {
   screens::ClickSound::play(device());
   engine::InputField* field = usernameInputFeild.get();
   if (!field || field->text().empty()) return;
+  // The server's rule, checked here first: the player hears what is wrong and nothing is sent.
+  if (!refuseUnacceptable(field->text())) return;
   UserInformationManager* driver = UserInformationManager::instance(device());
   if (driver && driver->asyncClient && driver->asyncClient->socketConnected()) {
     requestCheckAndAssignUsername(field->text());
@@ -72,6 +76,19 @@ void UsernameGuiScript::newUserGUIButtonEvent() {
     screens::LoadingUIManager::hideIAPLoadingScreen(device());
     screens::UiBuilder::setText(feedbackMessage, strings::zelvan_strings::of(device()).errorString);
   }
+}
+
+bool UsernameGuiScript::refuseUnacceptable(const std::string& name) {
+  const strings::zelvan_strings& s = strings::zelvan_strings::of(device());
+  if (!account::hasUsernameShape(name)) {
+    screens::UiBuilder::setText(feedbackMessage, s.usernameRules);
+    return false;
+  }
+  if (account::isReservedUsername(name)) {
+    screens::UiBuilder::setText(feedbackMessage, s.usernameUnavailable);
+    return false;
+  }
+  return true;
 }
 
 void UsernameGuiScript::requestCheckAndAssignUsername(const std::string& name) {
@@ -130,6 +147,14 @@ void UsernameGuiScript::responseCheckAndAssignUsername(const std::string& respon
       static thread_local std::mt19937 random{std::random_device{}()};
       field->setText(name + std::to_string(std::uniform_int_distribution<int>(1, 98)(random)));
     }
+    return;
+  }
+  if (respone == reply::kInvalidName) {
+    // Not a name the server takes: say why, and keep the connection for the next try.
+    log().info("The username claim was refused: not an acceptable name");
+    if (field) field->readOnly = false;
+    screens::LoadingUIManager::hideIAPLoadingScreen(device());
+    screens::UiBuilder::setText(feedbackMessage, strings::zelvan_strings::of(device()).usernameRules);
     return;
   }
   log().warn("The username claim was answered {}", code);

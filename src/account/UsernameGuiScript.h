@@ -46,6 +46,8 @@ class UsernameGuiScript : public engine::Component {
 
  private:
   void failed(bool closeConnection);
+  // False, with the reason in the feedback line, for a name the server would refuse.
+  bool refuseUnacceptable(const std::string& name);
 };
 
 }  // namespace account

@@ -26,6 +26,7 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/TrailRenderer.h"
 #include "platform/realtime/RealtimeClient.h"
+#include "protocol/account/Earnings.h"
 
 namespace driving {
 
@@ -386,8 +387,8 @@ void Car_Move::checkDriftingCooldown() {
   distanceDrifting = false;
   currentDistance = 0;
   driftTimer = 5;
-  driftMultiplier = 10;
-  coinMultiplier = 1;
+  driftMultiplier = account::earnings::kChainStart.pointsPerSecond;
+  coinMultiplier = account::earnings::kChainStart.coinsPerSecond;
 }
 
 void Car_Move::driftingUpdate() {
@@ -501,24 +502,17 @@ void Car_Move::manageSparks() {
 }
 
 void Car_Move::updateDriftScoreByMultiplier() {
-  struct Row {
-    float above;
-    int drift, coins;
-  };
-  static constexpr Row rows[] = {{100000, 640, 6}, {50000, 320, 5}, {8000, 160, 4}, {1000, 80, 3}, {100, 40, 2}};
-  for (const Row& r : rows)
+  // The last row (20 points, 1 coin) is taken without a cheer; multiplierAdjuster knows it.
+  for (const auto& r : account::earnings::kMultiplierRows)
     if (currentDistance > r.above) {
-      multiplierAdjuster(r.drift, r.coins);
+      multiplierAdjuster(r.pointsPerSecond, r.coinsPerSecond);
       return;
     }
-  if (currentDistance > 10) {
-    driftMultiplier = 20;
-    coinMultiplier = 1;
-  }
 }
 
 void Car_Move::multiplierAdjuster(int driftMultiplierSent, int coinMultiplierSent) {
-  if (driftMultiplierSent != 20 && driftMultiplierSent != driftMultiplier) {
+  constexpr int lastRow = std::end(account::earnings::kMultiplierRows)[-1].pointsPerSecond;
+  if (driftMultiplierSent != lastRow && driftMultiplierSent != driftMultiplier) {
     if (PlayerDriftManager* m = playerDriftManager.get()) {
       m->showMotivationGoodJob();
       if (m->driftMultiplayerTransform) m->driftMultiplayerTransform->setLocalScale(fixedLocalScaleValue);

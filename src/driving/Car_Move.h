@@ -93,7 +93,7 @@ class Car_Move : public engine::Component, public realtime::NetworkStreamObserve
   float audioClipSpeed = 3;
   float engineSoundPitchRatio = 0;
   float driftTimer = 4;            ///< seconds
-  int driftMultiplier = 10;        ///< points per second while sliding (the label shows / 10)
+  int driftMultiplier = 10;        ///< points per second while sliding (the label shows / 10; account::earnings)
   int coinMultiplier = 1;          ///< coins per second while sliding
   float coinsHolder = 0;
   engine::Vec3 fixedLocalScaleValue{1.4f, 1.4f, 1};

@@ -46,6 +46,11 @@ void AccountDriverLink::syncWhileInGameplay(bool forceSync) {
   if (auto* driver = UserInformationManager::instance(device_)) driver->syncWhileInGameplay(forceSync);
 }
 
+void AccountDriverLink::requestRoomTicket(std::function<void(const std::string& ticket)> done) {
+  if (auto* driver = UserInformationManager::instance(device_)) driver->requestRoomTicket(std::move(done));
+  else done({});
+}
+
 void AccountDriverLink::connectionToServerWasLost() {
   if (auto* driver = UserInformationManager::instance(device_)) driver->connectionToServerWasLost();
 }

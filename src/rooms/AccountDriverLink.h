@@ -24,6 +24,7 @@ class AccountDriverLink : public AccountLink {
   std::string& defaultNumberOfPlayers() override;
   bool authorised() const override;
   void syncWhileInGameplay(bool forceSync) override;
+  void requestRoomTicket(std::function<void(const std::string& ticket)> done) override;
   void connectionToServerWasLost() override;
 
  private:

@@ -7,6 +7,7 @@
 //
 //   if (auto* account = rooms::AccountLink::of(device)) account->setGameMode(2);
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +43,10 @@ class AccountLink : public engine::Link<AccountLink> {
   virtual bool authorised() const = 0;
 
   virtual void syncWhileInGameplay(bool forceSync) = 0;
+  // The account server's identity ticket for the room service (the room service takes the
+  // player's name from it alone); `done` runs later on the main thread, with an empty text when
+  // there is none.
+  virtual void requestRoomTicket(std::function<void(const std::string& ticket)> done) = 0;
   // Tears the account link down and shows the lost-connection notice.
   virtual void connectionToServerWasLost() = 0;
 };

@@ -201,8 +201,28 @@ void zelvanNetworkManager::onDestroy() {
 }
 
 void zelvanNetworkManager::connectToService() {
-  // The client answers false, and does nothing, while it is connected or connecting.
-  client().connect(networkVersion);
+  // Nothing to do while connected or connecting (or while a ticket is on its way).
+  const realtime::ClientState state = client().state();
+  if ((state != realtime::ClientState::Uninitialized && state != realtime::ClientState::Disconnected) || awaitingTicket_)
+    return;
+  AccountLink* a = account();
+  if (!a) {
+    log().warn("room manager: no account link, so no identity ticket: the room service will turn the connection away");
+    client().connect(networkVersion);
+    return;
+  }
+  // The room service takes the player's name from the account server's ticket alone: ask for a
+  // fresh one for every connection.
+  awaitingTicket_ = true;
+  a->requestRoomTicket([self = engine::Ref<zelvanNetworkManager>(this)](const std::string& ticket) {
+    zelvanNetworkManager* m = self.get();
+    if (!m) return;
+    m->awaitingTicket_ = false;
+    if (!m->gameObject().activeInHierarchy()) return;  // the town was left meanwhile
+    if (ticket.empty()) m->log().warn("room manager: no identity ticket; the room service will turn the connection away");
+    m->client().setIdentityTicket(ticket);
+    m->client().connect(m->networkVersion);
+  });
 }
 
 void zelvanNetworkManager::setRatesAndNickname() {

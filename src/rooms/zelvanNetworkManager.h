@@ -174,6 +174,7 @@ class zelvanNetworkManager : public engine::Component, public realtime::Realtime
 
   std::mt19937 random_{std::random_device{}()};
   bool listening_ = false;
+  bool awaitingTicket_ = false;  ///< an identity ticket was asked for; the connect follows it
   bool reachable_ = true;  ///< reachability as last seen (the fall-back acts once per loss)
 };
 

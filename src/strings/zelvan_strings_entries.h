@@ -263,6 +263,7 @@
   X(usernameTipBottom, Shaped, "سيظهر هذا الاسم للاعبين الآخرين") \
   X(enter, Shaped, "دخول") \
   X(usernameUnavailable, Shaped, "اسم المستخدم غير متاح") \
+  X(usernameRules, Shaped, "من 1 إلى 12 حرفاً إنجليزياً أو رقماً، دون مسافات") \
   X(infoCenter, Shaped, "مركز المعلومات") \
   X(legend, Shaped, "مفاتيح الخريطه") \
   X(youMustExitCarToEnterShop, Shaped, "يجب أن تنزل من السيارة لدخول المحل") \

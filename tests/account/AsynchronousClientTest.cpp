@@ -210,7 +210,6 @@ TEST_F(AsynchronousClientTest, AFailedReplyReachesItsHandlerAsAnEmptyText) {
       {"only the end marker", [] { return ScriptedGameServer::Answer{"", std::string("<EOF>")}; }, false},
       {"bytes that do not decrypt", [] { return ScriptedGameServer::Answer{"", std::string("0123456789abcde<EOF>")}; }, false},
       {"the server closes", [] { return ScriptedGameServer::Answer{"", std::nullopt, {}, true, true}; }, false},
-      {"no reply within the time", [] { return ScriptedGameServer::Answer{"", std::nullopt, {}, true}; }, false},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -225,6 +224,34 @@ TEST_F(AsynchronousClientTest, AFailedReplyReachesItsHandlerAsAnEmptyText) {
     EXPECT_EQ(c->socketConnected(), k.stillConnected);
     EXPECT_EQ(c->isConnected(false, true), k.stillConnected);
   }
+}
+
+TEST_F(AsynchronousClientTest, AReplySlowerThanTheReplyTimeIsStillAwaitedWhileTheConnectionLives) {
+  // A slow database: the answer comes five reply times late.
+  ScriptedGameServer slow(codec, [](const account::ServerRequestMessage& r) {
+    ScriptedGameServer::Answer a{"late " + r.msg};
+    a.delay = 1000ms;
+    return a;
+  });
+  auto c = connected(slow, 200ms);
+  c->sendData(requestText("q"), Request::syncPlayerDataSet);
+  ASSERT_TRUE(reports.waitFor([&] { return reports.replies.size() == 1; }));
+  EXPECT_EQ(reports.replies[0], std::make_pair(Request::syncPlayerDataSet, std::string("late q")));
+  EXPECT_TRUE(c->socketConnected()) << "nothing was closed";
+
+  // When the socket itself ends, what is awaited is answered at once with an empty text.
+  ScriptedGameServer silent(codec, [](const account::ServerRequestMessage&) {
+    return ScriptedGameServer::Answer{"", std::nullopt, {}, true};
+  });
+  reports.replies.clear();
+  reports.connects.clear();
+  auto d = connected(silent, 200ms);
+  d->sendData(requestText("q"), Request::syncPlayerDataGet);
+  while (silent.requests().empty()) std::this_thread::sleep_for(5ms);  // the request is there, unanswered
+  silent.closeAll();
+  ASSERT_TRUE(reports.waitFor([&] { return reports.replies.size() == 1; }));
+  EXPECT_EQ(reports.replies[0], std::make_pair(Request::syncPlayerDataGet, std::string()));
+  EXPECT_FALSE(d->socketConnected());
 }
 
 TEST_F(AsynchronousClientTest, ASendOnAClosedConnectionNeverReachesTheNetwork) {

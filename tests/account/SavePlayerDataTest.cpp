@@ -107,6 +107,23 @@ TEST_F(SavePlayerDataTest, AnEmptySavedGameOffersTheDisplayNameThenTakesTheClaim
   EXPECT_FALSE(tablet->settings().hasKey("UserName"));
 }
 
+TEST_F(SavePlayerDataTest, AReconnectThroughThePlatformKeepsTheRecordAndItsUnsyncedCoins) {
+  linkOnPlatform("rami.p", "RamiP");
+  auto d = world.device(onPlatform("rami.p"));
+  ASSERT_TRUE(world.until([&] { return authenticated(*d); }, {d.get()})) << toString(status(*d));
+  ASSERT_EQ(world.server.stop(), 0);
+  ASSERT_TRUE(world.until([&] { return popUps(*d).noConectivityPopUpVisible; }, {d.get()}));
+  driver(*d).userInformation->addCoin(40);  // the last drift before the connection went
+  world.server.start();
+  ASSERT_TRUE(world.until([&] { return tap(*d, "PopUpCanvas/noConectivityPopUp/Card/tryAgainButton"); }, {d.get()}));
+  ASSERT_TRUE(world.until([&] { return authenticated(*d); }, {d.get()})) << toString(status(*d));
+  EXPECT_EQ(driver(*d).userInformation->coinSession, 40) << "the same name keeps its record";
+  driver(*d).syncWhileInGameplay(false);
+  ASSERT_TRUE(world.until([&] { return !driver(*d).syncPlayerDataSetMsg.empty(); }, {d.get()}));
+  EXPECT_EQ(driver(*d).userInformation->coin, 40);
+  EXPECT_EQ(driver(*d).userInformation->coinSession, 0);
+}
+
 TEST_F(SavePlayerDataTest, ALocalNameAndACloudNameAskWhichToKeep) {
   struct Case {
     const char* answer;

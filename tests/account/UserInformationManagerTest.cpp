@@ -12,12 +12,14 @@
 #include "engine/gui/Text.h"
 #include "engine/input/Input.h"
 #include "platform/browser/SystemBrowser.h"
+#include "protocol/ticket/IdentityTicket.h"
 #include "scenes/MainScene.h"
 #include "screens/CrossRoadsSceneHolder.h"
 #include "screens/LandingSceneHolder.h"
 #include "screens/popUpManager.h"
 #include "strings/zelvan_strings.h"
 #include "support/LinkWorld.h"
+#include "support/ScriptedGameServer.h"
 #include "support/StandIns.h"
 #include "support/TcpRelay.h"
 
@@ -50,6 +52,10 @@ class UserInformationManagerTest : public ::testing::Test {
     ASSERT_TRUE(world.until([&] { return usernameScreen(d).usernameScreenShown() && !loadingCovers(d); }, {&d}));
     ASSERT_TRUE(world.until([&] { return tap(d, "usernameInputFeild"); }, {&d}));
     ASSERT_TRUE(world.until([&] { return field->isFocused(); }, {&d}));
+    while (!field->text().empty()) {
+      engine::Input::of(d).pressKey(engine::Key::Backspace);
+      world.run(0.05, {&d});
+    }
     engine::Input::of(d).typeText(name);
     ASSERT_TRUE(world.until([&] { return field->text() == name; }, {&d}));
     ASSERT_TRUE(tap(d, strings::zelvan_strings::of(d).enter));
@@ -260,6 +266,115 @@ TEST_F(UserInformationManagerTest, ALostConnectionInTheTownTakesThePlayerBackToT
       << "the town's settings manager takes the player back";
 }
 
+TEST_F(UserInformationManagerTest, TheRoomServiceTicketIsThePlayersAndWaitsForTheRequestInFlight) {
+  auto d = authenticatedDevice("Tick1");
+  std::vector<std::string> tickets;
+  auto keep = [&](const std::string& t) { tickets.push_back(t); };
+  driver(*d).userInformation->addCoin(5);
+  driver(*d).syncWhileInGameplay(true);
+  ASSERT_NE(driver(*d).currentRequest(), Request::None);
+  bool syncDone = false;
+  driver(*d).requestRoomTicket([&](const std::string& t) {
+    syncDone = !driver(*d).syncPlayerDataSetMsg.empty();
+    keep(t);
+  });
+  ASSERT_TRUE(world.until([&] { return tickets.size() == 1; }, {d.get()}));
+  EXPECT_TRUE(syncDone) << "the sync's fetch and store went first, one request at a time";
+  const auto key = protocol::ticketKeyFromConfig(world.config, "room_ticket_key");
+  EXPECT_EQ(protocol::identityOf(tickets[0], key, protocol::ticketClockNow()).userName, "Tick1");
+
+  // Without a connection there is no ticket, at once.
+  driver(*d).closeCurrentConnection();
+  driver(*d).requestRoomTicket(keep);
+  ASSERT_EQ(tickets.size(), 2u);
+  EXPECT_TRUE(tickets[1].empty());
+}
+
+TEST_F(UserInformationManagerTest, AStoredNameTheServerDoesNotKnowOpensTheUsernameScreen) {
+  DeviceSetup s;
+  s.storedUsername = "Ghost1";  // claimed on a database that was reset since
+  auto d = world.device(s);
+  ASSERT_TRUE(world.until([&] { return usernameScreen(*d).usernameScreenShown(); }, {d.get()}));
+  EXPECT_EQ(status(*d), AuthStatus::NotAuthenticated);
+  EXPECT_FALSE(popUps(*d).noConectivityPopUpVisible);
+  EXPECT_TRUE(world.until([&] { return !loadingCovers(*d); }, {d.get()}));
+  claimOnScreen(*d, "Ghost2");
+  ASSERT_TRUE(world.until([&] { return authenticated(*d); }, {d.get()})) << toString(status(*d));
+  EXPECT_EQ(storedName(*d), "Ghost2");
+}
+
+TEST_F(UserInformationManagerTest, ANameTheServerWouldRefuseIsExplainedOnTheDeviceAndTheConnectionStays) {
+  for (const char* language : {"English", "Arabic"}) {
+    SCOPED_TRACE(language);
+    DeviceSetup s;
+    s.systemLanguage = language;
+    s.name = language;
+    auto d = world.device(s);
+    const auto& texts = strings::zelvan_strings::of(*d);
+    struct Case {
+      const char* name;
+      const std::string& says;
+    };
+    const Case cases[] = {
+        {"Sami Z", texts.usernameRules},              // a platform display name, with a space
+        {"Sami_1", texts.usernameRules},              // not a letter or a digit
+        {"\xD8\xB3\xD8\xA7\xD9\x85\xD9\x8A", texts.usernameRules},  // Arabic letters
+        {"guest", texts.usernameUnavailable},         // reserved
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      claimOnScreen(*d, c.name);
+      ASSERT_TRUE(world.until([&] { return text(usernameScreen(*d).feedbackMessage) == c.says; }, {d.get()}));
+      EXPECT_EQ(driver(*d).currentRequest(), Request::None) << "nothing was sent";
+      EXPECT_FALSE(loadingCovers(*d));
+    }
+    // Should the server refuse a name all the same, the reason shows and the connection stays.
+    usernameScreen(*d).requestCheckAndAssignUsername("no spaces");
+    ASSERT_TRUE(world.until([&] { return driver(*d).currentRequest() == Request::None; }, {d.get()}));
+    world.run(0.3, {d.get()});
+    EXPECT_EQ(text(usernameScreen(*d).feedbackMessage), texts.usernameRules);
+    EXPECT_EQ(driver(*d).connectionState(), ConnectionState::connected);
+    EXPECT_TRUE(driver(*d).asyncClient->socketConnected());
+    EXPECT_FALSE(popUps(*d).noConectivityPopUpVisible);
+    claimOnScreen(*d, std::string("Fine") + language[0]);
+    ASSERT_TRUE(world.until([&] { return authenticated(*d); }, {d.get()})) << toString(status(*d));
+  }
+}
+
+TEST_F(UserInformationManagerTest, ATearDownEndsTheSameUserWaitSoNothingRestartsBehindTheNotice) {
+  auto first = authenticatedDevice("Twin1");
+  DeviceSetup s;
+  s.storedUsername = "Twin1";
+  s.name = "second";
+  auto d = world.device(s);
+  engine::LogCapture log(d->log());
+  ASSERT_TRUE(world.until([&] { return log.contains("waiting"); }, {d.get()})) << "the same-user wait began";
+  ASSERT_EQ(world.server.stop(), 0);
+  ASSERT_TRUE(world.until([&] { return popUps(*d).noConectivityPopUpVisible; }, {d.get()}));
+  const size_t notices = log.count("No connection to the game servers") + log.count("was lost");
+  LinkWorld::jump(*d, 70);  // past the longest wait
+  world.run(1, {d.get()});
+  EXPECT_EQ(log.count("No connection to the game servers") + log.count("was lost"), notices)
+      << "no life cycle ran again behind the notice";
+  EXPECT_TRUE(popUps(*d).noConectivityPopUpVisible);
+  EXPECT_EQ(status(*d), AuthStatus::NotAuthenticated);
+}
+
+TEST_F(UserInformationManagerTest, AReplacedClientLeavesNoSocketOpenEvenWithItsConnectPending) {
+  ScriptedGameServer scripted(world.server.codec(), [](const account::ServerRequestMessage&) {
+    return ScriptedGameServer::Answer{"", std::nullopt, {}, true};  // the login is never answered
+  });
+  DeviceSetup s;
+  s.storedUsername = "Solo1";
+  s.config = {{"client.game_server_port", std::to_string(scripted.port())}};
+  auto d = world.device(s);
+  ASSERT_TRUE(world.until([&] { return scripted.connections() == 1; }, {d.get()}));
+  driver(*d).connect();
+  driver(*d).connect();  // replaced again at once, its connect still on its way
+  ASSERT_TRUE(world.until([&] { return scripted.connections() == 3 && scripted.openConnections() == 1; }, {d.get()}))
+      << scripted.openConnections() << " of " << scripted.connections() << " still open";
+}
+
 TEST_F(UserInformationManagerTest, TheStartUpTimerReportsWhenTheLoginNeverCompletes) {
   claimOnServer("Dana");
   struct Case {
@@ -269,7 +384,6 @@ TEST_F(UserInformationManagerTest, TheStartUpTimerReportsWhenTheLoginNeverComple
     const char* logLine;
   };
   const Case cases[] = {
-      {"a name the server does not know (answer 3)", "Nobody1", std::nullopt, "has no player named"},
       {"a stored receipt whose validation endpoint never answers", "Dana", std::string(R"({"reqID":0,"receipt":"r"})"),
        nullptr},
   };

@@ -16,7 +16,7 @@ TEST(ZelvanNetworkObjectInteractionTest, CopiesTakeTheOwnersPoseWithoutSmoothing
   auto& alice = h.addPhone("alice");
   auto& bob = h.addPhone("bob");
   for (auto* p : {&alice, &bob})
-    p->device->scenes().registerTemplate("Barrier", nlohmann::json::parse(R"({"name": "Barrier",
+    p->device->scenes().registerTemplate("Barrier", nlohmann::json::parse(R"({"name": "Barrier", "networkInstantiable": true,
         "components": [{"type": "NetworkView"}, {"type": "ZelvanNetworkObjectInteraction"}]})"));
   h.createRoom(alice, "Gate");
   h.joinRoom(bob, "Gate");

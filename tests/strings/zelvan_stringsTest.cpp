@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(zelvan_stringsTest, KeysAreTheFixedListInDeclarationOrder) {
   const auto& e = zelvan_strings::entries();
-  ASSERT_EQ(e.size(), 300u);
+  ASSERT_EQ(e.size(), 301u);
   EXPECT_EQ(e.front().key, "priceString");
   EXPECT_EQ(e[89].key, "alking");           // the last interface text
   EXPECT_EQ(e[90].key, "bottom");           // clothing starts at 91

@@ -54,12 +54,13 @@ AccountServerFixture::AccountServerFixture(Backend backend, std::vector<std::str
 }
 
 // The same keys (so the same codec) and database, its own ports and node id.
-AccountServerFixture::AccountServerFixture(const AccountServerFixture& first, const std::string& nodeId)
+AccountServerFixture::AccountServerFixture(const AccountServerFixture& first, const std::string& nodeId,
+                                           const std::optional<std::vector<std::string>>& settings)
     : dir_(std::make_unique<testsupport::TempDir>("brakora-account")),
       postgres_(first.postgres_),
       db_(first.db_),
       env_(first.env_),
-      settings_(first.settings_),
+      settings_(settings ? *settings : first.settings_),
       codec_(first.codec_) {
   settings_.push_back("node_id = \"" + nodeId + "\"");
   std::string text = testsupport::readFile(first.env_.configFile);
@@ -85,8 +86,9 @@ void AccountServerFixture::newPorts() {
   testsupport::writeFile(env_.configFile, text);
 }
 
-std::unique_ptr<AccountServerFixture> AccountServerFixture::sibling(const std::string& nodeId) const {
-  return std::unique_ptr<AccountServerFixture>(new AccountServerFixture(*this, nodeId));
+std::unique_ptr<AccountServerFixture> AccountServerFixture::sibling(
+    const std::string& nodeId, const std::optional<std::vector<std::string>>& settings) const {
+  return std::unique_ptr<AccountServerFixture>(new AccountServerFixture(*this, nodeId, settings));
 }
 
 AccountServerFixture::~AccountServerFixture() {
@@ -109,9 +111,14 @@ void AccountServerFixture::start() {
   // clients must find it where it was).
   for (int attempt = 0;; ++attempt) {
     const auto logFile = dir_->path() / ("account-" + std::to_string(++starts_) + ".log");
-    server_ = std::make_unique<testsupport::Process>(testsupport::binDir() / "brakora-account",
-                                                     std::vector<std::string>{"--config", env_.configFile.string()},
-                                                     logFile);
+    const std::filesystem::path program = testsupport::binDir() / "brakora-account";
+    std::vector<std::string> args{"--config", env_.configFile.string()};
+    if (descriptorLimit_) {
+      args.insert(args.begin(), {"--nofile=" + std::to_string(descriptorLimit_), program.string()});
+      server_ = std::make_unique<testsupport::Process>("/usr/bin/prlimit", args, logFile);
+    } else {
+      server_ = std::make_unique<testsupport::Process>(program, args, logFile);
+    }
     if (server_->waitForLog("brakora-account listening", std::chrono::seconds(30))) {
       started_ = true;
       return;
@@ -179,9 +186,14 @@ std::string AccountServerFixture::storeReceipt(const std::string& storeProductId
 
 HttpsAnswer AccountServerFixture::postTo(uint16_t port, const std::string& target, const std::string& body,
                                          const std::string& method) const {
+  return httpsPost(env_.caFile, port, target, body, method);
+}
+
+HttpsAnswer httpsPost(const std::filesystem::path& caFile, uint16_t port, const std::string& target,
+                      const std::string& body, const std::string& method) {
   asio::io_context io;
   asio::ssl::context tls(asio::ssl::context::tls_client);
-  tls.load_verify_file(env_.caFile.string());
+  tls.load_verify_file(caFile.string());
   tls.set_verify_mode(asio::ssl::verify_peer);
   beast::ssl_stream<beast::tcp_stream> stream(io, tls);
   stream.set_verify_callback(asio::ssl::host_name_verification("127.0.0.1"));

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <ostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ struct HttpsAnswer {
   unsigned status = 0;
   std::string body;
 };
+// One HTTPS request to 127.0.0.1:`port`, the server's certificate checked against `caFile`.
+HttpsAnswer httpsPost(const std::filesystem::path& caFile, uint16_t port, const std::string& target,
+                      const std::string& body, const std::string& method = "POST");
 
 class AccountServerFixture {
  public:
@@ -33,6 +37,8 @@ class AccountServerFixture {
   ~AccountServerFixture();
 
   void start();
+  // The next start runs the server with at most `count` open descriptors (through prlimit).
+  void limitDescriptors(size_t count) { descriptorLimit_ = count; }
   void kill9();   // SIGKILL, no clean-up at all
   int stop();     // SIGTERM; the exit code
   bool running() { return server_ && server_->running(); }
@@ -55,8 +61,10 @@ class AccountServerFixture {
   // order id when none is given.
   std::string storeReceipt(const std::string& storeProductId, std::string orderId = {}) const;
 
-  // A second server on the same database: the same keys, other ports and another node id.
-  std::unique_ptr<AccountServerFixture> sibling(const std::string& nodeId) const;
+  // A second server on the same database: the same keys, other ports and another node id; with
+  // `settings`, those [account] lines instead of the first server's.
+  std::unique_ptr<AccountServerFixture> sibling(const std::string& nodeId,
+                                                const std::optional<std::vector<std::string>>& settings = {}) const;
 
   const account::FrameCodec& codec() const { return codec_; }
   const testsupport::LocalEnv& env() const { return env_; }
@@ -64,7 +72,8 @@ class AccountServerFixture {
   testsupport::PostgresServer* postgres() const { return postgres_.get(); }
 
  private:
-  AccountServerFixture(const AccountServerFixture& first, const std::string& nodeId);
+  AccountServerFixture(const AccountServerFixture& first, const std::string& nodeId,
+                       const std::optional<std::vector<std::string>>& settings);
   void writeConfig();
   void newPorts();  ///< other free game, version and receipt ports, in the configuration too
 
@@ -76,6 +85,7 @@ class AccountServerFixture {
   account::FrameCodec codec_;
   std::unique_ptr<testsupport::Process> server_;
   int starts_ = 0;
+  size_t descriptorLimit_ = 0;
   bool started_ = false;  ///< once: later starts are restarts on the same ports
 };
 

@@ -14,8 +14,18 @@
 
 namespace accounttest {
 
-GameClient::GameClient(uint16_t port, const account::FrameCodec& codec) : codec_(&codec) {
+GameClient::GameClient(uint16_t port, const account::FrameCodec& codec, const char* from) : codec_(&codec) {
   fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (from) {
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    ::inet_pton(AF_INET, from, &local.sin_addr);
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+      const std::string why = std::strerror(errno);
+      ::close(fd_);
+      throw std::runtime_error(std::string("cannot bind to ") + from + ": " + why);
+    }
+  }
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_port = htons(port);

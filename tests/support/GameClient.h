@@ -23,7 +23,8 @@ class ConnectionClosed : public std::runtime_error {
 
 class GameClient {
  public:
-  GameClient(uint16_t port, const account::FrameCodec& codec);
+  // `from`: the local address to connect from (any 127.x.y.z stands for another host).
+  GameClient(uint16_t port, const account::FrameCodec& codec, const char* from = nullptr);
   ~GameClient();
   GameClient(GameClient&& other) noexcept;
   GameClient(const GameClient&) = delete;
@@ -34,6 +35,7 @@ class GameClient {
   std::string request(uint8_t reqID, const std::string& msg, std::chrono::milliseconds timeout = 10s);
   std::string claim(const std::string& name) { return request(2, name); }
   std::string get(const std::string& name) { return request(1, name); }
+  std::string roomTicket(const std::string& name) { return request(3, name); }
   std::string set(const account::UserInformationSentSerializable& record) { return request(0, record.toJson()); }
   // The fetched record; fails the test (throws) when the reply is a code instead.
   account::UserInformationSerializable getRecord(const std::string& name);

@@ -78,6 +78,8 @@ void TestCreationProbe::onNetworkInstantiate(realtime::NetworkView& view, const 
 roomserver::ServerSettings RoomsHarness::defaultServerSettings() {
   roomserver::ServerSettings s;
   s.port = 0;
+  s.networkTemplates.insert({"TestCar", "TestAvatar", "NoViews", "Barrier"});
+  s.ticketKey = testsupport::testTicketKey();
   return s;
 }
 
@@ -108,22 +110,29 @@ Phone& RoomsHarness::addPhone(const std::string& name, const std::function<void(
   if (tweak) tweak(s);
   phone->client = &realtime::RealtimeClient::install(*phone->device, s);
   phone->client->setNickname(name);
+  phone->client->setIdentityTicket(ticketFor(name));
   phone->client->addListener(&phone->reports);
 
   auto& scenes = phone->device->scenes();
   scenes.registerTemplate("TestCar", nlohmann::json::parse(R"({
-    "name": "TestCar", "tag": "iamacar",
+    "name": "TestCar", "tag": "iamacar", "networkInstantiable": true,
     "components": [ { "type": "NetworkView", "observed": ["TestStreamer"] },
                     { "type": "TestStreamer" }, { "type": "TestCreationProbe" } ],
     "children": [
       { "name": "DriverSeat", "components": [ { "type": "NetworkView" } ] },
       { "name": "PassengerSeat", "active": false, "components": [ { "type": "NetworkView" } ] } ] })"));
   scenes.registerTemplate("TestAvatar", nlohmann::json::parse(R"({
-    "name": "TestAvatar", "tag": "character",
+    "name": "TestAvatar", "tag": "character", "networkInstantiable": true,
     "components": [ { "type": "NetworkView" }, { "type": "TestStreamer" }, { "type": "TestCreationProbe" } ] })"));
-  scenes.registerTemplate("NoViews", nlohmann::json::parse(R"({ "name": "NoViews" })"));
+  scenes.registerTemplate("NoViews", nlohmann::json::parse(R"({ "name": "NoViews", "networkInstantiable": true })"));
+  scenes.registerTemplate("NotMarked", nlohmann::json::parse(R"({
+    "name": "NotMarked", "components": [ { "type": "NetworkView" }, { "type": "TestCreationProbe" } ] })"));
   phones_.push_back(std::move(phone));
   return *phones_.back();
+}
+
+std::string RoomsHarness::ticketFor(const std::string& name) {
+  return testsupport::identityTicket(testsupport::testTicketKey(), name);
 }
 
 void RoomsHarness::removePhone(Phone& phone) {

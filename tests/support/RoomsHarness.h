@@ -91,10 +91,14 @@ class RoomsHarness {
   roomserver::RoomServer& server() { return *server_; }
   uint16_t port() const { return port_; }
   // A device with a room client for the server, its nickname `name`, the test templates
-  // registered ("TestCar": a car view and two seat views; "TestAvatar": one view; "NoViews").
+  // registered ("TestCar": a car view and two seat views; "TestAvatar": one view; "NoViews"; all
+  // three marked as network templates; "NotMarked": one view, not marked). The server's default
+  // settings take the marked ones and "Barrier" as network templates.
   Phone& addPhone(const std::string& name,
                   const std::function<void(realtime::ClientSettings&)>& tweak = {});
   void removePhone(Phone& phone);  ///< the device shuts down (and tells the server it goes)
+  // An identity ticket for `name` that the harness's server takes (its phones get one each).
+  static std::string ticketFor(const std::string& name);
 
   // One round: the server polls (unless paused), then every device runs a frame.
   virtual void step();

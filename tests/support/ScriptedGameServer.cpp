@@ -27,11 +27,15 @@ struct Session : std::enable_shared_from_this<Session> {
   account::FrameReader reader;
   std::array<char, 4096> buffer{};
   std::function<std::optional<std::string>(account::Frame&, bool& close)> handle;
+  std::atomic<int>* open = nullptr;
 
   void read() {
     auto self = shared_from_this();
     socket->async_read_some(asio::buffer(buffer), [self](const boost::system::error_code& ec, size_t n) {
-      if (ec) return;
+      if (ec) {
+        --*self->open;
+        return;
+      }
       self->reader.append(std::string_view(self->buffer.data(), n));
       std::string out;
       bool close = false;
@@ -46,6 +50,7 @@ struct Session : std::enable_shared_from_this<Session> {
       if (close) {
         self->socket->shutdown(tcp::socket::shutdown_both, ignored);
         self->socket->close(ignored);
+        --*self->open;
         return;
       }
       self->read();
@@ -67,12 +72,14 @@ ScriptedGameServer::ScriptedGameServer(const account::FrameCodec& codec, Script 
     impl_->acceptor.async_accept(*socket, [this, socket](const boost::system::error_code& ec) {
       if (ec) return;
       ++connections_;
+      ++open_;
       {
         std::lock_guard lock(impl_->mutex);
         impl_->sockets.push_back(socket);
       }
       auto session = std::make_shared<Session>();
       session->socket = socket;
+      session->open = &open_;
       session->handle = [this, socket](account::Frame& frame, bool& close) -> std::optional<std::string> {
         if (frame.kind != account::Frame::Kind::Message) {
           ++heartbeats_;
@@ -84,6 +91,7 @@ ScriptedGameServer::ScriptedGameServer(const account::FrameCodec& codec, Script 
           impl_->requests.push_back(request);
         }
         const Answer a = script_(request);
+        if (a.delay.count() > 0) std::this_thread::sleep_for(a.delay);
         close = a.close;
         if (a.none) return std::nullopt;
         if (a.raw) return *a.raw;

@@ -4,6 +4,7 @@
 // socket's framing: heartbeats are answered with one byte, each request frame is decrypted and
 // handed to the script, whose answer goes back as one frame (or as the raw bytes it gives).
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -26,6 +27,7 @@ class ScriptedGameServer {
     std::vector<std::string> pieces;  ///< sent one after another, 30 ms apart, instead
     bool none = false;          ///< send nothing
     bool close = false;         ///< close the connection after answering
+    std::chrono::milliseconds delay{0};  ///< wait this long before answering (a slow database)
   };
   using Script = std::function<Answer(const account::ServerRequestMessage& request)>;
 
@@ -37,6 +39,7 @@ class ScriptedGameServer {
   size_t count(uint8_t reqID) const;
   int heartbeats() const { return heartbeats_; }
   int connections() const { return connections_; }
+  int openConnections() const { return open_; }  ///< accepted and not yet closed by the client
   void closeAll();  ///< drops every connection
 
   // A record answer.
@@ -50,6 +53,7 @@ class ScriptedGameServer {
   uint16_t port_ = 0;
   std::atomic<int> heartbeats_{0};
   std::atomic<int> connections_{0};
+  std::atomic<int> open_{0};
 };
 
 }  // namespace accounttest

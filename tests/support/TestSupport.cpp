@@ -16,7 +16,9 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <openssl/rand.h>
 
+#include "protocol/ticket/IdentityTicket.h"
 #include "tools/setup/LocalSetup.h"
 
 namespace testsupport {
@@ -122,6 +124,23 @@ void writeFile(const std::filesystem::path& path, const std::string& text) {
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << text;
+}
+
+std::string identityTicket(const engine::Config& config, const std::string& userName) {
+  return identityTicket(protocol::ticketKeyFromConfig(config, "room_ticket_key"), userName);
+}
+
+std::string identityTicket(const std::vector<uint8_t>& key, const std::string& userName) {
+  return protocol::issueIdentityTicket(userName, key, protocol::ticketClockNow());
+}
+
+const std::vector<uint8_t>& testTicketKey() {
+  static const std::vector<uint8_t> key = [] {
+    std::vector<uint8_t> k(32);
+    if (RAND_bytes(k.data(), static_cast<int>(k.size())) != 1) throw std::runtime_error("no random bytes");
+    return k;
+  }();
+  return key;
 }
 
 }  // namespace testsupport

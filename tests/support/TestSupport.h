@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/base/Config.h"
 
@@ -36,6 +37,14 @@ struct LocalEnv {
   uint16_t gamePort, versionPort, receiptPort, roomsPort;
 };
 LocalEnv makeLocalEnv(const std::filesystem::path& dir, const std::string& db = {});
+
+// An identity ticket for `userName`, signed with the configuration's keys.room_ticket_key as the
+// account server signs them: what a test client hands the room service in its hello.
+std::string identityTicket(const engine::Config& config, const std::string& userName);
+// The same with a key of the test's own (the in-process room servers of the tests).
+std::string identityTicket(const std::vector<uint8_t>& key, const std::string& userName);
+// A key for the in-process room servers of this test program (random, the same for all of it).
+const std::vector<uint8_t>& testTicketKey();
 
 // The folder of the built programs (BRAKORA_BIN_DIR, set by the test runner).
 std::filesystem::path binDir();

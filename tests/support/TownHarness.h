@@ -36,6 +36,7 @@ class TestAccount : public rooms::AccountLink, public driving::PlayerAccount {
   bool isAuthorised = true;
   int syncs = 0;
   int connectionLostNotices = 0;
+  int tickets = 0;  ///< identity tickets asked for
   std::string playersField;  ///< the room browser's players field
 
   int32_t gameMode() const override { return mode; }
@@ -48,6 +49,10 @@ class TestAccount : public rooms::AccountLink, public driving::PlayerAccount {
   account::UserInformation& userInformation() override { return record; }
   bool authorised() const override { return isAuthorised; }
   void syncWhileInGameplay(bool) override { ++syncs; }
+  void requestRoomTicket(std::function<void(const std::string&)> done) override {
+    ++tickets;
+    done(realtimetest::RoomsHarness::ticketFor(name));
+  }
   void connectionToServerWasLost() override { ++connectionLostNotices; }
 };
 

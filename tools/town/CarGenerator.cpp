@@ -232,7 +232,8 @@ json CarGenerator::carTemplate(const Car& car) {
       break;
   }
 
-  return json{{"template", "CarChassis"}, {"name", car.name}, {"children", json::array({json{{"name", "Shell"},
+  // A car is one of the templates a player's device may have built on the others of its room.
+  return json{{"template", "CarChassis"}, {"name", car.name}, {"networkInstantiable", true}, {"children", json::array({json{{"name", "Shell"},
                 {"components", json::array({json{{"type", "StaticBatch"}, {"keep", json::array({"Paint"})}}})},
                 {"children", shell}}})}};
 }

@@ -76,6 +76,9 @@ class SceneManager {
   // A template made from a description held in memory instead of content/templates/NAME.json.
   void registerTemplate(const std::string& name, nlohmann::json description);
   bool hasTemplate(const std::string& name) const;
+  // The named template's own description, before the template it starts from is merged in;
+  // SceneError when there is none or it does not read.
+  const nlohmann::json& templateDescription(const std::string& name);
 
   // Destroys the roots that do not survive scene loads and builds the scene now.
   void loadScene(const std::string& name);
@@ -97,7 +100,6 @@ class SceneManager {
   void update();
 
  private:
-  const nlohmann::json& templateDescription(const std::string& name);
   GameObject* buildInactive(const nlohmann::json& description, GameObject* parent, int depth);
   Device& device_;
   std::map<std::string, Builder> builders_;

@@ -30,6 +30,7 @@ const char* disconnectCauseName(DisconnectCause cause) {
     case DisconnectCause::AddressUnresolved: return "AddressUnresolved";
     case DisconnectCause::BackgroundTimeout: return "BackgroundTimeout";
     case DisconnectCause::SocketUnavailable: return "SocketUnavailable";
+    case DisconnectCause::InvalidTicket: return "InvalidTicket";
   }
   return "Unknown";
 }

@@ -31,6 +31,7 @@ enum class DisconnectCause {
   AddressUnresolved,  ///< the server's host name could not be resolved
   BackgroundTimeout,  ///< the application stayed in the background longer than allowed
   SocketUnavailable,  ///< no local UDP socket (or connection on it) could be opened
+  InvalidTicket,      ///< the service took no identity ticket from this client (none, expired, forged)
 };
 
 const char* disconnectCauseName(DisconnectCause cause);

@@ -58,7 +58,8 @@ class NetworkView : public engine::Component {
   const Player* creator() const;
 
   // Asks the server to give the view to a player in the room. The owner and the creator may give
-  // it to anyone; any player may take it for themself. The owner changes when the server confirms.
+  // it to anyone; nobody else may take it (false, with a log line). The owner changes when the
+  // server confirms.
   bool transferOwnership(int32_t actorId);
   bool transferOwnership(const Player& player) { return transferOwnership(player.actorId); }
 

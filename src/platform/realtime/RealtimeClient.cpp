@@ -5,6 +5,7 @@
 
 #include <enet/enet.h>
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
 
 #include "engine/base/Config.h"
@@ -30,6 +31,7 @@ DisconnectCause causeOf(uint32_t data) {
     case pr::Reason::ServerShutdown: return DisconnectCause::ServerShutdown;
     case pr::Reason::TooManyUsers: return DisconnectCause::TooManyUsers;
     case pr::Reason::ProtocolVersion: return DisconnectCause::ProtocolVersion;
+    case pr::Reason::InvalidTicket: return DisconnectCause::InvalidTicket;
     default: return DisconnectCause::RemovedByServer;
   }
 }
@@ -160,11 +162,14 @@ void RealtimeClient::setNickname(const std::string& nickname) {
     device_.log().warn("room service: '{}' is not a valid nickname", nickname);
     return;
   }
+  // Once connected the name is the identity ticket's, which the service gave in its welcome.
+  if (connected_) {
+    if (nickname != nickname_)
+      device_.log().warn("room service: this player is '{}' by its ticket, not '{}'", nickname_, nickname);
+    return;
+  }
   nickname_ = nickname;
   localOutside_.nickname = nickname;
-  if (room_)
-    if (Player* me = room_->findPlayer(localActor_)) me->nickname = nickname;
-  if (connected_) queue(pr::SetNickname{.nickname = nickname});
 }
 
 void RealtimeClient::closeHost() {
@@ -197,6 +202,7 @@ bool RealtimeClient::joinLobby(const std::string& name) {
     return false;
   }
   state_ = ClientState::JoiningLobby;
+  awaitAnswer(pr::MessageType::JoinLobby);
   queue(pr::JoinLobby{.lobby = name});
   return true;
 }
@@ -214,6 +220,7 @@ bool RealtimeClient::canRequestRoom() const {
 bool RealtimeClient::joinRandomRoom(const std::string& lobby) {
   if (!canRequestRoom() || !pr::validName(lobby, true)) return false;
   state_ = ClientState::Joining;
+  awaitAnswer(pr::MessageType::JoinRandomRoom);
   queue(pr::JoinRandomRoom{.lobby = lobby.empty() && inLobby_ ? lobby_ : lobby,
                            .playerProperties = localOutside_.properties});
   return true;
@@ -226,6 +233,7 @@ bool RealtimeClient::joinRoom(const std::string& name) {
     return false;
   }
   state_ = ClientState::Joining;
+  awaitAnswer(pr::MessageType::JoinRoom);
   queue(pr::JoinRoom{.name = name, .playerProperties = localOutside_.properties});
   return true;
 }
@@ -237,6 +245,7 @@ bool RealtimeClient::createRoom(const std::string& name, const RoomOptions& opti
     return false;
   }
   state_ = ClientState::Joining;
+  awaitAnswer(pr::MessageType::CreateRoom);
   queue(pr::CreateRoom{.name = name,
                        .lobby = lobby.empty() && inLobby_ ? lobby_ : lobby,
                        .options = options,
@@ -244,9 +253,68 @@ bool RealtimeClient::createRoom(const std::string& name, const RoomOptions& opti
   return true;
 }
 
+void RealtimeClient::awaitAnswer(pr::MessageType request) {
+  awaited_ = request;
+  awaitedSince_ = device_.clock().now();
+}
+
+void RealtimeClient::checkRequestTimeout(double now) {
+  const bool waiting = state_ == ClientState::Joining || state_ == ClientState::JoiningLobby ||
+                       state_ == ClientState::Leaving;
+  if (!waiting || !connected_ || dispatchPaused_ || now - awaitedSince_ < settings_.requestTimeoutMs / 1000.0) return;
+  const pr::MessageType request = awaited_;
+  device_.log().warn("room service: no answer to {} within {} ms", pr::messageName(request), settings_.requestTimeoutMs);
+  // The answer may still come: one that comes within another time-out is known for what it is.
+  lateAnswers_.push_back({answerKind(request), now + settings_.requestTimeoutMs / 1000.0});
+  switch (state_) {
+    case ClientState::JoiningLobby:
+      state_ = ClientState::ConnectedToMaster;  // the room manager asks again, as after any change into it
+      break;
+    case ClientState::Leaving: {
+      const bool wasInRoom = room_.has_value();
+      if (room_) leaveRoomLocally();
+      state_ = ClientState::ConnectedToMaster;
+      if (wasInRoom) report([](RealtimeListener& l) { l.onLeftRoom(); });
+      report([](RealtimeListener& l) { l.onConnectedToMaster(); });
+      break;
+    }
+    default:
+      state_ = inLobby_ ? ClientState::JoinedLobby : ClientState::ConnectedToMaster;
+      switch (request) {
+        case pr::MessageType::CreateRoom:
+          report([](RealtimeListener& l) { l.onCreateRoomFailed(pr::Reason::TimedOut); });
+          break;
+        case pr::MessageType::JoinRoom:
+          report([](RealtimeListener& l) { l.onJoinRoomFailed(pr::Reason::TimedOut); });
+          break;
+        default:
+          report([](RealtimeListener& l) { l.onJoinRandomFailed(pr::Reason::TimedOut); });
+          break;
+      }
+  }
+}
+
+pr::MessageType RealtimeClient::answerKind(pr::MessageType request) {
+  // The three room requests share their answers (a room, or a refusal of one of them).
+  const bool room = request == pr::MessageType::CreateRoom || request == pr::MessageType::JoinRoom ||
+                    request == pr::MessageType::JoinRandomRoom;
+  return room ? pr::MessageType::JoinRoom : request;
+}
+
+bool RealtimeClient::lateAnswer(pr::MessageType request) {
+  const double now = device_.clock().now();
+  std::erase_if(lateAnswers_, [&](const LateAnswer& a) { return a.until < now; });
+  const pr::MessageType kind = answerKind(request);
+  auto it = std::find_if(lateAnswers_.begin(), lateAnswers_.end(), [&](const LateAnswer& a) { return a.kind == kind; });
+  if (it == lateAnswers_.end()) return false;
+  lateAnswers_.erase(it);
+  return true;
+}
+
 bool RealtimeClient::leaveRoom() {
   if (!room_ || state_ != ClientState::Joined) return false;
   state_ = ClientState::Leaving;
+  awaitAnswer(pr::MessageType::LeaveRoom);
   queue(pr::LeaveRoom{});
   return true;
 }
@@ -361,8 +429,19 @@ NetworkView* RealtimeClient::findView(int32_t viewId) const {
   return it == views_.end() ? nullptr : it->second.ref.get();
 }
 
+bool RealtimeClient::networkInstantiable(const std::string& templateName) {
+  // The template's own mark, not one it inherits: a car is marked, the chassis it starts from
+  // is not. An unknown template throws the engine's SceneError.
+  const nlohmann::json& description = device_.scenes().templateDescription(templateName);
+  const auto mark = description.find("networkInstantiable");
+  return mark != description.end() && mark->is_boolean() && mark->get<bool>();
+}
+
 engine::GameObject* RealtimeClient::build(const std::string& templateName, const engine::Vec3& position,
                                           const engine::Quat& rotation, Pending& pending) {
+  // Checked before anything is made: building runs the template's components' start-up code.
+  if (!networkInstantiable(templateName))
+    throw RealtimeError(fmt::format("'{}' is not marked as a network template", templateName));
   struct Scope {
     Pending*& slot;
     Scope(Pending*& s, Pending* p) : slot(s) { slot = p; }
@@ -507,6 +586,11 @@ bool RealtimeClient::sendCall(NetworkView& view, const std::string& name, RpcTar
 bool RealtimeClient::requestOwnership(NetworkView& view, int32_t actorId) {
   if (!room_ || state_ != ClientState::Joined || view.viewId_ == 0 || view.isSceneView() || !player(actorId))
     return false;
+  if (view.creator_ != localActor_ && view.owner_ != localActor_) {
+    device_.log().warn("room service: view {} is player {}'s; only its creator or owner hands it over", view.viewId_,
+                       view.creator_);
+    return false;
+  }
   queue(pr::TransferOwnership{.viewId = view.viewId_, .owner = actorId});
   return true;
 }
@@ -576,6 +660,7 @@ void RealtimeClient::service() {
     pausedSince_ = -1;
   }
 
+  checkRequestTimeout(now);
   if (!dispatchPaused_ && room_ && state_ == ClientState::Joined && now + kRateSlack >= nextSerialize_) {
     writeStreams();
     nextSerialize_ = now + 1.0 / serializationRate_;
@@ -593,7 +678,8 @@ void RealtimeClient::pumpNetwork() {
       case ENET_EVENT_TYPE_CONNECT: {
         peerConnected_ = true;
         enet_peer_timeout(peer_, 0, settings_.timeoutMs, settings_.timeoutMs);
-        const auto hello = pr::encode(pr::Hello{.appVersion = appVersion_, .nickname = nickname_, .userId = userId_});
+        const auto hello = pr::encode(
+            pr::Hello{.appVersion = appVersion_, .nickname = nickname_, .userId = userId_, .ticket = identityTicket_});
         enet_peer_send(peer_, pr::kReliableChannel,
                        enet_packet_create(hello.data(), hello.size(), ENET_PACKET_FLAG_RELIABLE));
         if (redirect_) sendRedirectJoin();
@@ -651,6 +737,7 @@ void RealtimeClient::dispatch() {
 }
 
 void RealtimeClient::connectionEnded(const ConnectionEnded& end) {
+  lateAnswers_.clear();
   const bool wasInLobby = inLobby_;
   const bool wasInRoom = room_.has_value();
   if (room_) leaveRoomLocally();
@@ -678,191 +765,229 @@ void RealtimeClient::connectionEnded(const ConnectionEnded& end) {
 }
 
 void RealtimeClient::handle(pr::ServerMessage& message) {
-  std::visit(
-      pr::Overloaded{
-          [&](pr::Welcome& m) {
-            if (redirect_) {  // on the room's node: the join went with the hello
-              if (!m.userId.empty()) userId_ = m.userId;
-              return;
-            }
-            connected_ = true;
-            if (!m.userId.empty()) userId_ = m.userId;
-            localOutside_.userId = userId_;
-            state_ = ClientState::ConnectedToMaster;
-            device_.log().info("room service: connected");
-            report([](RealtimeListener& l) { l.onConnected(); });
-            report([](RealtimeListener& l) { l.onConnectedToMaster(); });
-          },
-          [&](pr::LobbyJoined& m) {
-            inLobby_ = true;
-            lobby_ = m.lobby;
-            if (state_ == ClientState::JoiningLobby || state_ == ClientState::ConnectedToMaster)
-              state_ = ClientState::JoinedLobby;
-            if (std::exchange(quietLobby_, false)) return;  // the same lobby, on another node
-            roomList_.clear();
-            report([](RealtimeListener& l) { l.onJoinedLobby(); });
-          },
-          [&](pr::LobbyLeft&) {
-            inLobby_ = false;
-            roomList_.clear();
-            if (state_ == ClientState::JoinedLobby) state_ = ClientState::ConnectedToMaster;
-            report([](RealtimeListener& l) { l.onLeftLobby(); });
-          },
-          [&](pr::RoomList& m) {
-            if (m.full) roomList_.clear();
-            for (const auto& e : m.entries) {
-              auto it = std::find_if(roomList_.begin(), roomList_.end(), [&](const RoomInfo& r) { return r.name == e.name; });
-              if (e.removed) {
-                if (it != roomList_.end()) roomList_.erase(it);
-              } else if (it != roomList_.end()) {
-                it->playerCount = e.playerCount, it->maxPlayers = e.maxPlayers;
-              } else {
-                roomList_.push_back(RoomInfo{e.name, e.playerCount, e.maxPlayers});
-              }
-            }
-            report([](RealtimeListener& l) { l.onRoomListUpdate(); });
-          },
-          [&](pr::OperationFailed& m) {
-            if (redirect_) m.operation = redirectFailed(m.operation);
-            const bool roomRequest = m.operation == pr::MessageType::CreateRoom ||
-                                     m.operation == pr::MessageType::JoinRoom ||
-                                     m.operation == pr::MessageType::JoinRandomRoom;
-            // A room request may fail in the ordinary way; anything else refused is a fault here.
-            device_.log().log(roomRequest ? spdlog::level::info : spdlog::level::warn, "room service: {} refused: {}",
-                              pr::messageName(m.operation), pr::reasonName(m.reason));
-            const bool joining = state_ == ClientState::Joining;
-            auto back = [&] {
-              if (joining) state_ = inLobby_ ? ClientState::JoinedLobby : ClientState::ConnectedToMaster;
-            };
-            switch (m.operation) {
-              case pr::MessageType::CreateRoom:
-                back();
-                report([&](RealtimeListener& l) { l.onCreateRoomFailed(m.reason); });
-                break;
-              case pr::MessageType::JoinRoom:
-                back();
-                report([&](RealtimeListener& l) { l.onJoinRoomFailed(m.reason); });
-                break;
-              case pr::MessageType::JoinRandomRoom:
-                back();
-                report([&](RealtimeListener& l) { l.onJoinRandomFailed(m.reason); });
-                break;
-              case pr::MessageType::JoinLobby:
-                if (state_ == ClientState::JoiningLobby) state_ = ClientState::ConnectedToMaster;
-                break;
-              default: break;
-            }
-          },
-          [&](pr::RoomJoined& m) {
-            redirect_.reset();
-            inLobby_ = false;  // the server took this client out of its lobby
-            roomList_.clear();
-            Room room;
-            room.name_ = m.name;
-            room.options_ = m.options;
-            for (const auto& e : m.players) room.players_.push_back(playerFrom(e, m.localActor));
-            room.properties_ = m.roomProperties;
-            localActor_ = m.localActor;
-            room_ = std::move(room);
-            if (Player* me = room_->findPlayer(localActor_)) {
-              me->userId = userId_;
-              localOutside_.properties = me->properties;
-            }
-            state_ = ClientState::Joined;
-            nextSerialize_ = 0;
-            device_.log().info("room service: joined room '{}' as player {} ({} players)", m.name, m.localActor,
-                               room_->playerCount());
-            if (m.created) report([](RealtimeListener& l) { l.onCreatedRoom(); });
-            report([](RealtimeListener& l) { l.onJoinedRoom(); });
-          },
-          [&](pr::RoomLeft&) {
-            const bool wasInRoom = room_.has_value();
-            if (room_) leaveRoomLocally();
-            if (state_ != ClientState::Leaving) return;
-            state_ = ClientState::ConnectedToMaster;
-            if (wasInRoom) report([](RealtimeListener& l) { l.onLeftRoom(); });
-            report([](RealtimeListener& l) { l.onConnectedToMaster(); });
-          },
-          [&](pr::PlayerJoined& m) {
-            if (!room_) return;
-            auto& players = room_->players_;
-            const Player p = playerFrom(m.player, localActor_);
-            auto at = std::lower_bound(players.begin(), players.end(), p.actorId,
-                                       [](const Player& a, int32_t id) { return a.actorId < id; });
-            players.insert(at, p);
-            report([&](RealtimeListener& l) { l.onPlayerEnteredRoom(p); });
-          },
-          [&](pr::PlayerLeft& m) {
-            if (!room_) return;
-            const Player* p = room_->player(m.actor);
-            if (!p) return;
-            const Player gone = *p;
-            std::erase_if(room_->players_, [&](const Player& q) { return q.actorId == m.actor; });
-            // The same rule as the server's: the player's objects go, views of others' objects it
-            // owned go back to their creators.
-            std::vector<int32_t> roots;
-            for (const auto& [id, o] : objects_)
-              if (o.creator == m.actor) roots.push_back(id);
-            for (int32_t id : roots) destroyRecord(id);
-            for (auto& [id, slot] : views_)
-              if (NetworkView* v = slot.ref.get())
-                if (!v->isSceneView() && v->owner_ == m.actor) v->owner_ = v->creator_;
-            report([&](RealtimeListener& l) { l.onPlayerLeftRoom(gone); });
-          },
-          [&](pr::NicknameChanged& m) {
-            if (room_)
-              if (Player* p = room_->findPlayer(m.actor)) p->nickname = m.nickname;
-          },
-          [&](pr::PlayerProperties& m) {
-            if (!room_) return;
-            Player* p = room_->findPlayer(m.actor);
-            if (!p) return;
-            pr::merge(p->properties, m.changed);
-            if (p->isLocal) localOutside_.properties = p->properties;
-            const Player copy = *p;
-            report([&](RealtimeListener& l) { l.onPlayerPropertiesUpdate(copy, m.changed); });
-          },
-          [&](pr::RoomProperties& m) {
-            if (!room_) return;
-            pr::merge(room_->properties_, m.changed);
-            report([&](RealtimeListener& l) { l.onRoomPropertiesUpdate(m.changed); });
-          },
-          [&](pr::RpcCall& m) {
-            if (!room_) return;
-            NetworkView* view = findView(m.viewId);
-            if (!view) {
-              device_.log().debug("room service: call '{}' for view {}, which is not here", m.name, m.viewId);
-              return;
-            }
-            auto it = view->rpcs_.find(m.name);
-            if (it == view->rpcs_.end()) {
-              device_.log().warn("room service: no handler for call '{}' on view {} ('{}')", m.name, m.viewId,
-                                 view->gameObject().name());
-              return;
-            }
-            const RpcHandler handler = it->second;  // it may unregister itself
-            const Player* sender = player(m.sender);
-            const RpcCall call{*view, sender ? *sender : Player{.actorId = m.sender}, m.args};
-            try {
-              handler(call);
-            } catch (const std::exception& e) {
-              device_.log().error("room service: call '{}' failed: {}", m.name, e.what());
-            }
-          },
-          [&](pr::Instantiated& m) {
-            if (room_) remoteInstantiate(m);
-          },
-          [&](pr::Destroyed& m) { destroyRecord(m.viewId); },
-          [&](pr::OwnerChanged& m) {
-            if (NetworkView* v = findView(m.viewId)) v->owner_ = m.owner;
-          },
-          [&](pr::StreamTick& m) {
-            if (room_)
-              for (const auto& e : m.entries) readStream(e);
-          },
-          [&](pr::Redirect& m) { followRedirect(m); },
-      },
-      message);
+  std::visit([this](const auto& m) { on(m); }, message);
+}
+
+void RealtimeClient::on(const pr::Welcome& m) {
+  if (redirect_) {  // on the room's node: the join went with the hello
+    if (!m.userId.empty()) userId_ = m.userId;
+    return;
+  }
+  connected_ = true;
+  if (!m.userId.empty()) userId_ = m.userId;
+  localOutside_.userId = userId_;
+  if (!m.nickname.empty()) nickname_ = localOutside_.nickname = m.nickname;
+  state_ = ClientState::ConnectedToMaster;
+  device_.log().info("room service: connected");
+  report([](RealtimeListener& l) { l.onConnected(); });
+  report([](RealtimeListener& l) { l.onConnectedToMaster(); });
+}
+
+void RealtimeClient::on(const pr::LobbyJoined& m) {
+  if (state_ != ClientState::JoiningLobby) lateAnswer(pr::MessageType::JoinLobby);  // late, but it counts: in the lobby
+  inLobby_ = true;
+  lobby_ = m.lobby;
+  if (state_ == ClientState::JoiningLobby || state_ == ClientState::ConnectedToMaster) state_ = ClientState::JoinedLobby;
+  if (std::exchange(quietLobby_, false)) return;  // the same lobby, on another node
+  roomList_.clear();
+  report([](RealtimeListener& l) { l.onJoinedLobby(); });
+}
+
+void RealtimeClient::on(const pr::LobbyLeft&) {
+  inLobby_ = false;
+  roomList_.clear();
+  if (state_ == ClientState::JoinedLobby) state_ = ClientState::ConnectedToMaster;
+  report([](RealtimeListener& l) { l.onLeftLobby(); });
+}
+
+void RealtimeClient::on(const pr::RoomList& m) {
+  if (m.full) roomList_.clear();
+  for (const auto& e : m.entries) {
+    auto it = std::find_if(roomList_.begin(), roomList_.end(), [&](const RoomInfo& r) { return r.name == e.name; });
+    if (e.removed) {
+      if (it != roomList_.end()) roomList_.erase(it);
+    } else if (it != roomList_.end()) {
+      it->playerCount = e.playerCount, it->maxPlayers = e.maxPlayers;
+    } else {
+      roomList_.push_back(RoomInfo{e.name, e.playerCount, e.maxPlayers});
+    }
+  }
+  report([](RealtimeListener& l) { l.onRoomListUpdate(); });
+}
+
+void RealtimeClient::on(const pr::OperationFailed& m) {
+  // On another node, the failure is the failure of the request that was sent there.
+  const pr::MessageType operation = redirect_ ? redirectFailed(m.operation) : m.operation;
+  const bool roomRequest = operation == pr::MessageType::CreateRoom || operation == pr::MessageType::JoinRoom ||
+                           operation == pr::MessageType::JoinRandomRoom;
+  if ((roomRequest || operation == pr::MessageType::JoinLobby) && lateAnswer(operation)) {
+    device_.log().info("room service: {} refused after its time-out ({})", pr::messageName(operation),
+                       pr::reasonName(m.reason));
+    return;
+  }
+  // A room request may fail in the ordinary way; anything else refused is a fault here.
+  device_.log().log(roomRequest ? spdlog::level::info : spdlog::level::warn, "room service: {} refused: {}",
+                    pr::messageName(operation), pr::reasonName(m.reason));
+  const bool joining = state_ == ClientState::Joining;
+  auto back = [&] {
+    if (joining) state_ = inLobby_ ? ClientState::JoinedLobby : ClientState::ConnectedToMaster;
+  };
+  switch (operation) {
+    case pr::MessageType::CreateRoom:
+      back();
+      report([&](RealtimeListener& l) { l.onCreateRoomFailed(m.reason); });
+      break;
+    case pr::MessageType::JoinRoom:
+      back();
+      report([&](RealtimeListener& l) { l.onJoinRoomFailed(m.reason); });
+      break;
+    case pr::MessageType::JoinRandomRoom:
+      back();
+      report([&](RealtimeListener& l) { l.onJoinRandomFailed(m.reason); });
+      break;
+    case pr::MessageType::JoinLobby:
+      if (state_ == ClientState::JoiningLobby) state_ = ClientState::ConnectedToMaster;
+      break;
+    default: break;
+  }
+}
+
+void RealtimeClient::on(const pr::RoomJoined& m) {
+  redirect_.reset();
+  // The answer to a request that timed out, or to none: nobody waits for this room, so leave it.
+  if (lateAnswer(pr::MessageType::JoinRoom) || state_ != ClientState::Joining) {
+    device_.log().info("room service: joined room '{}' after the request timed out; leaving it", m.name);
+    lateAnswers_.push_back({pr::MessageType::LeaveRoom, device_.clock().now() + settings_.requestTimeoutMs / 1000.0});
+    queue(pr::LeaveRoom{});
+    // Joining took it out of its lobby, on the service's side.
+    if (inLobby_) {
+      inLobby_ = false;
+      roomList_.clear();
+      if (state_ == ClientState::JoinedLobby) state_ = ClientState::ConnectedToMaster;
+      report([](RealtimeListener& l) { l.onLeftLobby(); });
+    }
+    return;
+  }
+  inLobby_ = false;  // the server took this client out of its lobby
+  roomList_.clear();
+  Room room;
+  room.name_ = m.name;
+  room.options_ = m.options;
+  for (const auto& e : m.players) room.players_.push_back(playerFrom(e, m.localActor));
+  room.properties_ = m.roomProperties;
+  localActor_ = m.localActor;
+  room_ = std::move(room);
+  if (Player* me = room_->findPlayer(localActor_)) {
+    me->userId = userId_;
+    localOutside_.properties = me->properties;
+  }
+  state_ = ClientState::Joined;
+  nextSerialize_ = 0;
+  device_.log().info("room service: joined room '{}' as player {} ({} players)", m.name, m.localActor,
+                     room_->playerCount());
+  if (m.created) report([](RealtimeListener& l) { l.onCreatedRoom(); });
+  report([](RealtimeListener& l) { l.onJoinedRoom(); });
+}
+
+void RealtimeClient::on(const pr::RoomLeft&) {
+  if (state_ != ClientState::Leaving && lateAnswer(pr::MessageType::LeaveRoom)) return;  // a late leave, or of a room joined too late
+  const bool wasInRoom = room_.has_value();
+  if (room_) leaveRoomLocally();
+  if (state_ != ClientState::Leaving) return;
+  state_ = ClientState::ConnectedToMaster;
+  if (wasInRoom) report([](RealtimeListener& l) { l.onLeftRoom(); });
+  report([](RealtimeListener& l) { l.onConnectedToMaster(); });
+}
+
+void RealtimeClient::on(const pr::PlayerJoined& m) {
+  if (!room_) return;
+  auto& players = room_->players_;
+  const Player p = playerFrom(m.player, localActor_);
+  auto at = std::lower_bound(players.begin(), players.end(), p.actorId,
+                             [](const Player& a, int32_t id) { return a.actorId < id; });
+  players.insert(at, p);
+  report([&](RealtimeListener& l) { l.onPlayerEnteredRoom(p); });
+}
+
+void RealtimeClient::on(const pr::PlayerLeft& m) {
+  if (!room_) return;
+  const Player* p = room_->player(m.actor);
+  if (!p) return;
+  const Player gone = *p;
+  std::erase_if(room_->players_, [&](const Player& q) { return q.actorId == m.actor; });
+  // The same rule as the server's: the player's objects go, views of others' objects it
+  // owned go back to their creators.
+  std::vector<int32_t> roots;
+  for (const auto& [id, o] : objects_)
+    if (o.creator == m.actor) roots.push_back(id);
+  for (int32_t id : roots) destroyRecord(id);
+  for (auto& [id, slot] : views_)
+    if (NetworkView* v = slot.ref.get())
+      if (!v->isSceneView() && v->owner_ == m.actor) v->owner_ = v->creator_;
+  report([&](RealtimeListener& l) { l.onPlayerLeftRoom(gone); });
+}
+
+void RealtimeClient::on(const pr::NicknameChanged& m) {
+  if (room_)
+    if (Player* p = room_->findPlayer(m.actor)) p->nickname = m.nickname;
+}
+
+void RealtimeClient::on(const pr::PlayerProperties& m) {
+  if (!room_) return;
+  Player* p = room_->findPlayer(m.actor);
+  if (!p) return;
+  pr::merge(p->properties, m.changed);
+  if (p->isLocal) localOutside_.properties = p->properties;
+  const Player copy = *p;
+  report([&](RealtimeListener& l) { l.onPlayerPropertiesUpdate(copy, m.changed); });
+}
+
+void RealtimeClient::on(const pr::RoomProperties& m) {
+  if (!room_) return;
+  pr::merge(room_->properties_, m.changed);
+  report([&](RealtimeListener& l) { l.onRoomPropertiesUpdate(m.changed); });
+}
+
+void RealtimeClient::on(const pr::RpcCall& m) {
+  if (!room_) return;
+  NetworkView* view = findView(m.viewId);
+  if (!view) {
+    device_.log().debug("room service: call '{}' for view {}, which is not here", m.name, m.viewId);
+    return;
+  }
+  auto it = view->rpcs_.find(m.name);
+  if (it == view->rpcs_.end()) {
+    device_.log().warn("room service: no handler for call '{}' on view {} ('{}')", m.name, m.viewId,
+                       view->gameObject().name());
+    return;
+  }
+  const RpcHandler handler = it->second;  // it may unregister itself
+  const Player* sender = player(m.sender);
+  const RpcCall call{*view, sender ? *sender : Player{.actorId = m.sender}, m.args};
+  try {
+    handler(call);
+  } catch (const std::exception& e) {
+    device_.log().error("room service: call '{}' failed: {}", m.name, e.what());
+  }
+}
+
+void RealtimeClient::on(const pr::Instantiated& m) {
+  if (room_) remoteInstantiate(m);
+}
+
+void RealtimeClient::on(const pr::Destroyed& m) { destroyRecord(m.viewId); }
+
+void RealtimeClient::on(const pr::OwnerChanged& m) {
+  if (NetworkView* v = findView(m.viewId)) v->owner_ = m.owner;
+}
+
+void RealtimeClient::on(const pr::StreamTick& m) {
+  if (room_)
+    for (const auto& e : m.entries) readStream(e);
+}
+
+void RealtimeClient::on(const pr::Redirect& m) {
+  followRedirect(m);
 }
 
 void RealtimeClient::writeStreams() {

@@ -51,6 +51,9 @@ struct ClientSettings {
   uint16_t port = 5055;
   uint32_t connectTimeoutMs = 10000;  ///< an attempt with no answer this long fails
   uint32_t timeoutMs = 10000;         ///< a connection whose server stops answering this long is lost
+  // A lobby or room request with no answer this long fails (a room request reports TimedOut,
+  // a lobby join goes back to ConnectedToMaster, a leave leaves here).
+  uint32_t requestTimeoutMs = 10000;
 
   // client.rooms_host, client.rooms_port.
   static ClientSettings fromConfig(const engine::Config& config);
@@ -88,11 +91,16 @@ class RealtimeClient : public engine::Subsystem {
   // While the application is paused the connection is kept this long, then closed (default 60 s).
   void setBackgroundTimeout(float seconds) { backgroundTimeout_ = seconds; }
   float backgroundTimeout() const { return backgroundTimeout_; }
+  // The name given in the next hello (empty: the identity ticket's). Once connected the name is
+  // the ticket's and does not change.
   void setNickname(const std::string& nickname);
   const std::string& nickname() const { return nickname_; }
-  // The id this client gives in its hello (empty: the server picks one).
+  // The id this client gives in its hello (empty: the ticket's name).
   void setUserId(const std::string& userId) { userId_ = userId; }
   const std::string& userId() const { return userId_; }
+  // The account server's identity ticket for the player, given in the next hello: the service
+  // takes the nickname and user id from it and turns away a hello without a valid one.
+  void setIdentityTicket(const std::string& ticket) { identityTicket_ = ticket; }
 
   // ---- lobby ----
   bool joinLobby(const std::string& name);
@@ -128,7 +136,9 @@ class RealtimeClient : public engine::Subsystem {
   // ---- network objects ----
   // Makes an object from the template at a world pose, created and owned by the local player, and
   // tells the room. Its views get their ids in template order (depth first). Throws when not in a
-  // room, for an unknown template (engine::SceneError), or for a template without a view.
+  // room, for an unknown template (engine::SceneError), for a template that content does not mark
+  // "networkInstantiable", or for a template without a view. An object another player makes is
+  // built here only from a marked template, too.
   engine::GameObject* instantiate(const std::string& templateName, const engine::Vec3& position,
                                   const engine::Quat& rotation);
   // Destroys a network object created by the local player (the object or any part of it), here and
@@ -200,12 +210,53 @@ class RealtimeClient : public engine::Subsystem {
   void pumpNetwork();
   void dispatch();
   void handle(protocol::ServerMessage& message);
+
+  // ---- one handler per message from the service ----
+  // The service took the hello: the client is connected and knows its user id.
+  void on(const protocol::Welcome& m);
+  // In the lobby: its room list follows.
+  void on(const protocol::LobbyJoined& m);
+  // Out of the lobby, at this client's request.
+  void on(const protocol::LobbyLeft& m);
+  // The whole room list, or the rooms that changed since the last one.
+  void on(const protocol::RoomList& m);
+  // A request was refused: a room request reports its failure, a lobby join goes back.
+  void on(const protocol::OperationFailed& m);
+  // In a room (made or joined): its players and properties; its objects follow.
+  void on(const protocol::RoomJoined& m);
+  // Out of the room, at this client's request.
+  void on(const protocol::RoomLeft& m);
+  // Another player came into the room.
+  void on(const protocol::PlayerJoined& m);
+  // A player left the room: its objects go with it.
+  void on(const protocol::PlayerLeft& m);
+  // A player of the room took another nickname.
+  void on(const protocol::NicknameChanged& m);
+  // Keys of a player's shared properties changed.
+  void on(const protocol::PlayerProperties& m);
+  // Keys of the room's properties changed.
+  void on(const protocol::RoomProperties& m);
+  // A remote call for a view here: its handler runs with the sender the server stamped.
+  void on(const protocol::RpcCall& m);
+  // Another player's network object: it is built here too.
+  void on(const protocol::Instantiated& m);
+  // Another player's network object is gone.
+  void on(const protocol::Destroyed& m);
+  // A view has a new owner.
+  void on(const protocol::OwnerChanged& m);
+  // One tick of other players' state streams.
+  void on(const protocol::StreamTick& m);
+  // A room on another node: go there with the ticket and ask again.
+  void on(const protocol::Redirect& m);
+
   void connectionEnded(const ConnectionEnded& end);
   template <class F>
   void report(F&& f);
   void writeStreams();
   void readStream(const protocol::StreamEntry& entry);
   void notifyInstantiated(engine::GameObject& root, const Pending& pending, const Player& creator);
+  // Whether content marks the template as one that may be made over the network.
+  bool networkInstantiable(const std::string& templateName);
   engine::GameObject* build(const std::string& templateName, const engine::Vec3& position,
                             const engine::Quat& rotation, Pending& pending);
   void remoteInstantiate(const protocol::Instantiated& m);
@@ -215,6 +266,13 @@ class RealtimeClient : public engine::Subsystem {
   void closeHost();
   int32_t freeViewId(const Pending& pending);
   bool canRequestRoom() const;
+  // A lobby or room request went out: its answer is awaited from now.
+  void awaitAnswer(protocol::MessageType request);
+  void checkRequestTimeout(double now);
+  // True (once) for an answer that belongs to a request that already timed out.
+  bool lateAnswer(protocol::MessageType request);
+  static protocol::MessageType answerKind(protocol::MessageType request);
+
   // Opens the ENet host and starts the connection; false (with why) when it cannot start.
   bool openConnection(const std::string& host, uint16_t port, DisconnectCause& cause);
 
@@ -247,7 +305,7 @@ class RealtimeClient : public engine::Subsystem {
   bool disconnectRequested_ = false;
   DisconnectCause requestedCause_ = DisconnectCause::ClientRequest;
   bool welcomed_ = false;  ///< the server's welcome has arrived (it may wait in the inbox)
-  std::string appVersion_, nickname_, userId_;
+  std::string appVersion_, nickname_, userId_, identityTicket_;
   int sendRate_ = 20, serializationRate_ = 10;
   double nextSend_ = 0, nextSerialize_ = 0;
   float backgroundTimeout_ = 60;
@@ -274,6 +332,14 @@ class RealtimeClient : public engine::Subsystem {
   Pending* pending_ = nullptr;
 
   std::vector<ListenerEntry> listeners_;
+
+  protocol::MessageType awaited_ = protocol::MessageType::JoinLobby;  ///< the lobby or room request under way
+  double awaitedSince_ = 0;           ///< clock time it was sent
+  struct LateAnswer {
+    protocol::MessageType kind;  ///< JoinLobby, JoinRoom (any room request) or LeaveRoom
+    double until;                ///< clock time after which it is no longer expected
+  };
+  std::deque<LateAnswer> lateAnswers_;  ///< answers to timed-out requests, in the order they were asked
 };
 
 }  // namespace realtime

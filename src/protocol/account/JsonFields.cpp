@@ -28,14 +28,18 @@ std::string dump(const Object& object) {
 }
 
 namespace {
-const Object* find(const Object& o, const char* field) {
-  auto it = o.find(field);
-  if (it == o.end() || it->is_null()) return nullptr;
-  return &*it;
-}
-
 [[noreturn]] void wrongType(const char* field, const char* want) {
   throw ProtocolError(std::string("field '") + field + "' must be " + want);
+}
+
+const Object* find(const Object& o, const char* field, Nulls nulls, const char* want) {
+  auto it = o.find(field);
+  if (it == o.end()) return nullptr;
+  if (it->is_null()) {
+    if (nulls == Nulls::Refused) wrongType(field, want);
+    return nullptr;
+  }
+  return &*it;
 }
 
 // An integer in [lo, hi]; a number with a fraction of zero (5.0) counts as that integer.
@@ -61,38 +65,38 @@ int64_t integerIn(const Object& v, const char* field, int64_t lo, int64_t hi, co
 }
 }  // namespace
 
-void read(const Object& o, const char* field, int32_t& value) {
-  if (const auto* v = find(o, field))
+void read(const Object& o, const char* field, int32_t& value, Nulls nulls) {
+  if (const auto* v = find(o, field, nulls, "a 32-bit integer"))
     value = static_cast<int32_t>(integerIn(*v, field, std::numeric_limits<int32_t>::min(),
                                            std::numeric_limits<int32_t>::max(), "a 32-bit integer"));
 }
 
-void read(const Object& o, const char* field, int64_t& value) {
-  if (const auto* v = find(o, field))
+void read(const Object& o, const char* field, int64_t& value, Nulls nulls) {
+  if (const auto* v = find(o, field, nulls, "a 64-bit integer"))
     value = integerIn(*v, field, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max(),
                       "a 64-bit integer");
 }
 
-void read(const Object& o, const char* field, uint8_t& value) {
-  if (const auto* v = find(o, field)) value = static_cast<uint8_t>(integerIn(*v, field, 0, 255, "an integer from 0 to 255"));
+void read(const Object& o, const char* field, uint8_t& value, Nulls nulls) {
+  if (const auto* v = find(o, field, nulls, "an integer from 0 to 255")) value = static_cast<uint8_t>(integerIn(*v, field, 0, 255, "an integer from 0 to 255"));
 }
 
-void read(const Object& o, const char* field, double& value) {
-  if (const auto* v = find(o, field)) {
+void read(const Object& o, const char* field, double& value, Nulls nulls) {
+  if (const auto* v = find(o, field, nulls, "a number")) {
     if (!v->is_number()) wrongType(field, "a number");
     value = v->get<double>();
   }
 }
 
-void read(const Object& o, const char* field, bool& value) {
-  if (const auto* v = find(o, field)) {
+void read(const Object& o, const char* field, bool& value, Nulls nulls) {
+  if (const auto* v = find(o, field, nulls, "true or false")) {
     if (!v->is_boolean()) wrongType(field, "true or false");
     value = v->get<bool>();
   }
 }
 
-void read(const Object& o, const char* field, std::string& value) {
-  if (const auto* v = find(o, field)) {
+void read(const Object& o, const char* field, std::string& value, Nulls nulls) {
+  if (const auto* v = find(o, field, nulls, "a text")) {
     if (!v->is_string()) wrongType(field, "a text");
     value = v->get<std::string>();
   }

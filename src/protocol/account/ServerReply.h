@@ -16,6 +16,10 @@ inline constexpr std::string_view kServerError = "0";
 inline constexpr std::string_view kInPlayElsewhere = "2";  ///< the username is in play on another connection
 inline constexpr std::string_view kNoSuchPlayer = "3";     ///< nothing stored under that username
 
+// roomTicket (reqID 3): the ticket itself (it holds a '.', no short code does), or
+// kServerError, or kRefused when msg is not the player this connection holds in play
+inline constexpr char kTicketMark = '.';
+
 // syncPlayerDataSet (reqID 0); kServerError as above
 inline constexpr std::string_view kStored = "1";
 inline constexpr std::string_view kRefused = "2";       ///< not this connection's username, or banned

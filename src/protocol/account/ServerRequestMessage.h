@@ -12,6 +12,7 @@ struct ServerRequestMessage {
   static constexpr uint8_t kSetPlayerData = 0;  ///< store the record in msg; "1" once durable
   static constexpr uint8_t kGetPlayerData = 1;  ///< the stored record of the username in msg
   static constexpr uint8_t kCreateUser = 2;     ///< claim the username in msg
+  static constexpr uint8_t kRoomTicket = 3;     ///< an identity ticket for the room service, for the player in msg
 
   uint8_t reqID = 0;
   std::string msg;
@@ -24,7 +25,7 @@ struct ServerRequestMessage {
   }
 
   std::string toJson() const;
-  // Throws ProtocolError for a text that is not this record.
+  // Throws ProtocolError for a text that is not this record (a null field included).
   static ServerRequestMessage fromJson(std::string_view text);
 
   bool operator==(const ServerRequestMessage&) const = default;

@@ -7,7 +7,8 @@ namespace account {
 std::string UserInformationSentSerializable::toJson() const { return json::writeRecord(*this); }
 
 UserInformationSentSerializable UserInformationSentSerializable::fromJson(std::string_view text) {
-  return json::readRecord<UserInformationSentSerializable>(text, "UserInformationSentSerializable");
+  return json::readRecord<UserInformationSentSerializable>(text, "UserInformationSentSerializable",
+                                                            json::Nulls::Refused);
 }
 
 }  // namespace account

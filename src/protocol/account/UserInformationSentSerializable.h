@@ -29,7 +29,8 @@ struct UserInformationSentSerializable {
   }
 
   std::string toJson() const;
-  // Throws ProtocolError for a text that is not this record; absent fields keep their defaults.
+  // Throws ProtocolError for a text that is not this record (a null field included); absent
+  // fields keep their defaults.
   static UserInformationSentSerializable fromJson(std::string_view text);
 
   bool operator==(const UserInformationSentSerializable&) const = default;

@@ -217,12 +217,13 @@ struct StreamEntry {
 struct Hello {
   REALTIME_MESSAGE(Hello)
   std::string appVersion;  ///< peers of different app versions never meet
-  std::string nickname;
-  std::string userId;
+  std::string nickname;    ///< empty, or the name the ticket is for
+  std::string userId;      ///< empty, or the name the ticket is for
+  std::string ticket;      ///< the account server's identity ticket: who this player is
   template <class IO>
   void io(IO& f) {
     f.text(appVersion, kMaxAppVersionBytes, "app version"), f.name(nickname, "nickname", true);
-    f.name(userId, "user id", true);
+    f.name(userId, "user id", true), f.text(ticket, kMaxTicketBytes, "ticket");
   }
 };
 
@@ -385,9 +386,10 @@ struct JoinWithTicket {
 struct Welcome {
   REALTIME_MESSAGE(Welcome)
   std::string userId;
+  std::string nickname;  ///< the name the service knows this player by (its ticket's)
   template <class IO>
   void io(IO& f) {
-    f.name(userId, "user id", true);
+    f.name(userId, "user id", true), f.name(nickname, "nickname", true);
   }
 };
 

@@ -24,7 +24,8 @@ enum class Reason : uint8_t {
   NotInRoom = 15,
   ServerShutdown = 16,
   TooManyErrors = 17,    ///< the peer sent too many bad messages and was dropped
-  InvalidTicket = 18,    ///< a join ticket that is missing, forged, expired or for elsewhere
+  InvalidTicket = 18,    ///< a join or identity ticket that is missing, forged, expired or for elsewhere
+  TimedOut = 19,         ///< no hello (server) or no answer to a request (client) in time
   Count
 };
 
@@ -49,6 +50,7 @@ inline const char* reasonName(Reason r) {
     case Reason::ServerShutdown: return "ServerShutdown";
     case Reason::TooManyErrors: return "TooManyErrors";
     case Reason::InvalidTicket: return "InvalidTicket";
+    case Reason::TimedOut: return "TimedOut";
     case Reason::Count: break;
   }
   return "Unknown";

@@ -11,6 +11,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"
+#include "support/RawPeer.h"
 #include "support/RoomsHarness.h"
 
 using namespace realtimetest;
@@ -86,20 +87,28 @@ TEST_F(NetworkObjectsTest, OneViewChangesOwnerWhileTheSeatsStayWithTheCreator) {
   ann->rt().instantiate("TestCar", {0, 0, 0}, engine::identityQuat());
   ASSERT_TRUE(h.until([&] { return everywhere(1003); }));
 
-  // The driver takes the car's view for himself.
-  ASSERT_TRUE(view(bob, 1001)->transferOwnership(bob->rt().localPlayer()));
+  // Nobody but its creator or owner hands a view over: the driver cannot take the car himself.
+  EXPECT_FALSE(view(bob, 1001)->transferOwnership(bob->rt().localPlayer()));
+  h.stepFor(10);
+  EXPECT_TRUE(ownerEverywhere(1001, 1));
+  // The creator's device hands the car's view to the driver.
+  ASSERT_TRUE(view(ann, 1001)->transferOwnership(bob->rt().localPlayer()));
   ASSERT_TRUE(h.until([&] { return ownerEverywhere(1001, 2); }));
   EXPECT_TRUE(view(bob, 1001)->isMine());
   EXPECT_FALSE(view(ann, 1001)->isMine());
   EXPECT_TRUE(ownerEverywhere(1002, 1) && ownerEverywhere(1003, 1));
 
   // Neither owner nor creator of a seat: bob cannot hand it to cid.
-  ASSERT_TRUE(view(bob, 1002)->transferOwnership(3));
+  EXPECT_FALSE(view(bob, 1002)->transferOwnership(3));
   h.stepFor(10);
   EXPECT_TRUE(ownerEverywhere(1002, 1));
   // The creator can.
   ASSERT_TRUE(view(ann, 1002)->transferOwnership(3));
   ASSERT_TRUE(h.until([&] { return ownerEverywhere(1002, 3); }));
+  // The owner hands the car back, and the creator takes a view back from whoever holds it.
+  ASSERT_TRUE(view(bob, 1001)->transferOwnership(1));
+  ASSERT_TRUE(ann->rt().findView(1002)->transferOwnership(1));
+  ASSERT_TRUE(h.until([&] { return ownerEverywhere(1001, 1) && ownerEverywhere(1002, 1); }));
 }
 
 TEST_F(NetworkObjectsTest, CallsOnAViewReachItsOwnerAndTheAnswerTheAsker) {
@@ -141,7 +150,7 @@ TEST_F(NetworkObjectsTest, TheOwnersStreamArrivesInOrderAndOnlyFromTheOwner) {
   const int32_t carId = NetworkView::of(*car)->viewId();
   auto* annCar = car->getComponent<TestStreamer>();
   ASSERT_TRUE(h.until([&] { return everywhere(carId); }));
-  ASSERT_TRUE(view(bob, carId)->transferOwnership(2));
+  ASSERT_TRUE(view(ann, carId)->transferOwnership(2));
   ASSERT_TRUE(h.until([&] { return ownerEverywhere(carId, 2); }));
   const int32_t annWrote = annCar->counter;
   ASSERT_TRUE(h.until([&] { return annCar->received.size() >= 3; }));
@@ -172,7 +181,7 @@ TEST_F(NetworkObjectsTest, APlayersObjectsLeaveWithThemWhoeverOwnsTheirViews) {
   engine::GameObject* bobAvatar = bob->rt().instantiate("TestAvatar", {0, 0, 0}, engine::identityQuat());
   const int32_t bobAvatarId = NetworkView::of(*bobAvatar)->viewId();
   ASSERT_TRUE(h.until([&] { return everywhere(1003) && everywhere(bobAvatarId); }));
-  ASSERT_TRUE(view(bob, 1001)->transferOwnership(2));
+  ASSERT_TRUE(view(ann, 1001)->transferOwnership(2));
   ASSERT_TRUE(h.until([&] { return ownerEverywhere(1001, 2); }));
 
   ASSERT_TRUE(ann->rt().leaveRoom());
@@ -221,6 +230,7 @@ TEST_F(NetworkObjectsTest, InstantiateThrowsForWhatCannotBecomeANetworkObject) {
   const RefusedObject cases[] = {
       {"an unknown template", "MiaMelodic2017_17", true, true},
       {"a template without a view", "NoViews", true, false},
+      {"a template not marked for the network", "NotMarked", true, false},
       {"outside a room", "TestAvatar", false, false},
   };
   for (const auto& c : cases) {
@@ -234,6 +244,26 @@ TEST_F(NetworkObjectsTest, InstantiateThrowsForWhatCannotBecomeANetworkObject) {
   }
   h.stepFor(5);
   EXPECT_EQ(h.server().stats().rejected, 0u) << "nothing reached the server";
+}
+
+TEST_F(NetworkObjectsTest, AnObjectOfATemplateNotMarkedHereIsNotBuilt) {
+  // A service that lets the template through (another build's content): each device still
+  // checks its own content's mark before it builds anything.
+  auto settings = RoomsHarness::defaultServerSettings();
+  settings.networkTemplates.insert("NotMarked");
+  RoomsHarness permissive(settings);
+  Phone& eve = permissive.addPhone("eve");
+  permissive.createRoom(eve, "Checked");
+  RawPeer raw(permissive.port());
+  ASSERT_TRUE(permissive.until([&] { return raw.pump(), raw.connected; }));
+  raw.send(realtime::protocol::Hello{.appVersion = "4.2", .nickname = "mallory", .ticket = RoomsHarness::ticketFor("mallory")});
+  raw.send(realtime::protocol::JoinRoom{.name = "Checked"});
+  ASSERT_TRUE(permissive.until([&] { return raw.pump(), allSee({&eve}, 2); }));
+  raw.send(realtime::protocol::Instantiate{.templateName = "NotMarked", .viewIds = {2001}});
+  raw.send(realtime::protocol::Instantiate{.templateName = "TestAvatar", .viewIds = {2002}});
+  ASSERT_TRUE(permissive.until([&] { return eve.rt().findView(2002) != nullptr; }));
+  EXPECT_EQ(eve.device->world().find("NotMarked"), nullptr);
+  EXPECT_EQ(eve.rt().findView(2001), nullptr);
 }
 
 }  // namespace

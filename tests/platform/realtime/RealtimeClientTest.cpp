@@ -335,6 +335,29 @@ TEST_F(RealtimeClientTest, TheEndOfAConnectionIsReportedOnceWithItsCause) {
   EXPECT_THAT(told.reports.lines, ElementsAre("leftRoom", "disconnected ServerShutdown"));
 }
 
+TEST_F(RealtimeClientTest, ARoomRequestWithoutAnAnswerFailsInTimeAndARoomJoinedTooLateIsLeft) {
+  Phone& ann = h.addPhone("ann", [](realtime::ClientSettings& s) {
+    s.requestTimeoutMs = 500;  // of the phone's clock: ten rounds
+    s.timeoutMs = 10000;
+  });
+  h.joinLobby(ann);
+  ann.reports.clear();
+  h.pauseServer(true);  // the service takes no request for a while
+  ASSERT_TRUE(ann.rt().createRoom("Slow", RoomOptions{}));
+  ASSERT_TRUE(h.until([&] { return ann.reports.has("createRoomFailed TimedOut"); }, 10));
+  EXPECT_EQ(ann.rt().stateName(), "JoinedLobby") << "ready for the next request";
+
+  // The service comes back and makes the room after all: nobody waits for it, so it is left.
+  const uint64_t before = h.server().stats().messages;
+  h.pauseServer(false);
+  ASSERT_TRUE(h.until([&] { return h.server().stats().messages >= before + 2 && h.server().stats().rooms == 0; }));
+  EXPECT_FALSE(ann.rt().inRoom());
+  EXPECT_THAT(ann.reports.lines, ElementsAre("createRoomFailed TimedOut", "leftLobby"))
+      << "joining took it out of the lobby on the service's side";
+  h.createRoom(ann, "Fast");
+  EXPECT_TRUE(ann.rt().inRoom());
+}
+
 TEST_F(RealtimeClientTest, AnApplicationLongInTheBackgroundLosesItsConnection) {
   Phone& ann = h.addPhone("ann");
   h.joinLobby(ann);

@@ -77,7 +77,7 @@ TEST(RecordsTest, DoublesReadBackAsTheSameNumber) {
   }
 }
 
-TEST(RecordsTest, AbsentAndNullFieldsKeepTheirDefaultsAndUnknownOnesAreIgnored) {
+TEST(RecordsTest, AbsentAndNullFieldsOfWhatTheServerSendsKeepTheirDefaultsAndUnknownOnesAreIgnored) {
   const auto v = ServerResponseMessageVersion::fromJson(
       R"({"appVersionAndroid":"4.2","appVersioniOS":"4.1","maintenance":true})");
   EXPECT_EQ(v.appVersionAndroid, "4.2");
@@ -112,6 +112,10 @@ TEST(RecordsTest, TextsThatAreNotTheRecordAreRefusedWithTheFieldNamed) {
       {R"({"isUserBanned":1})", "'isUserBanned'"},
       {R"({"lastTimeKicked":"soon"})", "'lastTimeKicked'"},
       {"{\"userName\":\"\xff\"}", "not JSON"},  // not UTF-8
+      // What a client sends to be stored: null is a wrong type there, not a 0 that gets stored.
+      {R"({"userName":"A","coin":null})", "'coin'"},
+      {R"({"userName":"A","lastTimeKicked":null})", "'lastTimeKicked'"},
+      {R"({"userName":null})", "'userName'"},
   };
   for (const auto& c : cases) {
     try {
@@ -121,7 +125,8 @@ TEST(RecordsTest, TextsThatAreNotTheRecordAreRefusedWithTheFieldNamed) {
       EXPECT_NE(std::string(e.what()).find(c.mentions), std::string::npos) << c.text << " -> " << e.what();
     }
   }
-  for (const char* bad : {R"({"reqID":256,"msg":""})", R"({"reqID":-1,"msg":""})", R"({"reqID":1,"msg":7})"})
+  for (const char* bad : {R"({"reqID":256,"msg":""})", R"({"reqID":-1,"msg":""})", R"({"reqID":1,"msg":7})",
+                          R"({"reqID":null,"msg":"{}"})"})
     EXPECT_THROW(ServerRequestMessage::fromJson(bad), ProtocolError) << bad;
 }
 

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <limits>
 #include <optional>
 #include <thread>
 
 #include "platform/crypto/AesCbc.h"
 #include "protocol/account/ServerRequestMessage.h"
 #include "protocol/account/ServerResponseMessageVersion.h"
+#include "protocol/ticket/IdentityTicket.h"
 #include "support/AccountServerFixture.h"
 
 namespace accounttest {
@@ -42,16 +44,18 @@ class AccountServerTest : public ::testing::TestWithParam<Backend> {
     return reply;
   }
 
+  // A record as an honest client stores it a moment after its fetch: a few coins more, rubies
+  // spent on coins, a best drift, a kick, and the starter products (they cost nothing).
   static UserInformationSentSerializable sent(const std::string& name, int32_t coin) {
     UserInformationSentSerializable s;
     s.userName = name;
     s.coin = coin;
-    s.ruby = 12;
+    s.ruby = 0;
     s.lastTimeKicked = 1700000000.125;
-    s.rep = 3;
-    s.driftMax = 98765;
-    s.equipedProducts = "3-6-2-1,2-1-1-1";
-    s.boughtProducts = "3-6-2-1,3-1-2-1,2-1-1-1";
+    s.rep = 0;
+    s.driftMax = 9876;
+    s.equipedProducts = "3-6-2-1,2-1-1-2";
+    s.boughtProducts = "3-6-2-1,3-1-2-1,2-1-1-2";
     return s;
   }
 };
@@ -92,28 +96,28 @@ TEST_P(AccountServerTest, FetchStoreAndFetchAgain) {
   EXPECT_TRUE(fresh.equipedProducts.empty());
   EXPECT_NEAR(fresh.timeStamp, before, 60) << "the server's clock in seconds";
 
-  auto stored = sent("Drifter7", 150);
+  auto stored = sent("Drifter7", 100);
   stored.isUserBanned = true;  // a client can never ban (or unban) itself
   EXPECT_EQ(c.set(stored), "1");
   const auto back = c.getRecord("Drifter7");
-  EXPECT_EQ(back.coin, 150);
-  EXPECT_EQ(back.ruby, 12);
-  EXPECT_EQ(back.rep, 3);
-  EXPECT_EQ(back.driftMax, 98765);
+  EXPECT_EQ(back.coin, 100);
+  EXPECT_EQ(back.ruby, 0);
+  EXPECT_EQ(back.rep, 0);
+  EXPECT_EQ(back.driftMax, 9876);
   EXPECT_EQ(back.lastTimeKicked, 1700000000.125);
-  EXPECT_EQ(back.equipedProducts, "3-6-2-1,2-1-1-1");
-  EXPECT_EQ(back.boughtProducts, "3-6-2-1,3-1-2-1,2-1-1-1");
+  EXPECT_EQ(back.equipedProducts, "3-6-2-1,2-1-1-2");
+  EXPECT_EQ(back.boughtProducts, "3-6-2-1,3-1-2-1,2-1-1-2");
   EXPECT_FALSE(back.isUserBanned);
   EXPECT_GE(back.timeStamp, fresh.timeStamp);
 
   // The in-game sync: fetch, merge, store, over and over on one connection.
-  for (int32_t coin = 151; coin < 156; ++coin) {
+  for (int32_t coin = 101; coin < 106; ++coin) {
     ASSERT_GT(c.get("Drifter7").size(), 1u);
     ASSERT_EQ(c.set(sent("Drifter7", coin)), "1");
   }
   c.close();
   GameClient later = server->connect();
-  EXPECT_EQ(account::UserInformationSerializable::fromJson(getWhenFree(later, "Drifter7")).coin, 155);
+  EXPECT_EQ(account::UserInformationSerializable::fromJson(getWhenFree(later, "Drifter7")).coin, 105);
 }
 
 TEST_P(AccountServerTest, HeartbeatsAreAnsweredInOrderWithOneByte) {
@@ -171,12 +175,70 @@ TEST_P(AccountServerTest, TheLongerExpiryHoldsAfterAHeartbeatOne) {
   EXPECT_GT(getWhenFree(other, "Shop1", 3s).size(), 1u);
 }
 
+TEST_P(AccountServerTest, ARoomTicketIsForThePlayerThisConnectionHoldsAndNoOneElse) {
+  auto server = startServer();
+  GameClient sami = playing(*server, "Sami1");
+  const auto key = protocol::ticketKeyFromConfig(server->env().config, "room_ticket_key");
+  const std::string ticket = sami.roomTicket("Sami1");
+  const protocol::Identity who = protocol::identityOf(ticket, key, protocol::ticketClockNow());
+  EXPECT_EQ(who.userName, "Sami1") << protocol::ticketErrorText(who.error);
+  EXPECT_TRUE(protocol::identityOf(ticket, key, protocol::ticketClockNow() + protocol::kIdentityTicketSeconds + 1)
+                  .userName.empty())
+      << "short-lived";
+  EXPECT_EQ(sami.roomTicket("Other1"), "2") << "not the player of this connection";
+  GameClient other = server->connect();
+  EXPECT_EQ(other.claim("Other1"), "1");
+  EXPECT_EQ(other.roomTicket("Other1"), "2") << "claimed but not fetched: not in play here";
+  EXPECT_EQ(other.roomTicket("Sami1"), "2");
+}
+
+TEST_P(AccountServerTest, OneAddressHoldsItsShareAndAFullServerMakesRoomForAPlayer) {
+  auto server = startServer({"max_connections = 6", "max_connections_per_address = 3"});
+  const uint16_t port = server->env().gamePort;
+  const auto& codec = server->codec();
+  // One host: its fourth connection is closed at once.
+  std::vector<GameClient> crowd;
+  for (int i = 0; i < 4; ++i) crowd.emplace_back(port, codec, "127.0.0.2");
+  EXPECT_TRUE(crowd[3].closedByServer(5s));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(crowd[i].heartbeat(), '0') << i;
+  // A player in play and two connections that only send heartbeats fill the server.
+  GameClient player = playing(*server, "Room1");
+  GameClient idleA(port, codec, "127.0.0.3"), idleB(port, codec, "127.0.0.4");
+  EXPECT_EQ(idleA.heartbeat(), '0');
+  EXPECT_EQ(idleB.heartbeat(), '0');
+  // Full: the connection longest without a request that holds no player makes room.
+  GameClient late(port, codec, "127.0.0.5");
+  EXPECT_EQ(late.claim("Late1"), "1");
+  EXPECT_TRUE(crowd[0].closedByServer(5s));
+  EXPECT_EQ(player.set(sent("Room1", 0)), "1") << "the player keeps playing";
+  EXPECT_EQ(idleA.heartbeat(), '0');
+}
+
+TEST_P(AccountServerTest, TheConnectionLimitStaysBelowWhatTheProcessMayOpen) {
+  auto server = std::make_unique<AccountServerFixture>(GetParam());
+  server->limitDescriptors(400);
+  server->start();
+  EXPECT_TRUE(server->waitForLog("account.max_connections 20000 -> ")) << server->log();
+  // More idle connections than the process could ever hold, from hosts of their own.
+  std::vector<GameClient> idle;
+  for (int i = 0; i < 360; ++i) {
+    idle.emplace_back(server->env().gamePort, server->codec(), ("127.0.2." + std::to_string(i / 30 + 1)).c_str());
+    if (i % 30 == 29) {
+      EXPECT_NO_THROW(idle.back().heartbeat()) << i;  // each new one is answered
+    }
+  }
+  GameClient player = server->connect();
+  EXPECT_EQ(player.claim("Open1"), "1");
+  EXPECT_EQ(player.getRecord("Open1").userName, "Open1");
+  EXPECT_EQ(server->log().find("Too many open files"), std::string::npos) << server->log();
+}
+
 TEST_P(AccountServerTest, AStoreForAnotherUsernameIsRefused) {
   auto server = startServer();
   GameClient alice = playing(*server, "Alice1");
   GameClient bob = playing(*server, "Bob1");
-  EXPECT_EQ(alice.set(sent("Bob1", 999999)), "2");
-  EXPECT_EQ(server->connect().set(sent("Bob1", 999999)), "2") << "a connection that fetched nobody stores nothing";
+  EXPECT_EQ(alice.set(sent("Bob1", 99)), "2");
+  EXPECT_EQ(server->connect().set(sent("Bob1", 99)), "2") << "a connection that fetched nobody stores nothing";
   EXPECT_EQ(bob.getRecord("Bob1").coin, 0);
   EXPECT_EQ(alice.set(sent("Alice1", 7)), "1") << "the refusal does not end the connection";
 }
@@ -292,6 +354,51 @@ TEST_P(AccountServerTest, ACreditWhileThePlayerPlaysSurvivesItsNextSyncAndIsAudi
   EXPECT_NE(out.find("no credits"), std::string::npos) << out;
 }
 
+TEST_P(AccountServerTest, AStoreBeyondWhatPlayCanChangeIsRefusedLoggedAndNotApplied) {
+  auto server = startServer();
+  GameClient c = playing(*server, "Greedy1");
+  struct Attack {
+    const char* what;
+    void (*change)(UserInformationSentSerializable&);
+  };
+  const Attack attacks[] = {
+      {"every total at its largest",
+       [](auto& s) { s.coin = s.ruby = s.rep = s.driftMax = std::numeric_limits<int32_t>::max(); }},
+      {"a kick in the far future", [](auto& s) { s.lastTimeKicked = 1e308; }},
+      {"the smallest coin total", [](auto& s) { s.coin = std::numeric_limits<int32_t>::min(); }},
+      {"negative rubies", [](auto& s) { s.ruby = -5; }},
+      {"a car that was never paid for", [](auto& s) { s.boughtProducts += ",2-1-1-1"; }},
+  };
+  for (const Attack& a : attacks) {
+    auto s = sent("Greedy1", 0);
+    a.change(s);
+    EXPECT_EQ(c.set(s), "3") << a.what;
+  }
+  EXPECT_TRUE(server->waitForLog("store for 'Greedy1' refused")) << server->log();
+  const auto back = c.getRecord("Greedy1");
+  EXPECT_EQ(back.coin, 0);
+  EXPECT_EQ(back.ruby, 0);
+  EXPECT_EQ(back.rep, 0);
+  EXPECT_EQ(back.driftMax, 0);
+  EXPECT_EQ(back.lastTimeKicked, 0);
+  EXPECT_EQ(c.set(sent("Greedy1", 30)), "1") << "an honest store right after is taken";
+}
+
+TEST_P(AccountServerTest, ANullInAStoreIsAWrongTypeNotAZero) {
+  auto server = startServer();
+  GameClient c = playing(*server, "Null1");
+  UserInformationSentSerializable record;
+  record.userName = "Null1";
+  record.coin = 50;
+  ASSERT_EQ(c.set(record), "1");
+  c.sendRaw(server->codec().encode(R"({"reqID":0,"msg":"{\"userName\":\"Null1\",\"coin\":null}"})"));
+  EXPECT_TRUE(c.closedByServer(5s));
+  EXPECT_TRUE(server->waitForLog("'coin'", 3s)) << server->log();
+  GameClient again = server->connect();
+  const std::string reply = getWhenFree(again, "Null1");
+  EXPECT_EQ(account::UserInformationSerializable::fromJson(reply).coin, 50) << "nothing stored: " << reply;
+}
+
 TEST_P(AccountServerTest, BadInputClosesOnlyThatConnection) {
   auto server = startServer({"io_timeout = 1"});
   GameClient bystander = playing(*server, "Calm1");
@@ -336,8 +443,8 @@ TEST_P(AccountServerTest, ARecordAnsweredOneSurvivesKillNine) {
   ASSERT_NE(reply, "2") << "a restarted node holds none of its former players";
   const auto back = account::UserInformationSerializable::fromJson(reply);
   EXPECT_EQ(back.coin, 20);
-  EXPECT_EQ(back.driftMax, 98765);
-  EXPECT_EQ(back.boughtProducts, "3-6-2-1,3-1-2-1,2-1-1-1");
+  EXPECT_EQ(back.driftMax, 9876);
+  EXPECT_EQ(back.boughtProducts, "3-6-2-1,3-1-2-1,2-1-1-2");
 }
 
 TEST_P(AccountServerTest, ServersOnOneDatabaseShareWhoIsInPlay) {

@@ -43,5 +43,37 @@ TEST(PostgresOutageTest, RequestsFailClearlyAndRecoverWithTheDatabase) {
   EXPECT_EQ(c.set(record), "1");
 }
 
+TEST(PostgresOutageTest, ANodeWhoseLeaseLapsedStopsActingForItsPlayersUntilItHoldsOneAgain) {
+  AccountServerFixture first(Backend::Postgres, {"node_lease = 2"});
+  first.start();
+  // The second node's lease outlasts the outage, so it keeps the player it takes afterwards.
+  auto second = first.sibling("second", std::vector<std::string>{"node_lease = 60"});
+  second->start();
+  GameClient holder = first.connect();
+  ASSERT_EQ(holder.claim("Lease1"), "1");
+  ASSERT_GT(holder.get("Lease1").size(), 1u);
+
+  // The database goes away for longer than the lease: the first node lets its player go before
+  // the others may take it, and answers no fetch or store meanwhile.
+  first.postgres()->stop();
+  EXPECT_TRUE(first.waitForLog("node lease lapsed", std::chrono::seconds(10))) << first.log();
+  EXPECT_TRUE(holder.closedByServer(std::chrono::seconds(5)));
+  GameClient meanwhile = first.connect();
+  EXPECT_EQ(meanwhile.get("Lease1"), "0");
+
+  // Back: the second node takes the player; the first serves again once its lease is renewed,
+  // and then the player is the second node's.
+  first.postgres()->startAgain();
+  GameClient moved = second->connect();
+  std::string reply;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (((reply = moved.get("Lease1")) == "0" || reply == "2") && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(account::UserInformationSerializable::fromJson(reply).userName, "Lease1") << reply;
+  EXPECT_TRUE(first.waitForLog("node lease held again", std::chrono::seconds(20))) << first.log();
+  GameClient late = first.connect();
+  EXPECT_EQ(late.get("Lease1"), "2") << "in play on the second node, and only there";
+}
+
 }  // namespace
 }  // namespace accounttest

@@ -23,6 +23,8 @@ TEST(BrakoraRoomsTest, ServesClientsOnItsConfiguredPortAndSaysGoodbye) {
   RoomsHarness h;  // its own in-process server stays unused
   Phone& ann = h.addPhone("ann", [&](realtime::ClientSettings& s) { s.port = port; });
   Phone& bob = h.addPhone("bob", [&](realtime::ClientSettings& s) { s.port = port; });
+  // Tickets as the account server of this configuration signs them.
+  for (Phone* p : {&ann, &bob}) p->rt().setIdentityTicket(testsupport::identityTicket(env.config, p->name));
   h.createRoom(ann, "Zelvan 5");
   h.joinRoom(bob, "Zelvan 5");
   ASSERT_TRUE(h.until([&] { return ann.reports.has("playerEntered 2 bob"); }));
@@ -34,12 +36,24 @@ TEST(BrakoraRoomsTest, ServesClientsOnItsConfiguredPortAndSaysGoodbye) {
 
 TEST(BrakoraRoomsTest, ABadConfigurationStopsItWithAClearError) {
   testsupport::TempDir dir("brakora-rooms-config");
-  testsupport::writeFile(dir / "bad.toml", "[rooms]\nport = \"fifty\"\n");
-  testsupport::Process rooms(testsupport::binDir() / "brakora-rooms", {"--config", (dir / "bad.toml").string()},
-                             dir / "rooms.log");
-  EXPECT_EQ(rooms.wait(std::chrono::seconds(10)), 2);
-  EXPECT_NE(rooms.log().find("configuration error"), std::string::npos) << rooms.log();
-  EXPECT_NE(rooms.log().find("rooms.port"), std::string::npos) << rooms.log();
+  struct Bad {
+    const char* text;
+    std::string names;  ///< what the error names
+  };
+  const Bad cases[] = {
+      {"[rooms]\nport = \"fifty\"\n", "rooms.port"},
+      {"[rooms]\nport = 0\n", "keys.room_ticket_key"},                    // no identity ticket key
+      {"[keys]\nroom_ticket_key = \"abcd\"\n", "keys.room_ticket_key"},  // too short to sign with
+  };
+  for (const Bad& c : cases) {
+    SCOPED_TRACE(c.text);
+    testsupport::writeFile(dir / "bad.toml", c.text);
+    testsupport::Process rooms(testsupport::binDir() / "brakora-rooms", {"--config", (dir / "bad.toml").string()},
+                               dir / "rooms.log");
+    EXPECT_EQ(rooms.wait(std::chrono::seconds(10)), 2);
+    EXPECT_NE(rooms.log().find("configuration error"), std::string::npos) << rooms.log();
+    EXPECT_NE(rooms.log().find(c.names), std::string::npos) << rooms.log();
+  }
 }
 
 }  // namespace

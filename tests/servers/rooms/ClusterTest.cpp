@@ -7,10 +7,10 @@
 
 #include <fmt/format.h>
 
-#include "RawPeer.h"
 #include "engine/base/Config.h"
 #include "protocol/ticket/SignedTicket.h"
 #include "support/Process.h"
+#include "support/RawPeer.h"
 #include "support/Redis.h"
 #include "support/RoomsHarness.h"
 #include "support/TestSupport.h"
@@ -18,6 +18,7 @@
 using namespace realtimetest;
 using namespace std::chrono_literals;
 using realtime::ClientState;
+namespace pr = realtime::protocol;
 
 namespace {
 
@@ -67,12 +68,15 @@ class ClusterTest : public ::testing::Test {
     }
   }
 
-  // A phone for `node`; with `givesUpAfterMs` its client gives up a silent connection that soon.
+  // A phone for `node` with its identity ticket (the nodes' key); with `givesUpAfterMs` its client
+  // gives up a silent connection that soon.
   Phone& phoneOn(int node, const std::string& name, uint32_t givesUpAfterMs = 0) {
-    return h.addPhone(name, [&](realtime::ClientSettings& s) {
+    Phone& p = h.addPhone(name, [&](realtime::ClientSettings& s) {
       s.port = nodes[node].port;
       if (givesUpAfterMs) realtimetest::givesUpAfter(givesUpAfterMs)(s);
     });
+    p.client->setIdentityTicket(testsupport::identityTicket(env.config, name));
+    return p;
   }
   // The node whose log says it made the room.
   int hostOf(const std::string& room) {
@@ -202,7 +206,7 @@ TEST_F(ClusterTest, ANodeLetsNobodyInWithoutAValidTicket) {
     raw.pump();
     return raw.connected;
   }));
-  raw.send(pr::Hello{.appVersion = "4.2", .nickname = "raw", .userId = "raw-1"});
+  raw.send(pr::Hello{.appVersion = "4.2", .ticket = testsupport::identityTicket(env.config, "raw1")});
   ASSERT_TRUE(h.until([&] {
     raw.pump();
     return !raw.all<pr::Welcome>().empty();
@@ -214,9 +218,9 @@ TEST_F(ClusterTest, ANodeLetsNobodyInWithoutAValidTicket) {
   };
   const Case refused[] = {
       {"no ticket", ""},
-      {"a forged ticket", ticket(node, "create", "Gate", 10, otherKey, "raw-1")},
-      {"an expired ticket", ticket(node, "create", "Gate", -1, ticketKey, "raw-1")},
-      {"a ticket for another node", ticket(nodes[2].id, "create", "Gate", 10, ticketKey, "raw-1")},
+      {"a forged ticket", ticket(node, "create", "Gate", 10, otherKey, "raw1")},
+      {"an expired ticket", ticket(node, "create", "Gate", -1, ticketKey, "raw1")},
+      {"a ticket for another node", ticket(nodes[2].id, "create", "Gate", 10, ticketKey, "raw1")},
       {"a ticket for another player", ticket(node, "create", "Gate", 10, ticketKey, "someone-else")},
       {"a ticket that is not one", "not.a-ticket"},
   };
@@ -231,7 +235,7 @@ TEST_F(ClusterTest, ANodeLetsNobodyInWithoutAValidTicket) {
   }
   // The same node takes the player with a ticket it can check.
   raw.received.clear();
-  raw.send(pr::JoinWithTicket{.ticket = ticket(node, "create", "Gate", 10, ticketKey, "raw-1")});
+  raw.send(pr::JoinWithTicket{.ticket = ticket(node, "create", "Gate", 10, ticketKey, "raw1")});
   ASSERT_TRUE(h.until([&] {
     raw.pump();
     return !raw.all<pr::RoomJoined>().empty();
