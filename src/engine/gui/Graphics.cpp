@@ -57,7 +57,9 @@ void Text::draw(UiPainter& painter, const Rect& r, float alpha, float scale) con
   style.color.a *= alpha;
   style.anchor = alignment;
   style.wrap = wrap;
+  if (clip) painter.pushClip(r);
   painter.text(r, text, style);
+  if (clip) painter.popClip();
 }
 
 void Text::configure(const nlohmann::json& s) {
@@ -66,6 +68,7 @@ void Text::configure(const nlohmann::json& s) {
   fontSize = s.value("fontSize", fontSize);
   bold = s.value("bold", bold);
   wrap = s.value("wrap", wrap);
+  clip = s.value("clip", clip);
   alignment = textAnchorFromJson(s, "alignment", alignment);
 }
 
