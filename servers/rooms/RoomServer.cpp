@@ -21,6 +21,14 @@ double nowSeconds() {
 
 std::string key(const std::string& app, const std::string& name) { return app + '\n' + name; }
 
+// Who a session is for the kick rules: the session itself, and its name (which the account's
+// identity ticket vouches for, where one is required).
+std::vector<std::string> identitiesOf(const Session& s) {
+  std::vector<std::string> ids{fmt::format("session:{}", s.id)};
+  if (!s.nickname.empty()) ids.push_back("name:" + s.nickname);
+  return ids;
+}
+
 // Events handled before the server sends what they produced, so one busy poll cannot hold the
 // replies back for long.
 constexpr size_t kEventsPerPoll = 4096;
@@ -48,7 +56,9 @@ BatchTimes BatchTimes::since(const BatchTimes& earlier) const {
 }
 
 RoomServer::RoomServer(ServerSettings settings, std::shared_ptr<spdlog::logger> log)
-    : settings_(std::move(settings)), log_(log ? std::move(log) : engine::makeLogger("rooms")) {
+    : settings_(std::move(settings)),
+      log_(log ? std::move(log) : engine::makeLogger("rooms")),
+      kicks_(settings_.kickCooldownSeconds) {
   initEnet();
   ENetAddress address{};
   if (enet_address_set_host(&address, settings_.listen.c_str()) != 0)
@@ -64,6 +74,7 @@ RoomServer::RoomServer(ServerSettings settings, std::shared_ptr<spdlog::logger> 
   enet_socket_get_address(host_->socket, &bound);
   port_ = bound.port;
   startSeconds_ = nowSeconds();
+  clock_ = [start = startSeconds_] { return nowSeconds() - start; };
 }
 
 RoomServer::~RoomServer() {
@@ -282,6 +293,7 @@ void RoomServer::handle(Session& s, const ClientMessage& message) {
                    if (r != Reason::None) fail(s, MessageType::TransferOwnership, r);
                  },
                  [&](const StreamTick&) {},  // taken apart in place by streamTick()
+                 [&](const KickPlayer& m) { kickPlayer(s, m.targetActor); },
              },
              message);
 }
@@ -367,6 +379,8 @@ void RoomServer::joinRoom(Session& s, const JoinRoom& m) {
   if (it == rooms_.end()) return fail(s, MessageType::JoinRoom, Reason::RoomNotFound);
   Room& r = *it->second;
   if (!r.options().open) return fail(s, MessageType::JoinRoom, Reason::RoomClosed);
+  if (kicks_.shutOut(key(s.appVersion, m.name), identitiesOf(s), serverSeconds()))
+    return fail(s, MessageType::JoinRoom, Reason::KickedFromRoom);
   if (r.full()) return fail(s, MessageType::JoinRoom, Reason::RoomFull);
   enterRoom(s, r, m.playerProperties, false);
 }
@@ -377,10 +391,14 @@ void RoomServer::joinRandomRoom(Session& s, const JoinRandomRoom& m) {
     return fail(s, MessageType::JoinRandomRoom, Reason::TooLarge);
   auto it = lobbies_.find(key(s.appVersion, lobbyOf(s, m.lobby)));
   Room* best = nullptr;
-  // The fullest listed room with a free place (the oldest among equals), so rooms fill up.
+  // The fullest listed room with a free place (the oldest among equals), so rooms fill up; never
+  // one the player was just kicked out of.
+  const std::vector<std::string> ids = identitiesOf(s);
   if (it != lobbies_.end())
     for (Room* r : it->second->rooms())
-      if (r->listed() && r->joinable() && (!best || r->playerCount() > best->playerCount())) best = r;
+      if (r->listed() && r->joinable() && (!best || r->playerCount() > best->playerCount()) &&
+          !kicks_.shutOut(key(s.appVersion, r->name()), ids, serverSeconds()))
+        best = r;
   if (!best) return fail(s, MessageType::JoinRandomRoom, Reason::NoMatchFound);
   enterRoom(s, *best, m.playerProperties, false);
 }
@@ -403,6 +421,26 @@ void RoomServer::leaveRoom(Session& s) {
   l.removeRoom(*r);
   rooms_.erase(key(l.app(), r->name()));
   dropLobbyIfUnused(l);
+}
+
+void RoomServer::kickPlayer(Session& s, int32_t targetActor) {
+  // The kicker is the session that sent the request; the message names only the target.
+  if (!s.room) return fail(s, MessageType::KickPlayer, Reason::NotInRoom);
+  Session* target = s.room->member(targetActor);
+  if (!target || target == &s) return fail(s, MessageType::KickPlayer, Reason::NotAllowed);
+  const double now = serverSeconds();
+  const std::vector<std::string> kicker = identitiesOf(s);
+  if (const double wait = kicks_.waitBeforeKicking(kicker, now); wait > 0) {
+    log_->info("peer {} ({}) may kick again in {:.0f} s", s.id, s.nickname, wait);
+    return fail(s, MessageType::KickPlayer, Reason::KickCooldown);
+  }
+  Room& room = *s.room;
+  kicks_.record(kicker, key(s.appVersion, room.name()), identitiesOf(*target), now);
+  ++counters_.kicks;
+  log_->info("peer {} ({}) kicked peer {} ({}) out of room '{}'", s.id, s.nickname, target->id, target->nickname,
+             room.name());
+  Outbox::send(*target, Kicked{.byActor = s.actor, .byNickname = s.nickname});
+  leaveRoom(*target);
 }
 
 void RoomServer::streamTick(Session& s, ENetPacket* packet) {

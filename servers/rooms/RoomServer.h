@@ -8,6 +8,7 @@
 // peer sends reaches other peers except through the room's rules, which stamp the sender.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <span>
@@ -19,6 +20,7 @@
 #include <spdlog/spdlog.h>
 
 #include "protocol/realtime/Messages.h"
+#include "servers/rooms/Kicks.h"
 #include "servers/rooms/Lobby.h"
 #include "servers/rooms/Room.h"
 #include "servers/rooms/ServerSettings.h"
@@ -50,6 +52,7 @@ struct ServerStats {
   uint64_t messages = 0;     ///< handled
   uint64_t rateDropped = 0;  ///< over a peer's message rate
   uint64_t rejected = 0;     ///< malformed, unknown, oversized or not allowed
+  uint64_t kicks = 0;        ///< players kicked out of their rooms
   uint64_t packetsIn = 0, packetsOut = 0;  ///< UDP datagrams since the start
   uint64_t bytesIn = 0, bytesOut = 0;
   BatchTimes batches;
@@ -76,6 +79,11 @@ class RoomServer {
 
   ServerStats stats() const;
 
+  // The service's own time (s), which the kick cool-downs count on; steady, from the start.
+  double serverSeconds() const { return clock_(); }
+  // Another time source (tests step it by hand).
+  void setClock(std::function<double()> clock) { clock_ = std::move(clock); }
+
  private:
   void onConnect(ENetPeer* peer);
   void onReceive(Session& s, ENetPacket* packet);
@@ -95,6 +103,7 @@ class RoomServer {
   void joinRandomRoom(Session& s, const realtime::protocol::JoinRandomRoom& m);
   void enterRoom(Session& s, Room& room, realtime::protocol::Properties properties, bool created);
   void leaveRoom(Session& s);
+  void kickPlayer(Session& s, int32_t targetActor);
   void streamTick(Session& s, ENetPacket* packet);
 
   Lobby& lobby(const std::string& app, const std::string& name);
@@ -116,6 +125,8 @@ class RoomServer {
   std::vector<realtime::protocol::StreamEntryView> streamScratch_;
   ServerStats counters_;
   double startSeconds_ = 0;
+  std::function<double()> clock_;
+  Kicks kicks_;
 };
 
 }  // namespace roomserver

@@ -27,6 +27,9 @@ ServerSettings ServerSettings::fromConfig(const engine::Config& c) {
   s.messageBurst = 2 * s.messagesPerSecond;
   s.ticksPerSecond = c.number("rooms.ticks_per_second", s.ticksPerSecond);
   s.tickBurst = 2 * s.ticksPerSecond;
+  s.kickCooldownSeconds = c.number("rooms.kick_cooldown_seconds", s.kickCooldownSeconds);
+  if (!(s.kickCooldownSeconds >= 0 && s.kickCooldownSeconds <= 86400))
+    throw engine::ConfigError("rooms.kick_cooldown_seconds must be in 0..86400");
   if (s.messagesPerSecond <= 0 || s.ticksPerSecond <= 0)
     throw engine::ConfigError("rooms.messages_per_second and rooms.ticks_per_second must be above 0");
   return s;

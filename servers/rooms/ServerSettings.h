@@ -22,9 +22,11 @@ struct ServerSettings {
   double ticksPerSecond = 60;        ///< state-stream packets one peer may send, on average
   double tickBurst = 120;
   uint32_t maxBadMessages = 8;       ///< malformed messages after which a peer is dropped
+  double kickCooldownSeconds = 150;  ///< between two kicks of one player; how long a kicked player stays out
 
   // Keys: rooms.listen, rooms.port, rooms.max_peers, rooms.max_room_players,
-  // rooms.peer_timeout_ms, rooms.messages_per_second, rooms.ticks_per_second.
+  // rooms.peer_timeout_ms, rooms.messages_per_second, rooms.ticks_per_second,
+  // rooms.kick_cooldown_seconds.
   static ServerSettings fromConfig(const engine::Config& config);
 };
 

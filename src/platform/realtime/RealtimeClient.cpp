@@ -280,6 +280,12 @@ bool RealtimeClient::setRoomProperties(const Properties& properties) {
   return true;
 }
 
+bool RealtimeClient::kickPlayer(int32_t actorId) {
+  if (!room_ || state_ != ClientState::Joined || actorId == localActor_ || !room_->player(actorId)) return false;
+  queue(pr::KickPlayer{.targetActor = actorId});
+  return true;
+}
+
 // ---- network objects --------------------------------------------------------------------------
 
 int32_t RealtimeClient::freeViewId(const Pending& pending) {
@@ -705,8 +711,10 @@ void RealtimeClient::handle(pr::ServerMessage& message) {
             const bool roomRequest = m.operation == pr::MessageType::CreateRoom ||
                                      m.operation == pr::MessageType::JoinRoom ||
                                      m.operation == pr::MessageType::JoinRandomRoom;
-            // A room request may fail in the ordinary way; anything else refused is a fault here.
-            device_.log().log(roomRequest ? spdlog::level::info : spdlog::level::warn, "room service: {} refused: {}",
+            // A room request or a kick may fail in the ordinary way; anything else refused is a
+            // fault here.
+            const bool ordinary = roomRequest || m.operation == pr::MessageType::KickPlayer;
+            device_.log().log(ordinary ? spdlog::level::info : spdlog::level::warn, "room service: {} refused: {}",
                               pr::messageName(m.operation), pr::reasonName(m.reason));
             const bool joining = state_ == ClientState::Joining;
             auto back = [&] {
@@ -727,6 +735,9 @@ void RealtimeClient::handle(pr::ServerMessage& message) {
                 break;
               case pr::MessageType::JoinLobby:
                 if (state_ == ClientState::JoiningLobby) state_ = ClientState::ConnectedToMaster;
+                break;
+              case pr::MessageType::KickPlayer:
+                report([&](RealtimeListener& l) { l.onKickFailed(m.reason); });
                 break;
               default: break;
             }
@@ -836,6 +847,19 @@ void RealtimeClient::handle(pr::ServerMessage& message) {
           [&](pr::StreamTick& m) {
             if (room_)
               for (const auto& e : m.entries) readStream(e);
+          },
+          [&](pr::Kicked& m) {
+            // The server has already taken this client out of the room.
+            if (!room_) return;
+            const Player* k = room_->player(m.byActor);
+            const Player kicker = k ? *k : Player{.actorId = m.byActor, .nickname = m.byNickname};
+            leaveRoomLocally();
+            if (state_ == ClientState::Joined || state_ == ClientState::Leaving) state_ = ClientState::ConnectedToMaster;
+            device_.log().info("room service: kicked out of the room by {} (player {})", kicker.nickname, kicker.actorId);
+            report([&](RealtimeListener& l) { l.onKickedFromRoom(kicker); });
+            report([](RealtimeListener& l) { l.onLeftRoom(); });
+            // A listener may have asked to disconnect on hearing it.
+            if (state_ == ClientState::ConnectedToMaster) report([](RealtimeListener& l) { l.onConnectedToMaster(); });
           },
       },
       message);

@@ -124,6 +124,10 @@ class RealtimeClient : public engine::Subsystem {
   bool setLocalPlayerProperties(const Properties& properties);
   // Sets keys of the room's properties; everyone hears onRoomPropertiesUpdate.
   bool setRoomProperties(const Properties& properties);
+  // Asks the service to kick that player out of the room: it hears onKickedFromRoom and may not
+  // come back for the service's cool-down. A refusal comes back as onKickFailed. False when the
+  // player is not in the room (or is this client).
+  bool kickPlayer(int32_t actorId);
 
   // ---- network objects ----
   // Makes an object from the template at a world pose, created and owned by the local player, and

@@ -24,6 +24,8 @@ enum class Reason : uint8_t {
   NotInRoom = 15,
   ServerShutdown = 16,
   TooManyErrors = 17,    ///< the peer sent too many bad messages and was dropped
+  KickCooldown = 18,     ///< the kicker kicked less than the cool-down ago
+  KickedFromRoom = 19,   ///< this player was kicked out of the room less than the cool-down ago
   Count
 };
 
@@ -47,6 +49,8 @@ inline const char* reasonName(Reason r) {
     case Reason::NotInRoom: return "NotInRoom";
     case Reason::ServerShutdown: return "ServerShutdown";
     case Reason::TooManyErrors: return "TooManyErrors";
+    case Reason::KickCooldown: return "KickCooldown";
+    case Reason::KickedFromRoom: return "KickedFromRoom";
     case Reason::Count: break;
   }
   return "Unknown";
