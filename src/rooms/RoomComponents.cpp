@@ -1,8 +1,10 @@
 #include "rooms/RoomComponents.h"
 
 #include "engine/core/Scene.h"
+#include "rooms/ChatManager.h"
 #include "rooms/IgnoreCollider.h"
 #include "rooms/RealtimeConnectionManager.h"
+#include "rooms/SubmitInputField.h"
 #include "rooms/ZelvanNetworkObjectInteraction.h"
 #include "rooms/changeGOnameToMatchPlayerName.h"
 #include "rooms/playerCharacterSetUp.h"
@@ -17,6 +19,8 @@ void registerRoomComponents() {
   engine::ComponentTypes::add<ZelvanNetworkObjectInteraction>();
   engine::ComponentTypes::add<IgnoreCollider>();
   engine::ComponentTypes::add<RealtimeConnectionManager>();
+  engine::ComponentTypes::add<ChatManager>();
+  engine::ComponentTypes::add<SubmitInputField>();
 }
 
 }  // namespace rooms

@@ -25,6 +25,7 @@
 #include "platform/realtime/RealtimeClient.h"
 #include "platform/text/ArabicShaper.h"
 #include "rooms/AccountLink.h"
+#include "rooms/ChatManager.h"
 #include "rooms/SwearWords.h"
 #include "screens/CrossRoadsSceneHolder.h"
 #include "screens/LandingSceneHolder.h"
@@ -167,6 +168,7 @@ void zelvanNetworkManager::awake() {
   mainCamera = getComponent<engine::Camera>();
   mainCameraAudioListener = getComponent<engine::AudioListener>();
   mainCameraNetworkView = getComponent<realtime::NetworkView>();
+  chatManagerComponent = getComponent<ChatManager>();
   if (!carStorePath.empty())
     if (engine::GameObject* town = gameObject().parent()) carStoreGameObject = town->find(carStorePath);
 }
@@ -376,9 +378,9 @@ void zelvanNetworkManager::onPlayerLeftRoom(const realtime::Player& p) {
 }
 
 void zelvanNetworkManager::postGeneralChatNotice(const std::string& notice) {
-  // The chat's general channel shows it on this device only; until the town has a chat window
-  // the notice goes to the log.
+  // The chat's general channel shows it on this device only.
   log().info("Chat notice: {}", notice);
+  if (ChatManager* chat = chatManagerComponent.get()) chat->sendChatMessage(chatChannel::general, notice, "");
 }
 
 std::string zelvanNetworkManager::constructJoinedLeftRooomMsg(bool joinedRoom, const std::string& username) {

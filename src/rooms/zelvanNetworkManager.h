@@ -41,6 +41,7 @@ class TarvexProduct;
 namespace rooms {
 
 class AccountLink;
+class ChatManager;
 
 // One row of the room browser.
 struct localRoomInfo {
@@ -124,6 +125,7 @@ class zelvanNetworkManager : public engine::Component, public realtime::Realtime
   std::string alKingChar = "AlKingCharacter";  ///< the avatar template
 
   // Scene references.
+  engine::Ref<ChatManager> chatManagerComponent;
   engine::Ref<realtime::NetworkView> mainCameraNetworkView;
   engine::Ref<engine::Camera> mainCamera;
   engine::Ref<engine::AudioListener> mainCameraAudioListener;

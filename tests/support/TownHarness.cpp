@@ -123,6 +123,23 @@ void TownHarness::enterTown(TownPhone& p, int32_t gameMode) {
   p.landing->setActive(false);
 }
 
+bool TownHarness::enterNearestRoom(const std::vector<TownPhone*>& phones) {
+  for (TownPhone* p : phones) {
+    enterTown(*p, 2);
+    if (!untilSpawned({p})) return false;
+  }
+  stepFor(20);
+  return true;
+}
+
+bool TownHarness::tap(TownPhone& p, const std::string& pathEnd) {
+  engine::GuiSystem& gui = engine::GuiSystem::of(p.device());
+  const engine::GuiControl* control = gui.findControlAt(pathEnd);
+  if (!control || !gui.tapControl(control->id)) return false;
+  stepFor(3);
+  return true;
+}
+
 bool TownHarness::untilSpawned(const std::vector<TownPhone*>& phones, double wallSeconds) {
   return until([&] { return std::all_of(phones.begin(), phones.end(), [](TownPhone* p) { return p->spawned(); }); },
                wallSeconds);

@@ -86,6 +86,12 @@ class TownHarness : public realtimetest::RoomsHarness {
   void step() override;
   // As the landing menu's room buttons do: the matchmaking mode, then the town root on.
   void enterTown(TownPhone& p, int32_t gameMode);
+  // Each phone in turn takes the nearest room and is spawned there before the next goes, so they
+  // all meet in one room; then their play screens fade in. False when one is not spawned in time.
+  bool enterNearestRoom(const std::vector<TownPhone*>& phones);
+  // Taps the control at the end of this object path ("ChatWindow/Opened/Send") as a finger does
+  // and lets the tap land; false when no such control takes touches now.
+  bool tap(TownPhone& p, const std::string& pathEnd);
   // Rounds until the phone's avatar is set up (false after wallSeconds of real time).
   bool untilSpawned(const std::vector<TownPhone*>& phones, double wallSeconds = 60);
 
