@@ -3,9 +3,11 @@
 #include "engine/core/Scene.h"
 #include "rooms/ChatManager.h"
 #include "rooms/IgnoreCollider.h"
+#include "rooms/KickedPlayerHandler.h"
 #include "rooms/RealtimeConnectionManager.h"
 #include "rooms/SubmitInputField.h"
 #include "rooms/ZelvanNetworkObjectInteraction.h"
+#include "rooms/ZelvanPlayerList.h"
 #include "rooms/changeGOnameToMatchPlayerName.h"
 #include "rooms/playerCharacterSetUp.h"
 #include "rooms/zelvanNetworkManager.h"
@@ -21,6 +23,8 @@ void registerRoomComponents() {
   engine::ComponentTypes::add<RealtimeConnectionManager>();
   engine::ComponentTypes::add<ChatManager>();
   engine::ComponentTypes::add<SubmitInputField>();
+  engine::ComponentTypes::add<ZelvanPlayerList>();
+  engine::ComponentTypes::add<KickedPlayerHandler>();
 }
 
 }  // namespace rooms

@@ -144,6 +144,9 @@ class zelvanNetworkManager : public engine::Component, public realtime::Realtime
   // disconnects, clears playerSpwaned and shows the menu root. The disconnection's report then
   // runs resetPlayMode.
   static void leaveRoomForLandingScene(engine::Device& device, bool triggeredByPlayer);
+  // Back to the menu through the settings manager's way (stored settings written first), or the
+  // room's part alone when the town has no settings manager.
+  void moveToLandingScene(bool triggeredByPlayer);
   void setPlayerProp();
   // The first free spot of the search grid from (xStartingPoint, zStartingPoint): rows along +x
   // in steps of 10 up to xCoordLimit, then the next row 8 lower in z, down to zCoordLimit. A
@@ -215,7 +218,6 @@ class zelvanNetworkManager : public engine::Component, public realtime::Realtime
   void connectionLost();
   void moveCameraToRandomViewpoint();
   void setCarStoreActive(bool active);
-  void moveToLandingScene(bool triggeredByPlayer);
   void dressCameraLayers(engine::GameObject& avatar);
   void drawBrowser();
   void drawConnectedView();

@@ -9,6 +9,7 @@
 #include "engine/gui/Button.h"
 #include "engine/gui/Text.h"
 #include "rooms/AccountDriverLink.h"
+#include "rooms/KickedPlayerHandler.h"
 #include "rooms/RoomComponents.h"
 #include "scenes/KeepAliveObjectHolder.h"
 #include "scenes/MainScene.h"
@@ -84,6 +85,8 @@ void TownScene::build(engine::Device& device) {
   if (engine::GameObject* town = MainScene::townRoot(device))
     device.scenes().build(nlohmann::json{{"template", "CrossRoadsSceneObjects"}}, town);
   if (engine::GameObject* panel = MainScene::networkPanel(device)) buildLandingMenu(device, panel);
+  // The menu names the player who kicked this one out of a room, when it shows after the kick.
+  if (engine::GameObject* menu = MainScene::menuRoot(device)) menu->addComponent<rooms::KickedPlayerHandler>();
   device.world().createObject("KeepAliveObjectHolder")->addComponent<KeepAliveObjectHolder>();
   device.world().createObject("CarModObjectManager")->addComponent<CarModObjectManager>();
 }

@@ -96,7 +96,8 @@ void TownHarness::setUpTown(TownPhone& p, const std::vector<std::string>& equipp
   rooms::AccountLink::install(device, p.account);
   driving::PlayerAccount::install(device, p.account);
 
-  p.landing = device.scenes().build(nlohmann::json{{"name", "Landing"}, {"components", {{{"type", "LandingSceneHolder"}}}}});
+  p.landing = device.scenes().build(nlohmann::json{
+      {"name", "Landing"}, {"components", {{{"type", "LandingSceneHolder"}}, {{"type", "KickedPlayerHandler"}}}}});
   // As the main scene holds the town: the holder, and the town root below it.
   engine::GameObject* holder = device.world().createObject("CrossRoadsSceneHolder");
   holder->setActive(false);

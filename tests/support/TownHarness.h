@@ -33,6 +33,7 @@ class TestAccount : public rooms::AccountLink, public driving::PlayerAccount {
   std::vector<ProductPtr>& equipped = record.equipedProducts;
   std::vector<ProductPtr>& bought = record.boughtProducts;
   int32_t maxRoom = 20;
+  bool kicking = true;  ///< the version answer's kick switch
   bool isAuthorised = true;
   int syncs = 0;
   int connectionLostNotices = 0;
@@ -46,6 +47,7 @@ class TestAccount : public rooms::AccountLink, public driving::PlayerAccount {
   int32_t maxNumOfPlayerInRoom() const override { return maxRoom; }
   std::string& defaultNumberOfPlayers() override { return playersField; }
   account::UserInformation& userInformation() override { return record; }
+  bool kickStatus() const override { return kicking; }
   bool authorised() const override { return isAuthorised; }
   void syncWhileInGameplay(bool) override { ++syncs; }
   void connectionToServerWasLost() override { ++connectionLostNotices; }
