@@ -22,6 +22,7 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/web/WebClient.h"
 #include "platform/realtime/NetworkView.h"
+#include "rooms/RoomBot.h"
 #include "scenes/LoaderScene.h"
 #include "scenes/MainScene.h"
 #include "scenes/TownScene.h"
@@ -46,8 +47,9 @@ std::optional<int> parseCommandLine(int argc, char** argv, ClientOptions& o) {
   auto* secondsOpt = cli.add_option("--seconds", seconds, "run this many seconds, then exit");
   cli.add_option("--lang", o.lang, "the device's system language (Arabic, English, French...)");
   cli.add_option("--bot", o.bot,
-                 "play a built-in script: claim:NAME, nearest-room, choose-room:NAME, or drive (the nearest room, "
-                 "then drifts the player's own car in the town; with --scene DrivingGround, the flat ground's car)");
+                 "play a built-in script: claim:NAME, nearest-room, choose-room:NAME, drive (the nearest room, "
+                 "then drifts the player's own car in the town; with --scene DrivingGround, the flat ground's car), "
+                 "chat:TEXT (says TEXT once in the nearest room) or kick:NAME (pays to kick NAME out of it)");
   cli.add_option("--scene", o.scene, "the scene to run: Main, DrivingGround (a flat ground with the starter car), or demo for the engine's demo world")->capture_default_str();
   cli.add_option("--screenshot", o.screenshot, "write the last rendered frame to this PNG file");
   cli.add_option("--dump-strings", o.dumpStrings, "write the strings table as JSON after loading");
@@ -136,6 +138,11 @@ Client::Client(ClientOptions options) : options_(std::move(options)) {
     // the game the menu's bot first takes it into the nearest room, the flat ground needs none.
     const bool drive = script.action == "drive";
     if (drive) bot->addComponent<driving::DriveBot>();
+    if (script.action == "chat" || script.action == "kick") {
+      auto* inRoom = bot->addComponent<rooms::RoomBot>();
+      inRoom->action = script.action;
+      inRoom->argument = script.argument;
+    }
     if (!drive || options_.scene == scenes::MainScene::kName) bot->addComponent<ClientBot>()->script = script;
   }
 }

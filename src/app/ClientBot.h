@@ -10,6 +10,9 @@
 //                      seconds, types NAME as the new room's name and presses create
 //   drive              the nearest-room road; the drive bot (driving::DriveBot, added beside this
 //                      one) then takes the player's own car and drifts
+//   chat:TEXT          the nearest-room road; the room bot (rooms::RoomBot, beside this one) then
+//                      says TEXT once in the room's chat
+//   kick:NAME          the nearest-room road; the room bot then pays to kick NAME out of the room
 // The first-run tutorial is skipped with its button first.
 #include <string>
 
@@ -21,8 +24,8 @@ class ClientBot : public engine::Component {
   ENGINE_COMPONENT(ClientBot)
  public:
   struct Script {
-    std::string action;    ///< "claim", "nearest-room", "choose-room", "drive"
-    std::string argument;  ///< the name
+    std::string action;    ///< "claim", "nearest-room", "choose-room", "drive", "chat", "kick"
+    std::string argument;  ///< the name (or the chat line)
   };
   // Throws std::invalid_argument for a script that is not one of ours.
   static Script parse(const std::string& text);

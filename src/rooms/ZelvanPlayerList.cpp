@@ -98,6 +98,7 @@ void ZelvanPlayerList::awake() {
   };
   if (engine::GameObject* show = root->find("ShowButton")) {
     showButtonGroup_ = show->getComponent<engine::CanvasGroup>();
+    showButtonLabel_ = textAt(show, "Label");
     bind(show, [](ZelvanPlayerList& l) { l.showPlayerListGuiEvent(); });
   }
   engine::GameObject* panel = root->find("Panel");
@@ -143,6 +144,7 @@ void ZelvanPlayerList::start() {
   banBtnString = strings.banBtnString;
   kickPlayerString = strings.kickPlayerString;
   if (engine::Text* t = playersListTitle.get()) t->text = strings.playersList;
+  if (engine::Text* t = showButtonLabel_.get()) t->text = strings.playersList;
   if (engine::Text* t = usernameHeader.get()) t->text = strings.username;
   if (engine::Text* t = driftHeader.get()) t->text = strings.drift;
   if (engine::Text* t = blockHeader.get()) t->text = banBtnString;

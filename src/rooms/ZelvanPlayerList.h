@@ -151,6 +151,7 @@ class ZelvanPlayerList : public engine::Component, public realtime::RealtimeList
   std::string panelPath_ = "PlayerList";
   std::string rowTemplate_ = "PlayerListRow";
   engine::Ref<engine::CanvasGroup> showButtonGroup_;
+  engine::Ref<engine::Text> showButtonLabel_;
   bool listening_ = false;
   bool registered_ = false;
   bool kickedOut_ = false;  ///< this stay in the room ended with a kick (heard once)

@@ -2,7 +2,8 @@
 // brakora processes with their own data folders that claim a name, then press the landing menu's
 // room buttons through the room bots. Players of the nearest-room button meet in one room and
 // each writes the other's join notice; the room browser's bot makes a room that the next one finds;
-// the drive bot takes the nearest room and drifts the player's own car for coins.
+// the drive bot takes the nearest room and drifts the player's own car for coins; two chat bots
+// talk in one room, one in Arabic and one in English.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -88,6 +89,24 @@ TEST_F(RoomsEndToEndTest, TheRoomBrowserBotMakesARoomThatTheNextOneFindsAndJoins
   EXPECT_NE(dave->log().find("bot: joining a listed room matching 'dunes'"), std::string::npos) << dave->log();
   EXPECT_EQ(roomOf(*dave), " Dunes");
   EXPECT_TRUE(carol->waitForLog("Chat notice: dave joined the room", 10s)) << carol->log();
+}
+
+TEST_F(RoomsEndToEndTest, TwoChatBotsTalkInOneRoomInArabicAndInEnglish) {
+  claim("hala");
+  claim("jack");
+  const std::string arabic = "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 \xD8\xA8\xD9\x83\xD9\x85";  // مرحبا بكم
+  auto hala = client("hala", "chat:" + arabic, 60);
+  ASSERT_TRUE(hala->waitForLog("bot: in room '", 40s)) << hala->log();
+  auto jack = client("jack", "chat:good evening", 60);
+  ASSERT_TRUE(jack->waitForLog("bot: in room '", 40s)) << jack->log();
+  // Each says its line once the other is there; both hear both (the filter puts a blank in front).
+  for (auto* p : {hala.get(), jack.get()}) {
+    EXPECT_TRUE(p->waitForLog("Chat: hala: " + arabic, 40s)) << p->log();
+    EXPECT_TRUE(p->waitForLog("Chat: jack: good evening", 40s)) << p->log();
+  }
+  EXPECT_NE(hala->log().find("bot: sent the chat line '" + arabic + "'"), std::string::npos);
+  hala->stop();
+  jack->stop();
 }
 
 TEST_F(RoomsEndToEndTest, TheDriveBotTakesTheNearestRoomAndDriftsItsOwnCarForCoins) {

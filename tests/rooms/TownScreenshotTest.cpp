@@ -22,11 +22,6 @@ namespace {
 
 constexpr int kWidth = 1280, kHeight = 720;
 
-void keep(const engine::Bitmap& b, const std::string& name) {
-  if (const char* dir = std::getenv("BRAKORA_SCREENSHOT_DIR"); dir && *dir)
-    b.savePng(std::filesystem::path(dir) / name);
-}
-
 // Pixels of a region close to a colour (0..255 channels).
 int pixelsNear(const engine::Bitmap& b, int x0, int y0, int x1, int y1, int r, int g, int bl, int tolerance) {
   int n = 0;
@@ -89,7 +84,7 @@ TEST_F(TownScreenshotTest, TheRoomBrowserListsTheLobbysRooms) {
   ASSERT_TRUE(h.until([&] { return alice->manager().roomList.size() == 3; }, 60));
   h.stepFor(3);
   const engine::Bitmap& b = frame();
-  keep(b, "room-browser.png");
+  testdisplay::keepScreenshot(b, "room-browser.png");
   ASSERT_EQ(b.width, kWidth);
 
   auto& m = alice->manager();
@@ -115,7 +110,7 @@ TEST_F(TownScreenshotTest, TheTownAfterSpawningShowsTheCar) {
   m.transform().lookAt(car + engine::Vec3{-0.8f, 0.8f, 0});
   h.stepFor(2);
   const engine::Bitmap& b = frame();
-  keep(b, "town-after-spawn.png");
+  testdisplay::keepScreenshot(b, "town-after-spawn.png");
   ASSERT_EQ(b.width, kWidth);
   // The car's paint (lit) fills the middle below the horizon; the sky is above.
   const engine::Color paint = m.playerCar->find("Shell/Paint")->getComponent<engine::MeshRenderer>()->material->color;

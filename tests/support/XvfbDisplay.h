@@ -7,6 +7,10 @@
 
 #include <string>
 
+namespace engine {
+struct Bitmap;
+}
+
 namespace testdisplay {
 
 class XvfbDisplay {
@@ -31,5 +35,8 @@ class XvfbDisplay {
 // Keeps the system's graphics libraries loaded until the process ends, so the leak checker can
 // name them when it reports their own allocations at exit (and the tests' suppressions match).
 void keepGraphicsLibrariesLoaded();
+
+// Writes a picture a test took to $BRAKORA_SCREENSHOT_DIR/NAME when that is set, to look at it.
+void keepScreenshot(const engine::Bitmap& picture, const std::string& name);
 
 }  // namespace testdisplay
