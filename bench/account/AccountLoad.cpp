@@ -6,6 +6,12 @@
 // syncs, for S seconds; every request counts. Prints requests per second and the latency
 // percentiles. Then opens M connections that fetch their player and go quiet, and prints the
 // server's resident memory per idle connection. Traffic stays on 127.0.0.1 and ends on its own.
+//
+// bench_account_load --connect HOST:PORT[,HOST:PORT...] --config FILE [--login] ...
+// drives running servers instead (several nodes on one database: connection i goes to node
+// i mod N), with the keys of FILE. --login makes every round a whole login (connect, fetch,
+// which puts the name in play on that node, store, close), so the nodes hand names to each
+// other through the database all the time.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -75,12 +81,13 @@ struct Stats {
   std::atomic<long> errors{0};
 };
 
-asio::awaitable<void> player(tcp::endpoint at, const account::FrameCodec& codec, std::string name, Clock::time_point countFrom,
-                             Clock::time_point until, Stats& stats) {
+asio::awaitable<void> player(std::vector<tcp::endpoint> nodes, size_t first, bool login, const account::FrameCodec& codec,
+                             std::string name, Clock::time_point countFrom, Clock::time_point until, Stats& stats) {
   std::vector<uint32_t> mine[2];
+  size_t node = first;
   try {
     tcp::socket s(co_await asio::this_coro::executor);
-    co_await s.async_connect(at, asio::use_awaitable);
+    co_await s.async_connect(nodes[node % nodes.size()], asio::use_awaitable);
     s.set_option(tcp::no_delay(true));
     const std::string get = codec.encode(account::ServerRequestMessage{1, name}.toJson());
     account::UserInformationSentSerializable record;
@@ -96,6 +103,14 @@ asio::awaitable<void> player(tcp::endpoint at, const account::FrameCodec& codec,
       co_return codec.decode(body);
     };
     for (int32_t round = 0; Clock::now() < until; ++round) {
+      if (login && round > 0) {
+        // The next login goes to the next node: the name moves between nodes every round.
+        s.close();
+        in.consume(in.size());
+        s = tcp::socket(co_await asio::this_coro::executor);
+        co_await s.async_connect(nodes[++node % nodes.size()], asio::use_awaitable);
+        s.set_option(tcp::no_delay(true));
+      }
       for (int step = 0; step < 2; ++step) {
         std::string frame;
         if (step == 0) {
@@ -106,7 +121,9 @@ asio::awaitable<void> player(tcp::endpoint at, const account::FrameCodec& codec,
           frame = codec.encode(account::ServerRequestMessage{0, record.toJson()}.toJson());
         }
         const auto t0 = Clock::now();
-        const std::string reply = co_await ask(frame);
+        std::string reply = co_await ask(frame);
+        // A name just given up on another node may still be held there for a moment.
+        while (login && step == 0 && reply == "2" && Clock::now() < until) reply = co_await ask(frame);
         const auto t1 = Clock::now();
         if ((step == 0 && reply.size() < 2) || (step == 1 && reply != "1")) ++stats.errors;
         if (t0 >= countFrom && t1 <= until)
@@ -127,7 +144,44 @@ struct Options {
   std::string db = "both";
   std::vector<std::string> settings;  ///< extra [account] lines, such as "io_threads = 4"
   int clientThreads = 4;
+  std::vector<std::string> connect;  ///< running nodes
+  std::string config;                ///< their configuration (the keys)
+  bool login = false;
 };
+
+// N connections, get and set in a loop (or whole logins), the first second not counted; prints
+// the requests per second and latencies.
+void drive(const std::string& kind, const std::vector<tcp::endpoint>& nodes, const account::FrameCodec& codec,
+           const Options& o, Stats& stats) {
+  {
+    asio::io_context setupIo;
+    tcp::socket s(setupIo);
+    s.connect(nodes.front());
+    for (int i = 0; i < o.connections + o.idle; ++i) requestOn(s, codec, 2, "Load" + std::to_string(i));
+  }
+  asio::io_context io;
+  const auto countFrom = Clock::now() + std::chrono::seconds(1);
+  const auto until = countFrom + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(o.seconds));
+  for (int i = 0; i < o.connections; ++i)
+    asio::co_spawn(io, player(nodes, static_cast<size_t>(i), o.login, codec, "Load" + std::to_string(i), countFrom, until, stats),
+                   asio::detached);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < o.clientThreads; ++t) threads.emplace_back([&] { io.run(); });
+  for (auto& t : threads) t.join();
+
+  std::vector<uint32_t> all = stats.micros[0];
+  all.insert(all.end(), stats.micros[1].begin(), stats.micros[1].end());
+  for (auto* m : {&all, &stats.micros[0], &stats.micros[1]}) std::sort(m->begin(), m->end());
+  auto pct = [](const std::vector<uint32_t>& m, double p) {
+    return m.empty() ? 0.0 : m[std::min(m.size() - 1, static_cast<size_t>(p * m.size()))] / 1000.0;
+  };
+  std::printf("%-10s %d connections on %zu node(s)%s, %.1f s: %.0f requests/s (get + set), p50 %.2f ms, p99 %.2f ms, "
+              "max %.2f ms; get p50 %.2f p99 %.2f, set p50 %.2f p99 %.2f; errors %ld\n",
+              kind.c_str(), o.connections, nodes.size(), o.login ? ", a login each round" : "", o.seconds,
+              all.size() / o.seconds, pct(all, 0.50), pct(all, 0.99), pct(all, 1.0), pct(stats.micros[0], 0.5),
+              pct(stats.micros[0], 0.99), pct(stats.micros[1], 0.5), pct(stats.micros[1], 0.99), stats.errors.load());
+  std::fflush(stdout);
+}
 
 void runOne(const std::string& kind, const Options& o) {
   testsupport::TempDir dir("brakora-load");
@@ -153,36 +207,9 @@ void runOne(const std::string& kind, const Options& o) {
     return;
   }
   const tcp::endpoint at(asio::ip::make_address("127.0.0.1"), env.gamePort);
-
-  asio::io_context setupIo;
-  {
-    tcp::socket s(setupIo);
-    s.connect(at);
-    for (int i = 0; i < o.connections + o.idle; ++i) requestOn(s, codec, 2, "Load" + std::to_string(i));
-  }
-
-  // The load: N connections, get and set in a loop; the first second warms up and is not counted.
   Stats stats;
-  asio::io_context io;
-  const auto countFrom = Clock::now() + std::chrono::seconds(1);
-  const auto until = countFrom + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(o.seconds));
-  for (int i = 0; i < o.connections; ++i)
-    asio::co_spawn(io, player(at, codec, "Load" + std::to_string(i), countFrom, until, stats), asio::detached);
-  std::vector<std::thread> threads;
-  for (int t = 0; t < o.clientThreads; ++t) threads.emplace_back([&] { io.run(); });
-  for (auto& t : threads) t.join();
-
-  std::vector<uint32_t> all = stats.micros[0];
-  all.insert(all.end(), stats.micros[1].begin(), stats.micros[1].end());
-  for (auto* m : {&all, &stats.micros[0], &stats.micros[1]}) std::sort(m->begin(), m->end());
-  auto pct = [](const std::vector<uint32_t>& m, double p) {
-    return m.empty() ? 0.0 : m[std::min(m.size() - 1, static_cast<size_t>(p * m.size()))] / 1000.0;
-  };
-  std::printf("%-10s %d connections, %.1f s: %.0f requests/s (get + set), p50 %.2f ms, p99 %.2f ms, max %.2f ms; "
-              "get p50 %.2f p99 %.2f, set p50 %.2f p99 %.2f; errors %ld\n",
-              kind.c_str(), o.connections, o.seconds, all.size() / o.seconds, pct(all, 0.50), pct(all, 0.99),
-              pct(all, 1.0), pct(stats.micros[0], 0.5), pct(stats.micros[0], 0.99), pct(stats.micros[1], 0.5),
-              pct(stats.micros[1], 0.99), stats.errors.load());
+  drive(kind, {at}, codec, o, stats);
+  asio::io_context setupIo;
 
   // Memory: M more connections that fetch their player (now in play) and then stay quiet.
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -214,11 +241,30 @@ int main(int argc, char** argv) {
   app.add_option("--db", o.db, "sqlite, postgresql or both")->capture_default_str();
   app.add_option("--client-threads", o.clientThreads, "threads of the load generator")->capture_default_str();
   app.add_option("--set", o.settings, "an extra [account] setting for the server, such as 'io_threads = 4'");
+  app.add_option("--connect", o.connect, "HOST:PORT of running nodes instead of a server of its own")->delimiter(',');
+  app.add_option("--config", o.config, "the running nodes' configuration (for the keys)");
+  app.add_flag("--login", o.login, "every round a whole login, on the next node");
   CLI11_PARSE(app, argc, argv);
   rlimit limit{};
   if (::getrlimit(RLIMIT_NOFILE, &limit) == 0) {
     limit.rlim_cur = limit.rlim_max;
     ::setrlimit(RLIMIT_NOFILE, &limit);
+  }
+  if (!o.connect.empty()) {
+    if (o.config.empty()) {
+      std::cerr << "--connect needs --config for the keys\n";
+      return 2;
+    }
+    const auto keys = engine::Keys::fromConfig(engine::Config::fromFile(o.config));
+    const account::FrameCodec codec(platform::AesCbc(keys.aesKey, keys.aesIv));
+    std::vector<tcp::endpoint> nodes;
+    for (const auto& c : o.connect) {
+      const auto colon = c.rfind(':');
+      nodes.emplace_back(asio::ip::make_address(c.substr(0, colon)), static_cast<uint16_t>(std::stoi(c.substr(colon + 1))));
+    }
+    Stats stats;
+    drive("running", nodes, codec, o, stats);
+    return 0;
   }
   for (const std::string kind : {"sqlite", "postgresql"})
     if (o.db == "both" || o.db == kind) runOne(kind, o);

@@ -7,6 +7,12 @@
 // servicing), the server's own time from reading datagrams to sending their relays, and the
 // bytes of a car tick.
 //
+// --connect takes one or more running nodes (HOST:PORT,HOST:PORT...): the bots of room r go to
+// node r mod N, and follow redirects to rooms on other nodes as the game's client does; the join
+// times, direct and redirected, are reported. --server-pid gives the CPU of running servers over
+// the measured seconds. --bare drives bench_bare_relay instead: no hello and no join, the bots
+// stream from their connection on, and the relay groups them in the order they come.
+//
 // The bots speak the protocol directly (no devices), so the bench measures the server and the
 // wire, not the game. Each car tick carries the same values the car controller and its fuel tank
 // write, except that the first four bytes (the position's x) hold the send time in microseconds.
@@ -14,6 +20,7 @@
 #include <pthread.h>
 #include <sys/resource.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -54,7 +61,10 @@ struct Options {
   double seconds = 10;  ///< measured
   double warmup = 3;
   int threads = 4;      ///< bot threads
-  std::string connect;  ///< host:port of a running server; empty: one in this process
+  std::vector<std::string> connect;  ///< host:port of running nodes; empty: one in this process
+  std::vector<int> serverPids;       ///< processes whose CPU is measured
+  std::string prefix = "load";       ///< room names: "<prefix> <n>"
+  bool bare = false;                 ///< against bench_bare_relay
   uint32_t maxPeers = roomserver::ServerSettings{}.maxPeers;
   int batchMicros = 0;
 };
@@ -88,6 +98,9 @@ struct Bot {
   int room = 0, index = 0;
   ENetHost* host = nullptr;
   ENetPeer* peer = nullptr;
+  std::string ticket;  ///< of a redirect being followed: sent with the hello
+  double joinAsked = 0;
+  bool redirected = false;
   bool joinSent = false;
   bool streaming = false;
   int32_t actor = 0;
@@ -103,6 +116,8 @@ struct Shared {
   std::atomic<uint64_t> ticksSent{0}, carTicksReceived{0};
   std::mutex latencyMutex;
   std::vector<uint32_t> latencies;  ///< microseconds, while measuring
+  std::vector<uint32_t> directJoins, redirectedJoins;  ///< from the join request to the room (us)
+  std::atomic<int> redirects{0};
 };
 
 void send(Bot& bot, const std::vector<uint8_t>& bytes, bool reliable) {
@@ -110,9 +125,36 @@ void send(Bot& bot, const std::vector<uint8_t>& bytes, bool reliable) {
   enet_peer_send(bot.peer, reliable ? pr::kReliableChannel : pr::kStreamChannel, p);
 }
 
-std::string roomName(int room) { return fmt::format("load {}", room); }
+std::string prefix = "load";
+std::string roomName(int room) { return fmt::format("{} {}", prefix, room); }
 
-void handle(Bot& bot, Shared& shared, std::span<const uint8_t> bytes, std::vector<uint32_t>& latencies) {
+void startStreaming(Bot& bot, Shared& shared) {
+  bot.streaming = true;
+  // Spread the bots' ticks over the period, as players' phones are.
+  bot.nextTick = nowSeconds() + ((bot.room * 7 + bot.index * 13) % 100) / 100.0 / shared.options.rate;
+  shared.streaming++;
+}
+
+// A room on another node: leave this one and go there with the ticket (the hello and the
+// ticketed join go together when the connection is up).
+void followRedirect(Bot& bot, const pr::Redirect& r) {
+  enet_peer_disconnect_now(bot.peer, 0);
+  enet_host_flush(bot.host);
+  enet_host_destroy(bot.host);
+  bot.host = enet_host_create(nullptr, 1, pr::kChannelCount, 0, 0);
+  ENetAddress a{};
+  enet_address_set_host(&a, r.host.c_str());
+  a.port = r.port;
+  bot.peer = enet_host_connect(bot.host, &a, pr::kChannelCount, pr::kProtocolVersion);
+  bot.ticket = r.ticket;
+  bot.redirected = true;
+}
+
+struct Joins {
+  std::vector<uint32_t> direct, redirected;
+};
+
+void handle(Bot& bot, Shared& shared, std::span<const uint8_t> bytes, std::vector<uint32_t>& latencies, Joins& joins) {
   pr::ServerMessage m;
   try {
     m = pr::decodeServerMessage(bytes);
@@ -121,21 +163,36 @@ void handle(Bot& bot, Shared& shared, std::span<const uint8_t> bytes, std::vecto
     return;
   }
   if (std::holds_alternative<pr::Welcome>(m) && bot.index == 0) {
+    if (!bot.ticket.empty()) return;  // the join went with the hello
     send(bot, pr::encode(pr::CreateRoom{.name = roomName(bot.room), .options = {.maxPlayers = 7}}), true);
     bot.joinSent = true;
+    bot.joinAsked = nowSeconds();
+  } else if (auto* redirect = std::get_if<pr::Redirect>(&m)) {
+    shared.redirects++;
+    followRedirect(bot, *redirect);
   } else if (auto* joined = std::get_if<pr::RoomJoined>(&m)) {
+    (bot.redirected ? joins.redirected : joins.direct)
+        .push_back(static_cast<uint32_t>((nowSeconds() - bot.joinAsked) * 1e6));
+    bot.ticket.clear();
     bot.actor = joined->localActor;
     const int32_t base = bot.actor * pr::kViewsPerActor;
     send(bot, pr::encode(pr::Instantiate{.templateName = "MiaMelodic2017_17", .viewIds = {base + 1, base + 2, base + 3}}),
          true);
     send(bot, pr::encode(pr::Instantiate{.templateName = "alKingChar", .viewIds = {base + 4}}), true);
     if (bot.index == 0) shared.roomReady[bot.room]->store(true);
-    bot.streaming = true;
-    // Spread the bots' ticks over the period, as players' phones are.
-    bot.nextTick = nowSeconds() + ((bot.room * 7 + bot.index * 13) % 100) / 100.0 / shared.options.rate;
-    shared.streaming++;
+    startStreaming(bot, shared);
   } else if (auto* failed = std::get_if<pr::OperationFailed>(&m)) {
-    if (failed->operation == pr::MessageType::JoinRoom) bot.joinSent = false;  // try again
+    std::fprintf(stderr, "bot %d-%d: %s refused: %s\n", bot.room, bot.index, pr::messageName(failed->operation),
+                 pr::reasonName(failed->reason));
+    // Again, on the node it is on now (a ticket that ran out while the machine was busy, a room
+    // that filled up meanwhile).
+    bot.ticket.clear();
+    if (bot.index == 0 && failed->operation == pr::MessageType::CreateRoom) {
+      send(bot, pr::encode(pr::CreateRoom{.name = roomName(bot.room), .options = {.maxPlayers = 7}}), true);
+      bot.joinAsked = nowSeconds();
+    } else {
+      bot.joinSent = false;
+    }
   } else if (auto* tick = std::get_if<pr::StreamTick>(&m)) {
     for (const auto& e : tick->entries) {
       if (e.viewId % pr::kViewsPerActor != 1 || e.data.size() < 4) continue;  // car views only
@@ -150,6 +207,7 @@ void handle(Bot& bot, Shared& shared, std::span<const uint8_t> bytes, std::vecto
 
 void runBots(Shared& shared, std::vector<Bot*> bots) {
   std::vector<uint32_t> latencies;
+  Joins joins;
   std::vector<pollfd> fds(bots.size());
   const double period = 1.0 / shared.options.rate;
   double nextFullService = 0;
@@ -165,19 +223,29 @@ void runBots(Shared& shared, std::vector<Bot*> bots) {
       ENetEvent e;
       while (enet_host_service(bot.host, &e, 0) > 0) {
         if (e.type == ENET_EVENT_TYPE_CONNECT) {
-          send(bot, pr::encode(pr::Hello{.appVersion = "4.2", .nickname = fmt::format("bot {}-{}", bot.room, bot.index)}),
+          if (shared.options.bare) {
+            bot.actor = bot.index + 1;
+            startStreaming(bot, shared);
+            continue;
+          }
+          send(bot, pr::encode(pr::Hello{.appVersion = "4.2", .nickname = fmt::format("bot {}-{}", bot.room, bot.index),
+                                         .userId = fmt::format("{}-{}-{}", prefix, bot.room, bot.index)}),
                true);
+          if (!bot.ticket.empty()) send(bot, pr::encode(pr::JoinWithTicket{.ticket = bot.ticket}), true);
         } else if (e.type == ENET_EVENT_TYPE_RECEIVE) {
-          handle(bot, shared, {e.packet->data, e.packet->dataLength}, latencies);
+          ENetHost* before = bot.host;
+          handle(bot, shared, {e.packet->data, e.packet->dataLength}, latencies, joins);
           enet_packet_destroy(e.packet);
+          if (bot.host != before) break;  // followed a redirect: the old host is gone
         } else if (e.type == ENET_EVENT_TYPE_DISCONNECT) {
           std::fprintf(stderr, "bot %d-%d lost its connection\n", bot.room, bot.index);
         }
       }
-      if (!bot.joinSent && bot.index > 0 && bot.peer->state == ENET_PEER_STATE_CONNECTED &&
-          *shared.roomReady[bot.room]) {
+      if (!shared.options.bare && !bot.joinSent && bot.index > 0 && bot.ticket.empty() &&
+          bot.peer->state == ENET_PEER_STATE_CONNECTED && *shared.roomReady[bot.room]) {
         send(bot, pr::encode(pr::JoinRoom{.name = roomName(bot.room)}), true);
         bot.joinSent = true;
+        bot.joinAsked = nowSeconds();
       }
       if (bot.streaming && now >= bot.nextTick) {
         const int32_t base = bot.actor * pr::kViewsPerActor;
@@ -197,6 +265,23 @@ void runBots(Shared& shared, std::vector<Bot*> bots) {
   }
   std::lock_guard<std::mutex> lock(shared.latencyMutex);
   shared.latencies.insert(shared.latencies.end(), latencies.begin(), latencies.end());
+  shared.directJoins.insert(shared.directJoins.end(), joins.direct.begin(), joins.direct.end());
+  shared.redirectedJoins.insert(shared.redirectedJoins.end(), joins.redirected.begin(), joins.redirected.end());
+}
+
+// A process's CPU time (user and system) from /proc.
+double processCpuSeconds(int pid) {
+  FILE* f = std::fopen(fmt::format("/proc/{}/stat", pid).c_str(), "r");
+  if (!f) return 0;
+  char buffer[1024] = {};
+  const size_t n = std::fread(buffer, 1, sizeof buffer - 1, f);
+  std::fclose(f);
+  const char* p = std::strrchr(buffer, ')');  // the name may hold spaces
+  if (!p || n == 0) return 0;
+  unsigned long utime = 0, stime = 0;
+  // After the name: state, then 10 fields, then utime and stime.
+  if (std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime, &stime) != 2) return 0;
+  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 double threadCpuSeconds(std::thread& t) {
@@ -227,8 +312,13 @@ int main(int argc, char** argv) {
   cli.add_option("--threads", o.threads, "bot threads")->capture_default_str();
   cli.add_option("--batch-us", o.batchMicros, "the in-process server's least time between polls")->capture_default_str();
   cli.add_option("--max-peers", o.maxPeers, "the in-process server's peer limit")->capture_default_str();
-  cli.add_option("--connect", o.connect, "HOST:PORT of a running brakora-rooms (default: one in this process)");
+  cli.add_option("--connect", o.connect, "HOST:PORT of running nodes (default: a server in this process)")
+      ->delimiter(',');
+  cli.add_option("--server-pid", o.serverPids, "a running server whose CPU is measured")->delimiter(',');
+  cli.add_option("--prefix", o.prefix, "the rooms' names begin with this")->capture_default_str();
+  cli.add_flag("--bare", o.bare, "drive bench_bare_relay (no hello, no join)");
   CLI11_PARSE(cli, argc, argv);
+  prefix = o.prefix;
 
   rlimit files{};
   getrlimit(RLIMIT_NOFILE, &files);
@@ -243,8 +333,7 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<roomserver::RoomServer> server;
   std::thread serverThread;
-  std::string host = "127.0.0.1";
-  uint16_t port = 0;
+  std::vector<std::pair<std::string, uint16_t>> nodes;
   std::atomic<bool> serverStop{false};
   std::mutex serverMutex;  // the server is polled on its thread; its counters are read here
   auto serverStats = [&] {
@@ -256,7 +345,7 @@ int main(int argc, char** argv) {
     settings.port = 0;
     settings.maxPeers = o.maxPeers;
     server = std::make_unique<roomserver::RoomServer>(settings);
-    port = server->port();
+    nodes.emplace_back("127.0.0.1", server->port());
     serverThread = std::thread([&] {
       while (!serverStop) {
         const auto start = Clock::now();
@@ -269,20 +358,26 @@ int main(int argc, char** argv) {
       }
     });
   } else {
-    const auto colon = o.connect.rfind(':');
-    host = o.connect.substr(0, colon);
-    port = static_cast<uint16_t>(std::stoi(o.connect.substr(colon + 1)));
+    for (const auto& c : o.connect) {
+      const auto colon = c.rfind(':');
+      if (colon == std::string::npos) {
+        std::fprintf(stderr, "--connect %s: not HOST:PORT\n", c.c_str());
+        return 2;
+      }
+      nodes.emplace_back(c.substr(0, colon), static_cast<uint16_t>(std::stoi(c.substr(colon + 1))));
+    }
   }
 
   const int total = o.rooms * o.players;
   std::vector<Bot> bots(total);
-  ENetAddress address{};
-  enet_address_set_host(&address, host.c_str());
-  address.port = port;
   for (int i = 0; i < total; ++i) {
     Bot& b = bots[i];
     b.room = i / o.players;
     b.index = i % o.players;
+    ENetAddress address{};
+    const auto& [host, port] = nodes[static_cast<size_t>(b.room) % nodes.size()];
+    enet_address_set_host(&address, host.c_str());
+    address.port = port;
     b.host = enet_host_create(nullptr, 1, pr::kChannelCount, 0, 0);
     if (!b.host) {
       std::fprintf(stderr, "cannot open socket %d\n", i);
@@ -299,20 +394,25 @@ int main(int argc, char** argv) {
 
   const double setupStart = nowSeconds();
   while (shared.streaming < total && nowSeconds() - setupStart < 60) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  if (shared.streaming < total) {
-    std::fprintf(stderr, "only %d of %d bots got into their rooms\n", shared.streaming.load(), total);
+  // On a busy machine a few bots may lose their connection while the rest come in: the run goes
+  // on with nine in ten or more, and says so.
+  if (shared.streaming < total)
+    std::printf("only %d of %d bots got into their rooms\n", shared.streaming.load(), total);
+  if (shared.streaming * 10 < total * 9) {
     shared.stop = true;
     for (auto& t : threads) t.join();
     serverStop = true;
     if (serverThread.joinable()) serverThread.join();
     return 1;
   }
-  std::printf("%d bots in %d rooms after %.1f s; warming up %.0f s\n", total, o.rooms, nowSeconds() - setupStart,
-              o.warmup);
+  std::printf("%d bots in %d rooms after %.1f s; warming up %.0f s\n", shared.streaming.load(), o.rooms,
+              nowSeconds() - setupStart, o.warmup);
   std::this_thread::sleep_for(std::chrono::duration<double>(o.warmup));
 
   const roomserver::ServerStats before = serverStats();
   const double cpuBefore = server ? threadCpuSeconds(serverThread) : 0;
+  std::vector<double> pidCpuBefore;
+  for (int pid : o.serverPids) pidCpuBefore.push_back(processCpuSeconds(pid));
   const uint64_t sentBefore = shared.ticksSent, receivedBefore = shared.carTicksReceived;
   const double measureStart = nowSeconds();
   shared.measuring = true;
@@ -320,6 +420,8 @@ int main(int argc, char** argv) {
   shared.measuring = false;
   const double elapsed = nowSeconds() - measureStart;
   const double cpu = server ? threadCpuSeconds(serverThread) - cpuBefore : 0;
+  std::vector<double> pidCpu;
+  for (size_t i = 0; i < o.serverPids.size(); ++i) pidCpu.push_back(processCpuSeconds(o.serverPids[i]) - pidCpuBefore[i]);
   const roomserver::ServerStats after = serverStats();
   const uint64_t sent = shared.ticksSent - sentBefore, received = shared.carTicksReceived - receivedBefore;
 
@@ -339,6 +441,17 @@ int main(int argc, char** argv) {
               o.rate, elapsed);
   if (server)
     std::printf("server CPU: %.1f%% of one core (%.2f s in %.1f s)\n", 100 * cpu / elapsed, cpu, elapsed);
+  for (size_t i = 0; i < pidCpu.size(); ++i)
+    std::printf("process %d CPU: %.1f%% of one core\n", o.serverPids[i], 100 * pidCpu[i] / elapsed);
+  std::printf("messages relayed to bots: %.0f/s (car and avatar ticks sent %.0f/s)\n",
+              static_cast<double>(received) * 2 / elapsed, static_cast<double>(sent) / elapsed);
+  auto joinLine = [](const char* what, std::vector<uint32_t>& v) {
+    if (!v.empty())
+      std::printf("%s joins: %zu, p50 %.1f ms, p99 %.1f ms, max %.1f ms\n", what, v.size(), percentile(v, 0.5) / 1e3,
+                  percentile(v, 0.99) / 1e3, *std::max_element(v.begin(), v.end()) / 1e3);
+  };
+  joinLine("direct", shared.directJoins);
+  joinLine("redirected", shared.redirectedJoins);
   std::printf("end to end, a bot's send to another bot's receipt through the server: p50 %u us, p99 %u us, p99.9 %u us, max %u us (%zu ticks)\n",
               p50, p99, p999, worst, samples);
   if (server) {

@@ -66,7 +66,7 @@ void AccountServer::start() {
   log_->info("storage {} (schema version {})", storage_->describe(), storage_->schemaVersion());
   storage_->registerNode(options_.nodeId, options_.nodeLeaseSeconds);
   presence_ = std::make_unique<PresenceRegistry>(*storage_, options_.nodeId);
-  service_ = std::make_unique<AccountService>(*storage_, *presence_, log_);
+  service_ = std::make_unique<AccountService>(*storage_, *presence_, log_, &metrics_);
 
   db_ = std::make_unique<asio::thread_pool>(static_cast<size_t>(options_.dbThreads));
   std::vector<asio::io_context*> contexts;
@@ -83,6 +83,7 @@ void AccountServer::start() {
   game.log = log_;
   game.timeouts = options_.timeouts;
   game.maxFrameBytes = options_.maxFrameBytes;
+  game.metrics = &metrics_;
   game_ = binding("game socket", options_.gamePort, [&] {
     return std::make_unique<GameListener>(contexts, tcp::endpoint(address, options_.gamePort), game,
                                           options_.maxConnections);
@@ -100,6 +101,7 @@ void AccountServer::start() {
     }));
   }
 
+  if (options_.metricsPort) metricsPage_ = std::make_unique<metrics::MetricsServer>(registry_, options_.listen, options_.metricsPort, log_);
   for (auto& c : contexts_) threads_.emplace_back([io = c.get()] { io->run(); });
   started_ = true;
   game_->start();
@@ -121,6 +123,7 @@ void AccountServer::renewLease() {
       try {
         storage_->renewNode(options_.nodeId, options_.nodeLeaseSeconds);
       } catch (const std::exception& e) {
+        metrics_.databaseError();
         log_->error("node lease not renewed: {}", e.what());
       }
     });
@@ -148,6 +151,7 @@ void AccountServer::stop() {
   for (auto& t : threads_) t.join();
   threads_.clear();
   db_->join();
+  metricsPage_.reset();
   // Last, so that writes still queued report to executors that still exist.
   service_.reset();
   presence_.reset();

@@ -20,12 +20,14 @@
 #include <spdlog/logger.h>
 
 #include "protocol/account/FrameCodec.h"
+#include "servers/account/AccountMetrics.h"
 #include "servers/account/AccountService.h"
 #include "servers/account/GameListener.h"
 #include "servers/account/HttpsEndpoint.h"
 #include "servers/account/PresenceRegistry.h"
 #include "servers/account/ServerOptions.h"
 #include "servers/account/Storage.h"
+#include "servers/metrics/MetricsServer.h"
 
 namespace accountserver {
 
@@ -50,12 +52,16 @@ class AccountServer {
   const platform::AesCbc& cipher() const { return codec_->cipher(); }
   uint16_t gamePort() const { return game_ ? game_->port() : 0; }
   size_t connections() const { return game_ ? game_->connections() : 0; }
+  const metrics::Registry& metrics() const { return registry_; }
 
  private:
   void renewLease();
 
   ServerOptions options_;
   std::shared_ptr<spdlog::logger> log_;
+  metrics::Registry registry_;
+  AccountMetrics metrics_{registry_};
+  std::unique_ptr<metrics::MetricsServer> metricsPage_;
   std::vector<std::pair<uint16_t, std::map<std::string, HttpsEndpoint::Handler>>> extraEndpoints_;
   std::unique_ptr<account::FrameCodec> codec_;
   std::unique_ptr<Storage> storage_;

@@ -20,6 +20,7 @@ std::string AccountService::createUser(std::string_view userName) {
     log_->info("username '{}' claimed", userName);
     return std::string(reply::kClaimed);
   } catch (const std::exception& e) {
+    databaseError();
     log_->error("claim of '{}' failed: {}", userName, e.what());
     return std::string(reply::kClaimFailed);
   }
@@ -59,6 +60,7 @@ std::string AccountService::getPlayerData(SessionState& session, std::string_vie
     session.revision = record->revision;
     return record->toSerializable(serverTime()).toJson();
   } catch (const std::exception& e) {
+    databaseError();
     log_->error("session {}: fetch of '{}' failed: {}", session.id, userName, e.what());
     return std::string(reply::kServerError);
   }
@@ -90,6 +92,7 @@ std::string AccountService::storeReply(SessionState& session, const account::Use
     try {
       std::rethrow_exception(error);
     } catch (const std::exception& e) {
+      databaseError();
       log_->error("session {}: store for '{}' failed: {}", session.id, record.userName, e.what());
     }
     return std::string(reply::kServerError);
@@ -130,6 +133,7 @@ void AccountService::endSession(SessionState& session) {
   try {
     presence_.leave(session.inPlay, session.id);
   } catch (const std::exception& e) {
+    databaseError();
     log_->error("session {}: '{}' could not leave play: {}", session.id, session.inPlay, e.what());
   }
   session.inPlay.clear();

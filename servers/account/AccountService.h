@@ -12,6 +12,7 @@
 #include <spdlog/logger.h>
 
 #include "protocol/account/UserInformationSentSerializable.h"
+#include "servers/account/AccountMetrics.h"
 #include "servers/account/PresenceRegistry.h"
 #include "servers/account/Storage.h"
 
@@ -26,8 +27,9 @@ struct SessionState {
 
 class AccountService {
  public:
-  AccountService(Storage& storage, PresenceRegistry& presence, std::shared_ptr<spdlog::logger> log)
-      : storage_(storage), presence_(presence), log_(std::move(log)) {}
+  AccountService(Storage& storage, PresenceRegistry& presence, std::shared_ptr<spdlog::logger> log,
+                 AccountMetrics* metrics = nullptr)
+      : storage_(storage), presence_(presence), log_(std::move(log)), metrics_(metrics) {}
 
   std::string createUser(std::string_view userName);
   std::string getPlayerData(SessionState& session, std::string_view userName);
@@ -48,6 +50,10 @@ class AccountService {
   Storage& storage_;
   PresenceRegistry& presence_;
   std::shared_ptr<spdlog::logger> log_;
+  AccountMetrics* metrics_;
+  void databaseError() {
+    if (metrics_) metrics_->databaseError();
+  }
 };
 
 }  // namespace accountserver

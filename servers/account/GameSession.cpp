@@ -72,6 +72,7 @@ GameSession::GameSession(tcp::socket socket, const GameContext& context, int64_t
 
 void GameSession::start() {
   context_.log->info("connection {} from {}", state_.id, peer_);
+  if (context_.metrics) context_.metrics->connected();
   auto self = shared_from_this();
   asio::co_spawn(socket_.get_executor(), [self] { return self->readLoop(); }, asio::detached);
   asio::co_spawn(socket_.get_executor(), [self] { return self->watchdog(); }, asio::detached);
@@ -119,6 +120,7 @@ asio::awaitable<void> GameSession::readLoop() {
         break;
       }
       lastActivity_ = Clock::now();
+      if (context_.metrics) context_.metrics->received(n);
       reader_.append(std::string_view(buffer.data(), n));
     }
   } catch (const account::FrameError& e) {
@@ -143,6 +145,7 @@ asio::awaitable<void> GameSession::readLoop() {
   } catch (const std::exception& e) {
     context_.log->error("connection {}: cleanup failed: {}", state_.id, e.what());
   }
+  if (context_.metrics) context_.metrics->disconnected();
   onEnd_(state_.id);
 }
 
@@ -150,6 +153,7 @@ asio::awaitable<bool> GameSession::handle(account::Frame& frame, std::string& re
   using Kind = account::Frame::Kind;
   if (frame.kind != Kind::Message) {
     extended_ = frame.kind == Kind::HeartBeatWithExpiryExtention;
+    if (context_.metrics) context_.metrics->heartbeat();
     co_await send(extended_ ? "1" : "0");
     co_return true;
   }
@@ -173,11 +177,14 @@ asio::awaitable<bool> GameSession::handle(account::Frame& frame, std::string& re
   AccountService& service = *context_.service;
   std::string answer;
   busy_ = true;
+  const auto started = Clock::now();
+  auto kind = AccountMetrics::Request::CreateUser;
   switch (request.reqID) {
     case account::ServerRequestMessage::kCreateUser:
       answer = co_await onPool(*context_.db, [&] { return service.createUser(request.msg); });
       break;
     case account::ServerRequestMessage::kGetPlayerData:
+      kind = AccountMetrics::Request::GetPlayerData;
       if (auto quick = service.getPlayerDataQuickly(state_, request.msg)) {
         answer = std::move(*quick);
       } else {
@@ -185,6 +192,7 @@ asio::awaitable<bool> GameSession::handle(account::Frame& frame, std::string& re
       }
       break;
     case account::ServerRequestMessage::kSetPlayerData:
+      kind = AccountMetrics::Request::SetPlayerData;
       if (auto refused = service.refuseStore(state_, record)) {
         answer = std::move(*refused);
       } else if (service.storage().storesAsync()) {
@@ -201,6 +209,7 @@ asio::awaitable<bool> GameSession::handle(account::Frame& frame, std::string& re
       co_return false;
   }
   busy_ = false;
+  if (context_.metrics) context_.metrics->request(kind, std::chrono::duration<double>(Clock::now() - started).count());
   co_await send(context_.codec->encode(answer));
   co_return true;
 }
@@ -208,6 +217,7 @@ asio::awaitable<bool> GameSession::handle(account::Frame& frame, std::string& re
 asio::awaitable<void> GameSession::send(std::string bytes) {
   writeStarted_ = Clock::now();
   writing_ = true;
+  if (context_.metrics) context_.metrics->sent(bytes.size());
   co_await asio::async_write(socket_, asio::buffer(bytes), asio::use_awaitable);
   writing_ = false;
   lastActivity_ = Clock::now();

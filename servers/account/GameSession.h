@@ -19,6 +19,7 @@
 
 #include "protocol/account/FrameCodec.h"
 #include "protocol/account/FrameReader.h"
+#include "servers/account/AccountMetrics.h"
 #include "servers/account/AccountService.h"
 
 namespace accountserver {
@@ -37,6 +38,7 @@ struct GameContext {
   std::shared_ptr<spdlog::logger> log;
   GameTimeouts timeouts;
   size_t maxFrameBytes = account::FrameReader::kDefaultMaxFrame;
+  AccountMetrics* metrics = nullptr;
 };
 
 class GameSession : public std::enable_shared_from_this<GameSession> {

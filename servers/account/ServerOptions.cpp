@@ -51,6 +51,7 @@ ServerOptions ServerOptions::fromConfig(const engine::Config& c) {
   o.dbThreads = positive(c, "account.db_threads", o.dbThreads);
   o.dbConnections = positive(c, "account.db_connections", o.dbConnections);
   o.maxConnections = static_cast<size_t>(positive(c, "account.max_connections", static_cast<int>(o.maxConnections)));
+  if (c.has("account.metrics_port")) o.metricsPort = port(c, "account.metrics_port", 0);
   o.logLevel = c.string("account.log_level", o.logLevel);
   static const char* const kLevels[] = {"trace", "debug", "info", "warning", "error", "critical", "off"};
   if (std::find(std::begin(kLevels), std::end(kLevels), o.logLevel) == std::end(kLevels))

@@ -26,6 +26,7 @@ struct ServerOptions {
   size_t maxConnections = 20000;        ///< account.max_connections
   size_t maxFrameBytes = 64 * 1024;
   std::string logLevel = "info";        ///< account.log_level
+  uint16_t metricsPort = 0;             ///< account.metrics_port: HTTP port of the metrics page; 0: none
   engine::Keys keys;
 
   // Throws engine::ConfigError naming the setting that is wrong.

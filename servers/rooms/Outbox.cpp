@@ -16,7 +16,10 @@ ENetPacket* Outbox::packet(std::span<const uint8_t> bytes, bool reliable) {
 void Outbox::share(ENetPacket* packet, std::span<Session* const> to, const Session* except) {
   const uint8_t channel = (packet->flags & ENET_PACKET_FLAG_RELIABLE) ? kReliableChannel : kStreamChannel;
   for (Session* s : to)
-    if (s != except && !s->closing) enet_peer_send(s->peer, channel, packet);
+    if (s != except && !s->closing) {
+      enet_peer_send(s->peer, channel, packet);
+      ++queued_;
+    }
 }
 
 void Outbox::send(ENetPacket* packet, std::span<Session* const> to, const Session* except) {

@@ -21,6 +21,10 @@ class Outbox {
   // Queues a packet the caller keeps owning (a received one being relayed).
   static void share(ENetPacket* packet, std::span<Session* const> to, const Session* except);
 
+  // Messages queued to peers since the start (a packet to five peers counts five), for the
+  // metrics; the servers of one process share it.
+  static uint64_t queued() { return queued_; }
+
   template <class M>
   static void send(Session& to, const M& message) {
     send(packet(realtime::protocol::encode(message)), to);
@@ -29,6 +33,9 @@ class Outbox {
   static void send(std::span<Session* const> to, const M& message, const Session* except = nullptr) {
     send(packet(realtime::protocol::encode(message)), to, except);
   }
+
+ private:
+  static inline uint64_t queued_ = 0;
 };
 
 }  // namespace roomserver

@@ -1,6 +1,7 @@
 #include "servers/rooms/Room.h"
 
 #include <algorithm>
+#include <chrono>
 #include <set>
 
 #include "servers/rooms/Lobby.h"
@@ -11,7 +12,13 @@ namespace roomserver {
 using namespace realtime::protocol;
 
 Room::Room(std::string name, Lobby& lobby, RoomOptions options, spdlog::logger& log)
-    : name_(std::move(name)), lobby_(lobby), options_(options), log_(log) {}
+    : name_(std::move(name)),
+      lobby_(lobby),
+      options_(options),
+      createdMs_(std::chrono::duration_cast<std::chrono::milliseconds>(
+                     std::chrono::system_clock::now().time_since_epoch())
+                     .count()),
+      log_(log) {}
 
 RoomListEntry Room::listEntry() const {
   return RoomListEntry{name_, static_cast<uint8_t>(sessions_.size()), options_.maxPlayers, false};

@@ -25,6 +25,7 @@ class Room {
   const std::string& name() const { return name_; }
   Lobby& lobby() const { return lobby_; }
   const realtime::protocol::RoomOptions& options() const { return options_; }
+  int64_t createdMs() const { return createdMs_; }  ///< Unix time (ms) it was made
   size_t playerCount() const { return sessions_.size(); }
   bool full() const { return sessions_.size() >= options_.maxPlayers; }
   bool listed() const { return options_.visible && options_.open; }
@@ -81,6 +82,7 @@ class Room {
   std::string name_;
   Lobby& lobby_;
   realtime::protocol::RoomOptions options_;
+  int64_t createdMs_;
   spdlog::logger& log_;
   int32_t nextActor_ = 1;
   std::map<int32_t, Member> members_;

@@ -19,8 +19,6 @@ double nowSeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-std::string key(const std::string& app, const std::string& name) { return app + '\n' + name; }
-
 // Who a session is for the kick rules: the session itself, and its name (which the account's
 // identity ticket vouches for, where one is required).
 std::vector<std::string> identitiesOf(const Session& s) {
@@ -33,6 +31,8 @@ std::vector<std::string> identitiesOf(const Session& s) {
 // replies back for long.
 constexpr size_t kEventsPerPoll = 4096;
 }  // namespace
+
+std::string RoomServer::key(const std::string& app, const std::string& name) { return app + '\n' + name; }
 
 void BatchTimes::record(uint32_t micros) {
   ++buckets_[std::min<size_t>(micros / kStepMicros, buckets_.size() - 1)];
@@ -75,17 +75,28 @@ RoomServer::RoomServer(ServerSettings settings, std::shared_ptr<spdlog::logger> 
   port_ = bound.port;
   startSeconds_ = nowSeconds();
   clock_ = [start = startSeconds_] { return nowSeconds() - start; };
+  if (!settings_.directory.empty()) startCluster();
 }
 
 RoomServer::~RoomServer() {
   shutdown();
+  directory_.reset();  // leaves the directory
   enet_host_destroy(host_);
 }
 
 size_t RoomServer::poll(uint32_t timeoutMs) {
   size_t handled = 0;
   ENetEvent event;
-  int r = enet_host_service(host_, &event, timeoutMs);
+  // A directory answer is handled at the next poll: do not sleep long while one is due.
+  if (directory_ && directory_->waiting()) timeoutMs = std::min<uint32_t>(timeoutMs, 2);
+  // The wait for the next datagram is on the socket itself: a wait inside enet_host_service walks
+  // every peer slot twice before it sleeps and twice after it wakes, and those walks are most of
+  // what a relayed message costs. ENet's own timers still run at every poll, which the wait ends.
+  if (timeoutMs > 0 && !eventsLeft_) {
+    enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE;
+    enet_socket_wait(host_->socket, &condition, timeoutMs);
+  }
+  int r = enet_host_service(host_, &event, 0);
   const auto read = std::chrono::steady_clock::now();
   while (r > 0) {
     switch (event.type) {
@@ -99,22 +110,28 @@ size_t RoomServer::poll(uint32_t timeoutMs) {
       case ENET_EVENT_TYPE_DISCONNECT: onDisconnect(event.peer); break;
       case ENET_EVENT_TYPE_NONE: break;
     }
-    if (++handled >= kEventsPerPoll) break;
+    if (++handled >= kEventsPerPoll) break;  // r > 0: more are waiting in ENet
     // Only what has already been read: every enet_host_service walks all peer slots twice, so
     // it runs once per poll (it reads up to 256 datagrams), and the next poll reads the rest.
     r = enet_host_check_events(host_, &event);
   }
+  eventsLeft_ = r > 0;
   if (r < 0) log_->warn("the UDP socket reported an error");
+  if (directory_) syncDirectory();
   sendRoomListChanges();
   enet_host_flush(host_);
-  if (handled)
-    counters_.batches.record(static_cast<uint32_t>(
-        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - read).count()));
+  if (handled) {
+    const auto took = std::chrono::steady_clock::now() - read;
+    counters_.batches.record(
+        static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::microseconds>(took).count()));
+    metrics_.batch(std::chrono::duration<double>(took).count());
+  }
   // ENet's counters are 32 bits: move them into ours.
   counters_.packetsIn += std::exchange(host_->totalReceivedPackets, 0);
   counters_.packetsOut += std::exchange(host_->totalSentPackets, 0);
   counters_.bytesIn += std::exchange(host_->totalReceivedData, 0);
   counters_.bytesOut += std::exchange(host_->totalSentData, 0);
+  metrics_.update(counters_, sessions_.size(), rooms_.size(), lobbies_.size(), Outbox::queued(), playersInRooms_);
   return handled;
 }
 
@@ -141,6 +158,7 @@ void RoomServer::shutdown() {
   rooms_.clear();
   lobbies_.clear();
   greeted_ = 0;
+  playersInRooms_ = 0;
   enet_host_flush(host_);
 }
 
@@ -171,7 +189,7 @@ void RoomServer::onDisconnect(ENetPeer* peer) {
   if (!s->closing) {
     if (s->room) leaveRoom(*s);
     leaveLobby(*s, false);
-    if (s->greeted) --greeted_;
+    if (s->greeted) --greeted_, directoryChanged();
     log_->info("peer {} ({}) disconnected", s->id, s->nickname);
   }
   sessions_.erase(s->id);
@@ -293,6 +311,7 @@ void RoomServer::handle(Session& s, const ClientMessage& message) {
                    if (r != Reason::None) fail(s, MessageType::TransferOwnership, r);
                  },
                  [&](const StreamTick&) {},  // taken apart in place by streamTick()
+                 [&](const JoinWithTicket& m) { joinWithTicket(s, m); },
                  [&](const KickPlayer& m) { kickPlayer(s, m.targetActor); },
              },
              message);
@@ -310,13 +329,17 @@ void RoomServer::hello(Session& s, const Hello& m) {
   s.userId = m.userId.empty() ? fmt::format("peer-{}", s.id) : m.userId;
   s.greeted = true;
   ++greeted_;
+  directoryChanged();
   log_->info("peer {} ({}) connected with app version {}", s.id, s.nickname, s.appVersion);
   Outbox::send(s, Welcome{.userId = s.userId});
 }
 
 Lobby& RoomServer::lobby(const std::string& app, const std::string& name) {
   auto& slot = lobbies_[key(app, name)];
-  if (!slot) slot = std::make_unique<Lobby>(app, name);
+  if (!slot) {
+    slot = std::make_unique<Lobby>(app, name);
+    if (directory_) listRemoteRooms(*slot, false);
+  }
   return *slot;
 }
 
@@ -355,72 +378,93 @@ std::string RoomServer::freeRoomName(const std::string& app) {
 }
 
 void RoomServer::createRoom(Session& s, const CreateRoom& m) {
-  if (s.room) return fail(s, MessageType::CreateRoom, Reason::AlreadyInRoom);
+  if (s.room || s.waiting) return fail(s, MessageType::CreateRoom, Reason::AlreadyInRoom);
   if (!playerPropertiesWithinLimits(m.playerProperties)) return fail(s, MessageType::CreateRoom, Reason::TooLarge);
   const std::string name = m.name.empty() ? freeRoomName(s.appVersion) : m.name;
   if (rooms_.count(key(s.appVersion, name))) return fail(s, MessageType::CreateRoom, Reason::RoomNameTaken);
   RoomOptions options = m.options;
   if (options.maxPlayers == 0 || options.maxPlayers > settings_.maxRoomPlayers)
     options.maxPlayers = static_cast<uint8_t>(settings_.maxRoomPlayers);
-  Lobby& l = lobby(s.appVersion, lobbyOf(s, m.lobby));
+  if (directory_) return clusterCreate(s, name, lobbyOf(s, m.lobby), options, m.playerProperties);
+  openRoom(s, name, lobbyOf(s, m.lobby), options, m.playerProperties);
+}
+
+void RoomServer::openRoom(Session& s, const std::string& name, const std::string& lobbyName,
+                          const RoomOptions& options, Properties properties) {
+  Lobby& l = lobby(s.appVersion, lobbyName);
   auto room = std::make_unique<Room>(name, l, options, *log_);
   Room& r = *room;
   rooms_.emplace(key(s.appVersion, name), std::move(room));
   l.addRoom(r);
   log_->info("room '{}' created by peer {} in lobby '{}' ({} players at most{}{})", name, s.id, l.name(),
              options.maxPlayers, options.open ? "" : ", closed", options.visible ? "" : ", hidden");
-  enterRoom(s, r, m.playerProperties, true);
+  enterRoom(s, r, std::move(properties), true);
 }
 
 void RoomServer::joinRoom(Session& s, const JoinRoom& m) {
-  if (s.room) return fail(s, MessageType::JoinRoom, Reason::AlreadyInRoom);
+  if (s.room || s.waiting) return fail(s, MessageType::JoinRoom, Reason::AlreadyInRoom);
   if (!playerPropertiesWithinLimits(m.playerProperties)) return fail(s, MessageType::JoinRoom, Reason::TooLarge);
   auto it = rooms_.find(key(s.appVersion, m.name));
-  if (it == rooms_.end()) return fail(s, MessageType::JoinRoom, Reason::RoomNotFound);
+  if (it == rooms_.end()) {
+    if (directory_) return clusterJoin(s, m);
+    return fail(s, MessageType::JoinRoom, Reason::RoomNotFound);
+  }
   Room& r = *it->second;
   if (!r.options().open) return fail(s, MessageType::JoinRoom, Reason::RoomClosed);
-  if (kicks_.shutOut(key(s.appVersion, m.name), identitiesOf(s), serverSeconds()))
-    return fail(s, MessageType::JoinRoom, Reason::KickedFromRoom);
+  if (kickedOutOf(s, r)) return fail(s, MessageType::JoinRoom, Reason::KickedFromRoom);
   if (r.full()) return fail(s, MessageType::JoinRoom, Reason::RoomFull);
   enterRoom(s, r, m.playerProperties, false);
 }
 
 void RoomServer::joinRandomRoom(Session& s, const JoinRandomRoom& m) {
-  if (s.room) return fail(s, MessageType::JoinRandomRoom, Reason::AlreadyInRoom);
+  if (s.room || s.waiting) return fail(s, MessageType::JoinRandomRoom, Reason::AlreadyInRoom);
   if (!playerPropertiesWithinLimits(m.playerProperties))
     return fail(s, MessageType::JoinRandomRoom, Reason::TooLarge);
-  auto it = lobbies_.find(key(s.appVersion, lobbyOf(s, m.lobby)));
+  if (directory_) return clusterJoinRandom(s, lobbyOf(s, m.lobby), m.playerProperties);
+  Room* best = bestRoom(s.appVersion, lobbyOf(s, m.lobby), &s);
+  if (!best) return fail(s, MessageType::JoinRandomRoom, Reason::NoMatchFound);
+  enterRoom(s, *best, m.playerProperties, false);
+}
+
+Room* RoomServer::bestRoom(const std::string& app, const std::string& lobbyName, const Session* joining) const {
+  auto it = lobbies_.find(key(app, lobbyName));
   Room* best = nullptr;
-  // The fullest listed room with a free place (the oldest among equals), so rooms fill up; never
-  // one the player was just kicked out of.
-  const std::vector<std::string> ids = identitiesOf(s);
+  // So rooms fill up; never one the player was just kicked out of.
   if (it != lobbies_.end())
     for (Room* r : it->second->rooms())
       if (r->listed() && r->joinable() && (!best || r->playerCount() > best->playerCount()) &&
-          !kicks_.shutOut(key(s.appVersion, r->name()), ids, serverSeconds()))
+          !(joining && kickedOutOf(*joining, *r)))
         best = r;
-  if (!best) return fail(s, MessageType::JoinRandomRoom, Reason::NoMatchFound);
-  enterRoom(s, *best, m.playerProperties, false);
+  return best;
 }
 
 void RoomServer::enterRoom(Session& s, Room& room, Properties properties, bool created) {
   leaveLobby(s, false);  // a player in a room watches no room list
   room.join(s, std::move(properties), created);
+  ++playersInRooms_;
   room.lobby().changed(room);
+  directoryChanged();
 }
 
 void RoomServer::leaveRoom(Session& s) {
   Room* r = s.room;
   r->leave(s);
+  --playersInRooms_;
   Lobby& l = r->lobby();
+  directoryChanged();
   if (!r->empty()) {
     l.changed(*r);
     return;
   }
   log_->info("room '{}' ended", r->name());
+  if (directory_) directory_->release(RoomDirectory::nameKey(l.app(), r->name()));
   l.removeRoom(*r);
   rooms_.erase(key(l.app(), r->name()));
   dropLobbyIfUnused(l);
+}
+
+bool RoomServer::kickedOutOf(const Session& s, const Room& room) const {
+  return kicks_.shutOut(key(room.lobby().app(), room.name()), identitiesOf(s), serverSeconds());
 }
 
 void RoomServer::kickPlayer(Session& s, int32_t targetActor) {
@@ -435,7 +479,7 @@ void RoomServer::kickPlayer(Session& s, int32_t targetActor) {
     return fail(s, MessageType::KickPlayer, Reason::KickCooldown);
   }
   Room& room = *s.room;
-  kicks_.record(kicker, key(s.appVersion, room.name()), identitiesOf(*target), now);
+  kicks_.record(kicker, key(room.lobby().app(), room.name()), identitiesOf(*target), now);
   ++counters_.kicks;
   log_->info("peer {} ({}) kicked peer {} ({}) out of room '{}'", s.id, s.nickname, target->id, target->nickname,
              room.name());

@@ -3,6 +3,10 @@
 // every app version. It has no thread of its own: poll() handles what has arrived and sends what
 // that produced, so a test pumps it beside its clients and brakora-rooms calls it in a loop.
 //
+// With a directory in the settings the node is one of several that form one service: lobbies
+// list every node's rooms, a join of another node's room is answered with a redirect and a join
+// ticket, and a player sent here with a ticket enters the room it names (RoomServerCluster.cpp).
+//
 // A peer's bad message (malformed, oversized, unknown, of another protocol version, or an act it
 // may not do) is dropped with a log line; a peer that keeps sending them is dropped. Nothing a
 // peer sends reaches other peers except through the room's rules, which stamp the sender.
@@ -11,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <random>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -20,9 +25,12 @@
 #include <spdlog/spdlog.h>
 
 #include "protocol/realtime/Messages.h"
+#include "servers/metrics/Metrics.h"
 #include "servers/rooms/Kicks.h"
 #include "servers/rooms/Lobby.h"
 #include "servers/rooms/Room.h"
+#include "servers/rooms/RoomDirectory.h"
+#include "servers/rooms/RoomMetrics.h"
 #include "servers/rooms/ServerSettings.h"
 #include "servers/rooms/Session.h"
 
@@ -78,6 +86,10 @@ class RoomServer {
   void shutdown();
 
   ServerStats stats() const;
+  // The metrics page's contents (brakora-rooms serves it when a metrics port is set).
+  const metrics::Registry& metrics() const { return registry_; }
+  // This node's name in the directory (empty when alone).
+  const std::string& nodeId() const { return nodeId_; }
 
   // The service's own time (s), which the kick cool-downs count on; steady, from the start.
   double serverSeconds() const { return clock_(); }
@@ -105,7 +117,34 @@ class RoomServer {
   void leaveRoom(Session& s);
   void kickPlayer(Session& s, int32_t targetActor);
   void streamTick(Session& s, ENetPacket* packet);
+  // Makes the room here and enters it (the name is free here, and reserved when in a cluster).
+  void openRoom(Session& s, const std::string& name, const std::string& lobbyName,
+                const realtime::protocol::RoomOptions& options, realtime::protocol::Properties properties);
+  // The fullest listed room of the lobby with a free place (the oldest among equals), leaving out
+  // the rooms `joining` was kicked out of less than the cool-down ago.
+  Room* bestRoom(const std::string& app, const std::string& lobbyName, const Session* joining = nullptr) const;
+  // The player was kicked out of the room less than the cool-down ago.
+  bool kickedOutOf(const Session& s, const Room& room) const;
 
+  // ---- several nodes (RoomServerCluster.cpp) ----
+  void startCluster();
+  void clusterCreate(Session& s, const std::string& name, const std::string& lobbyName,
+                     const realtime::protocol::RoomOptions& options, realtime::protocol::Properties properties);
+  void clusterJoin(Session& s, const realtime::protocol::JoinRoom& m);
+  void clusterJoinRandom(Session& s, const std::string& lobbyName, realtime::protocol::Properties properties);
+  void joinWithTicket(Session& s, const realtime::protocol::JoinWithTicket& m);
+  // Sends the player to `node` with a join ticket for what `claims` say.
+  void redirect(Session& s, realtime::protocol::MessageType operation, const DirectoryNode& node,
+                std::map<std::string, std::string> claims);
+  // The session of that id if it is still here and not going (a directory answer came late).
+  Session* stillHere(uint32_t id);
+  // Each poll: answers of the directory, this node's state to it, other nodes' rooms to lobbies.
+  void syncDirectory();
+  void listRemoteRooms(Lobby& lobby, bool tell);
+  void directoryChanged() { directoryDirty_ = true; }
+
+  // Rooms and lobbies by app version and name (app versions never meet).
+  static std::string key(const std::string& app, const std::string& name);
   Lobby& lobby(const std::string& app, const std::string& name);
   void dropLobbyIfUnused(Lobby& lobby);
   std::string lobbyOf(const Session& s, const std::string& requested) const;
@@ -119,6 +158,7 @@ class RoomServer {
   uint32_t nextSessionId_ = 1;
   uint64_t nextRoomNumber_ = 1;
   size_t greeted_ = 0;
+  bool eventsLeft_ = false;  ///< the last poll stopped at its limit with events still in ENet
   std::unordered_map<uint32_t, std::unique_ptr<Session>> sessions_;
   std::map<std::string, std::unique_ptr<Lobby>> lobbies_;  ///< by app version and name
   std::map<std::string, std::unique_ptr<Room>> rooms_;     ///< by app version and name
@@ -127,6 +167,19 @@ class RoomServer {
   double startSeconds_ = 0;
   std::function<double()> clock_;
   Kicks kicks_;
+
+  metrics::Registry registry_;
+  RoomMetrics metrics_{registry_};
+  std::unique_ptr<RoomDirectory> directory_;
+  std::string nodeId_;
+  bool directoryDirty_ = true;
+  double lastPublish_ = -1;
+  uint64_t seenSnapshot_ = 0;
+  // Players this node sent to each other node since the directory was last read: added to that
+  // node's load, so that the creates of one refresh period do not all go to the same node.
+  std::map<std::string, uint32_t> sentSince_;
+  std::mt19937_64 random_;
+  size_t playersInRooms_ = 0;
 };
 
 }  // namespace roomserver

@@ -32,6 +32,25 @@ ServerSettings ServerSettings::fromConfig(const engine::Config& c) {
     throw engine::ConfigError("rooms.kick_cooldown_seconds must be in 0..86400");
   if (s.messagesPerSecond <= 0 || s.ticksPerSecond <= 0)
     throw engine::ConfigError("rooms.messages_per_second and rooms.ticks_per_second must be above 0");
+  s.metricsPort = static_cast<uint16_t>(ranged(c, "rooms.metrics_port", 0, 0, 65535));
+
+  s.directory = c.string("rooms.directory", "");
+  s.nodeId = c.string("rooms.node_id", "");
+  s.publicHost = c.string("rooms.public_host", "");
+  s.publicPort = static_cast<uint16_t>(ranged(c, "rooms.public_port", 0, 0, 65535));
+  s.ticketSeconds = static_cast<uint32_t>(ranged(c, "rooms.ticket_seconds", s.ticketSeconds, 1, 300));
+  s.directoryRefreshMs =
+      static_cast<uint32_t>(ranged(c, "rooms.directory_refresh_ms", s.directoryRefreshMs, 50, 60000));
+  s.directoryTtlMs = static_cast<uint32_t>(ranged(c, "rooms.directory_ttl_ms", s.directoryTtlMs, 200, 600000));
+  if (s.directory.empty()) return s;
+  if (s.directory.rfind("redis://", 0) != 0)
+    throw engine::ConfigError(fmt::format("rooms.directory: '{}' is not a redis:// address", s.directory));
+  if (s.directoryTtlMs < 2 * s.directoryRefreshMs)
+    throw engine::ConfigError("rooms.directory_ttl_ms must be at least twice rooms.directory_refresh_ms");
+  if (s.publicHost.empty() && (s.listen == "0.0.0.0" || s.listen == "::"))
+    throw engine::ConfigError("rooms.public_host: a node that listens on every interface must say where clients reach it");
+  // Nodes send players to each other with tickets signed with this key.
+  s.joinTicketKey = c.hexBytes("keys.join_ticket_key", 32);
   return s;
 }
 

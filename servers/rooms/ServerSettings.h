@@ -2,6 +2,7 @@
 // What brakora-rooms is told by the [rooms] section of the configuration (and the command line).
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace engine {
 class Config;
@@ -23,10 +24,23 @@ struct ServerSettings {
   double tickBurst = 120;
   uint32_t maxBadMessages = 8;       ///< malformed messages after which a peer is dropped
   double kickCooldownSeconds = 150;  ///< between two kicks of one player; how long a kicked player stays out
+  uint16_t metricsPort = 0;          ///< HTTP port of the Prometheus page; 0: none
+
+  // Several nodes as one service (empty directory: this node is alone, and takes no tickets).
+  std::string directory;             ///< "redis://HOST:PORT[/DB]" of the shared directory
+  std::string nodeId;                ///< this node's name in it (empty: public host and port)
+  std::string publicHost;            ///< the address clients are sent to (empty: listen)
+  uint16_t publicPort = 0;           ///< the port clients are sent to (0: the bound port)
+  std::vector<uint8_t> joinTicketKey;  ///< shared by every node; signs and checks join tickets
+  uint32_t ticketSeconds = 10;       ///< how long a join ticket holds
+  uint32_t directoryRefreshMs = 1000;  ///< how often the node writes its state and reads the others'
+  uint32_t directoryTtlMs = 3000;    ///< a node that stops writing leaves the directory after this
 
   // Keys: rooms.listen, rooms.port, rooms.max_peers, rooms.max_room_players,
-  // rooms.peer_timeout_ms, rooms.messages_per_second, rooms.ticks_per_second,
-  // rooms.kick_cooldown_seconds.
+  // rooms.peer_timeout_ms, rooms.messages_per_second, rooms.ticks_per_second, rooms.metrics_port,
+  // rooms.directory, rooms.node_id, rooms.public_host, rooms.public_port, rooms.ticket_seconds,
+  // rooms.directory_refresh_ms, rooms.directory_ttl_ms, rooms.kick_cooldown_seconds, and
+  // keys.join_ticket_key with a directory.
   static ServerSettings fromConfig(const engine::Config& config);
 };
 

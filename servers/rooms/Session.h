@@ -42,6 +42,7 @@ struct Session {
   Lobby* lobby = nullptr;
   Room* room = nullptr;
   int32_t actor = 0;  ///< in `room`
+  bool waiting = false;  ///< a room request waits for the directory's answer
   TokenBucket messages, ticks;
   uint32_t badMessages = 0;
   uint64_t dropped = 0;  ///< messages over its rate

@@ -8,6 +8,7 @@
 
 #include "engine/base/Config.h"
 #include "engine/base/Log.h"
+#include "servers/metrics/MetricsServer.h"
 #include "servers/rooms/RoomServer.h"
 
 namespace {
@@ -32,6 +33,9 @@ int main(int argc, char** argv) {
     if (port >= 0) settings.port = static_cast<uint16_t>(port);
 
     roomserver::RoomServer server(settings, log);
+    std::unique_ptr<metrics::MetricsServer> metricsPage;
+    if (settings.metricsPort)
+      metricsPage = std::make_unique<metrics::MetricsServer>(server.metrics(), settings.listen, settings.metricsPort, log);
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
     log->info("brakora-rooms listening on UDP {}:{}", settings.listen, server.port());

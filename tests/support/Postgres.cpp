@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/Process.h"
+
 namespace testsupport {
 
 namespace {
@@ -69,17 +71,6 @@ pid_t spawn(const Account& who, const std::vector<std::string>& args, const std:
   ::_exit(127);
 }
 
-int waitExit(pid_t pid, std::chrono::milliseconds timeout) {
-  const auto until = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    int status = 0;
-    const pid_t r = ::waitpid(pid, &status, WNOHANG);
-    if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (r < 0) return -1;
-    if (std::chrono::steady_clock::now() >= until) return -2;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-}
 }  // namespace
 
 std::filesystem::path PostgresServer::binaries() {
@@ -112,7 +103,7 @@ PostgresServer::PostgresServer() {
                            {(bin / "initdb").string(), "-D", data_.string(), "-A", "trust", "-U", "brakora", "-E",
                             "UTF8", "--locale=C", "--no-sync"},
                            initLog, false);
-  if (waitExit(init, std::chrono::seconds(120)) != 0)
+  if (waitForExit(init, std::chrono::seconds(120)) != 0)
     throw std::runtime_error("initdb failed:\n" + readFile(initLog));
   for (int attempt = 0; attempt < 5; ++attempt)
     if (tryStart(freeTcpPort())) return;
@@ -128,35 +119,19 @@ bool PostgresServer::tryStart(uint16_t port) {
                dir_.path() / "postgres.log", true);
   port_ = port;
   const std::string conninfo = url();
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (std::chrono::steady_clock::now() < until) {
-    if (PQping(conninfo.c_str()) == PQPING_OK) return true;
-    int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) == pid_) {  // ended: most likely the port was taken meanwhile
-      pid_ = -1;
-      return false;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  throw std::runtime_error("PostgreSQL did not answer within 60 s:\n" + log());
+  const auto started = waitUntilReady(pid_, std::chrono::seconds(60), [&] { return PQping(conninfo.c_str()) == PQPING_OK; });
+  if (!started) throw std::runtime_error("PostgreSQL did not answer within 60 s:\n" + log());
+  if (!*started) pid_ = -1;  // ended: most likely the port was taken meanwhile
+  return *started;
 }
 
 PostgresServer::~PostgresServer() {
-  if (pid_ <= 0) return;
-  ::kill(pid_, SIGQUIT);
-  if (waitExit(pid_, std::chrono::seconds(10)) == -2) {
-    ::kill(pid_, SIGKILL);
-    waitExit(pid_, std::chrono::seconds(10));
-  }
+  if (pid_ > 0) endChild(pid_, SIGQUIT, std::chrono::seconds(10));
 }
 
 void PostgresServer::stop() {
   if (pid_ <= 0) return;
-  ::kill(pid_, SIGINT);
-  if (waitExit(pid_, std::chrono::seconds(30)) == -2) {
-    ::kill(pid_, SIGKILL);
-    waitExit(pid_, std::chrono::seconds(10));
-  }
+  endChild(pid_, SIGINT, std::chrono::seconds(30));
   pid_ = -1;
 }
 

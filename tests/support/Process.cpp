@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,6 +30,8 @@ Process::Process(const std::filesystem::path& program, const std::vector<std::st
       ::dup2(fd, 2);
       ::dup2(fd, 1);
     }
+    // A test that dies (an assertion that aborts, a crash) takes its programs with it.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     for (const auto& e : env) ::putenv(const_cast<char*>(e.c_str()));
     std::vector<char*> argv;
     for (auto& a : argvStore) argv.push_back(a.data());
@@ -81,6 +84,37 @@ int Process::stop(int signal, std::chrono::milliseconds timeout) {
   if (wait(timeout) >= 0) return status_;
   ::kill(pid_, SIGKILL);
   return wait(std::chrono::seconds(10));
+}
+
+int waitForExit(pid_t pid, std::chrono::milliseconds timeout) {
+  const auto until = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    int status = 0;
+    const pid_t r = ::waitpid(pid, &status, WNOHANG);
+    if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (r < 0) return -1;
+    if (std::chrono::steady_clock::now() >= until) return -2;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+void endChild(pid_t pid, int signal, std::chrono::milliseconds timeout) {
+  ::kill(pid, signal);
+  if (waitForExit(pid, timeout) == -2) {
+    ::kill(pid, SIGKILL);
+    waitForExit(pid, std::chrono::seconds(10));
+  }
+}
+
+std::optional<bool> waitUntilReady(pid_t pid, std::chrono::milliseconds timeout, const std::function<bool()>& ready) {
+  const auto until = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < until) {
+    if (ready()) return true;
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return std::nullopt;
 }
 
 bool waitForTcpPort(uint16_t port, std::chrono::milliseconds timeout) {

@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,16 @@ class Process {
   int status_ = -1;
   std::filesystem::path logFile_;
 };
+
+// For servers a fixture starts itself (PostgreSQL, Redis):
+// A child's exit code (128 + signal when killed); -2 while it still runs after `timeout`, -1
+// when it is no child of ours.
+int waitForExit(pid_t pid, std::chrono::milliseconds timeout);
+// Sends `signal` and waits up to `timeout` for the end, then SIGKILL.
+void endChild(pid_t pid, int signal, std::chrono::milliseconds timeout);
+// Asks `ready` every few milliseconds: true once it holds, false when the child ended first
+// (a port taken meanwhile, say), nothing when `timeout` passed.
+std::optional<bool> waitUntilReady(pid_t pid, std::chrono::milliseconds timeout, const std::function<bool()>& ready);
 
 // True once something accepts TCP connections on 127.0.0.1:port.
 bool waitForTcpPort(uint16_t port, std::chrono::milliseconds timeout = std::chrono::seconds(20));

@@ -12,6 +12,11 @@
 #include <stdexcept>
 #include <vector>
 
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
 #include "tools/setup/LocalSetup.h"
 
 namespace testsupport {
@@ -84,6 +89,26 @@ LocalEnv makeLocalEnv(const std::filesystem::path& dir, const std::string& db) {
 std::filesystem::path binDir() {
   if (const char* d = std::getenv("BRAKORA_BIN_DIR"); d && *d) return d;
   return std::filesystem::current_path() / "build/debug/bin";
+}
+
+std::string httpGet(uint16_t port, const std::string& target) {
+  namespace asio = boost::asio;
+  namespace http = boost::beast::http;
+  try {
+    asio::io_context io;
+    boost::beast::tcp_stream stream(io);
+    stream.expires_after(std::chrono::seconds(10));
+    stream.connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+    http::request<http::empty_body> req{http::verb::get, target, 11};
+    req.set(http::field::host, "127.0.0.1");
+    http::write(stream, req);
+    boost::beast::flat_buffer buffer;
+    http::response<http::string_body> res;
+    http::read(stream, buffer, res);
+    return res.body();
+  } catch (const std::exception&) {
+    return {};
+  }
 }
 
 std::string readFile(const std::filesystem::path& path) {

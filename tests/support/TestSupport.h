@@ -40,6 +40,9 @@ LocalEnv makeLocalEnv(const std::filesystem::path& dir, const std::string& db = 
 // The folder of the built programs (BRAKORA_BIN_DIR, set by the test runner).
 std::filesystem::path binDir();
 
+// A plain HTTP GET to 127.0.0.1:port (metrics pages); the body, or empty when none came.
+std::string httpGet(uint16_t port, const std::string& target);
+
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& text);
 

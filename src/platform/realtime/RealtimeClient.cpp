@@ -1,6 +1,7 @@
 #include "platform/realtime/RealtimeClient.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <enet/enet.h>
 #include <fmt/format.h>
@@ -95,29 +96,38 @@ bool RealtimeClient::connect(const std::string& appVersion) {
     inbox_.push_back(ConnectionEnded{ConnectionEnded::Kind::FailedToConnect, cause});
     return false;
   };
+  DisconnectCause cause{};
+  if (!openConnection(settings_.host, settings_.port, cause)) return failed(cause);
+  state_ = ClientState::ConnectingToMaster;
+  nextSend_ = 0;
+  device_.log().info("room service: connecting to {}:{} with app version {}", settings_.host, settings_.port,
+                     appVersion);
+  return true;
+}
+
+bool RealtimeClient::openConnection(const std::string& host, uint16_t port, DisconnectCause& cause) {
   ENetAddress address{};
-  if (enet_address_set_host(&address, settings_.host.c_str()) != 0) {
-    device_.log().warn("room service: cannot resolve '{}'", settings_.host);
-    return failed(DisconnectCause::AddressUnresolved);
+  if (enet_address_set_host(&address, host.c_str()) != 0) {
+    device_.log().warn("room service: cannot resolve '{}'", host);
+    cause = DisconnectCause::AddressUnresolved;
+    return false;
   }
-  address.port = settings_.port;
+  address.port = port;
   host_ = enet_host_create(nullptr, 1, pr::kChannelCount, 0, 0);
   if (!host_) {
     device_.log().error("room service: cannot open a UDP socket");
-    return failed(DisconnectCause::SocketUnavailable);
+    cause = DisconnectCause::SocketUnavailable;
+    return false;
   }
   host_->maximumPacketSize = kMaxServerPacketBytes;
   peer_ = enet_host_connect(host_, &address, pr::kChannelCount, pr::kProtocolVersion);
   if (!peer_) {
     closeHost();
     device_.log().error("room service: cannot start a connection");
-    return failed(DisconnectCause::SocketUnavailable);
+    cause = DisconnectCause::SocketUnavailable;
+    return false;
   }
   enet_peer_timeout(peer_, 0, settings_.connectTimeoutMs, settings_.connectTimeoutMs);
-  state_ = ClientState::ConnectingToMaster;
-  nextSend_ = 0;
-  device_.log().info("room service: connecting to {}:{} with app version {}", settings_.host, settings_.port,
-                     appVersion);
   return true;
 }
 
@@ -592,6 +602,7 @@ void RealtimeClient::pumpNetwork() {
         const auto hello = pr::encode(pr::Hello{.appVersion = appVersion_, .nickname = nickname_, .userId = userId_});
         enet_peer_send(peer_, pr::kReliableChannel,
                        enet_packet_create(hello.data(), hello.size(), ENET_PACKET_FLAG_RELIABLE));
+        if (redirect_) sendRedirectJoin();
         enet_host_flush(host_);
         break;
       }
@@ -610,7 +621,10 @@ void RealtimeClient::pumpNetwork() {
       }
       case ENET_EVENT_TYPE_DISCONNECT: {
         ConnectionEnded end{ConnectionEnded::Kind::ConnectionFailed, causeOf(event.data)};
-        if (!welcomed_) {
+        if (redirect_ && !disconnectRequested_) {
+          // The way to the room's node failed: the player, who was connected, lost the service.
+          redirect_.reset();
+        } else if (!welcomed_) {
           end.kind = ConnectionEnded::Kind::FailedToConnect;
         } else if (disconnectRequested_) {
           end = {ConnectionEnded::Kind::Disconnected, requestedCause_};
@@ -650,6 +664,8 @@ void RealtimeClient::connectionEnded(const ConnectionEnded& end) {
   roomList_.clear();
   connected_ = false;
   disconnectRequested_ = false;
+  redirect_.reset();
+  quietLobby_ = false;
   state_ = ClientState::Disconnected;
   device_.log().info("room service: connection ended ({})", disconnectCauseName(end.cause));
   if (wasInRoom) report([](RealtimeListener& l) { l.onLeftRoom(); });
@@ -671,6 +687,10 @@ void RealtimeClient::handle(pr::ServerMessage& message) {
   std::visit(
       pr::Overloaded{
           [&](pr::Welcome& m) {
+            if (redirect_) {  // on the room's node: the join went with the hello
+              if (!m.userId.empty()) userId_ = m.userId;
+              return;
+            }
             connected_ = true;
             if (!m.userId.empty()) userId_ = m.userId;
             localOutside_.userId = userId_;
@@ -682,9 +702,10 @@ void RealtimeClient::handle(pr::ServerMessage& message) {
           [&](pr::LobbyJoined& m) {
             inLobby_ = true;
             lobby_ = m.lobby;
-            roomList_.clear();
             if (state_ == ClientState::JoiningLobby || state_ == ClientState::ConnectedToMaster)
               state_ = ClientState::JoinedLobby;
+            if (std::exchange(quietLobby_, false)) return;  // the same lobby, on another node
+            roomList_.clear();
             report([](RealtimeListener& l) { l.onJoinedLobby(); });
           },
           [&](pr::LobbyLeft&) {
@@ -708,6 +729,7 @@ void RealtimeClient::handle(pr::ServerMessage& message) {
             report([](RealtimeListener& l) { l.onRoomListUpdate(); });
           },
           [&](pr::OperationFailed& m) {
+            if (redirect_) m.operation = redirectFailed(m.operation);
             const bool roomRequest = m.operation == pr::MessageType::CreateRoom ||
                                      m.operation == pr::MessageType::JoinRoom ||
                                      m.operation == pr::MessageType::JoinRandomRoom;
@@ -743,6 +765,7 @@ void RealtimeClient::handle(pr::ServerMessage& message) {
             }
           },
           [&](pr::RoomJoined& m) {
+            redirect_.reset();
             inLobby_ = false;  // the server took this client out of its lobby
             roomList_.clear();
             Room room;
@@ -848,6 +871,7 @@ void RealtimeClient::handle(pr::ServerMessage& message) {
             if (room_)
               for (const auto& e : m.entries) readStream(e);
           },
+          [&](pr::Redirect& m) { followRedirect(m); },
           [&](pr::Kicked& m) {
             // The server has already taken this client out of the room.
             if (!room_) return;

@@ -219,6 +219,27 @@ class RealtimeClient : public engine::Subsystem {
   void closeHost();
   int32_t freeViewId(const Pending& pending);
   bool canRequestRoom() const;
+  // Opens the ENet host and starts the connection; false (with why) when it cannot start.
+  bool openConnection(const std::string& host, uint16_t port, DisconnectCause& cause);
+
+  // ---- a room on another node of the service (RealtimeClientRedirect.cpp) ----
+  // The request the node answered with a redirect, followed on a new connection: no report
+  // tells of the change of node, and the answer there is reported as the request's own.
+  struct Redirecting {
+    protocol::MessageType operation;
+    std::string ticket;
+    std::string host;
+    uint16_t port;
+    bool wasInLobby;  ///< in a lobby before: back in its list there if the request fails
+    std::string lobby;
+  };
+  void followRedirect(const protocol::Redirect& m);
+  void sendRedirectJoin();
+  // The request failed on the other node: back in the lobby there, quietly; the failure is
+  // reported as the request's. Answers the operation to report.
+  protocol::MessageType redirectFailed(protocol::MessageType operation);
+  std::optional<Redirecting> redirect_;
+  bool quietLobby_ = false;  ///< the next lobby joined is that rejoin: not reported
 
   engine::Device& device_;
   ClientSettings settings_;

@@ -12,6 +12,7 @@ inline constexpr uint8_t kProtocolVersion = 1;
 inline constexpr size_t kMaxClientMessageBytes = 8 * 1024;  ///< one client packet
 inline constexpr size_t kMaxNameBytes = 64;        ///< nickname, user id, room, lobby, template, call, key
 inline constexpr size_t kMaxAppVersionBytes = 32;
+inline constexpr size_t kMaxTicketBytes = 1024;  ///< a join ticket one node signs for another
 inline constexpr size_t kMaxTextValueBytes = 1024;  ///< one text value
 inline constexpr uint32_t kMaxPropertiesPerUpdate = 32;
 inline constexpr uint32_t kMaxPlayerPropertyKeys = 64;

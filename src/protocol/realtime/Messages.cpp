@@ -23,6 +23,7 @@ const char* messageName(MessageType type) {
     case MessageType::Destroy: return "Destroy";
     case MessageType::TransferOwnership: return "TransferOwnership";
     case MessageType::StreamTick: return "StreamTick";
+    case MessageType::JoinWithTicket: return "JoinWithTicket";
     case MessageType::KickPlayer: return "KickPlayer";
     case MessageType::Welcome: return "Welcome";
     case MessageType::LobbyJoined: return "LobbyJoined";
@@ -40,6 +41,7 @@ const char* messageName(MessageType type) {
     case MessageType::Instantiated: return "Instantiated";
     case MessageType::Destroyed: return "Destroyed";
     case MessageType::OwnerChanged: return "OwnerChanged";
+    case MessageType::Redirect: return "Redirect";
     case MessageType::Kicked: return "Kicked";
   }
   return "Unknown";

@@ -43,7 +43,8 @@ enum class MessageType : uint8_t {
   // both ways
   StreamTick = 15,
   // client -> server
-  KickPlayer = 16,
+  JoinWithTicket = 16,
+  KickPlayer = 17,
   // server -> client
   Welcome = 64,
   LobbyJoined = 65,
@@ -61,7 +62,8 @@ enum class MessageType : uint8_t {
   Instantiated = 77,
   Destroyed = 78,
   OwnerChanged = 79,
-  Kicked = 80,
+  Redirect = 80,
+  Kicked = 81,
 };
 
 // The client's message types end here (an operation in a failure answer is one of them).
@@ -84,6 +86,7 @@ class FieldWriter {
  public:
   explicit FieldWriter(WireWriter& w) : w_(w) {}
   void u8(const uint8_t& v) { w_.u8(v); }
+  void u16(const uint16_t& v) { w_.uvarint(v); }
   void flag(const bool& v) { w_.boolean(v); }
   void actor(const int32_t& v);
   void viewId(const int32_t& v);
@@ -113,6 +116,11 @@ class FieldReader {
  public:
   explicit FieldReader(WireReader& r) : r_(r) {}
   void u8(uint8_t& v) { v = r_.u8(); }
+  void u16(uint16_t& v) {
+    const uint64_t raw = r_.uvarint();
+    if (raw > 0xFFFF) throw ProtocolError(Reason::Malformed, "a port over 65535");
+    v = static_cast<uint16_t>(raw);
+  }
   void flag(bool& v) { v = r_.boolean(); }
   void actor(int32_t& v);
   void viewId(int32_t& v);
@@ -364,6 +372,19 @@ struct StreamTick {
   }
 };
 
+// Enters a room on another node of the service, which sent this client here with a ticket (see
+// Redirect): the ticket names the room (or the lobby to pick one from) and what to do there.
+struct JoinWithTicket {
+  REALTIME_MESSAGE(JoinWithTicket)
+  std::string ticket;
+  Properties playerProperties;
+  template <class IO>
+  void io(IO& f) {
+    f.text(ticket, kMaxTicketBytes, "ticket");
+    f.properties(playerProperties, kMaxPlayerPropertyKeys, "player properties");
+  }
+};
+
 // A paid kick: the server takes the target out of the room (it hears Kicked), keeps it from
 // coming back for the cool-down, and refuses the kicker another kick until then. The kicker is
 // the sender as the server knows it; nothing in the message names it.
@@ -540,6 +561,25 @@ struct OwnerChanged {
   }
 };
 
+// The room for a join, random join or create is on another node: the client connects there (the
+// same hello) and sends JoinWithTicket with this ticket. The answer there is the answer to
+// `operation`.
+struct Redirect {
+  REALTIME_MESSAGE(Redirect)
+  MessageType operation = MessageType::JoinRoom;
+  std::string host;
+  uint16_t port = 0;
+  std::string ticket;
+  template <class IO>
+  void io(IO& f) {
+    f.enumeration(operation, static_cast<MessageType>(static_cast<uint8_t>(kLastClientMessage) + 1),
+                  "operation");
+    f.text(host, kMaxNameBytes, "host");
+    f.u16(port);
+    f.text(ticket, kMaxTicketBytes, "ticket");
+  }
+};
+
 // This client was kicked out of its room by that player (it is out already; no RoomLeft follows).
 struct Kicked {
   REALTIME_MESSAGE(Kicked)
@@ -555,10 +595,10 @@ struct Kicked {
 
 using ClientMessage = std::variant<Hello, SetNickname, JoinLobby, LeaveLobby, CreateRoom, JoinRoom, JoinRandomRoom,
                                    LeaveRoom, SetPlayerProperties, SetRoomProperties, Rpc, Instantiate, Destroy,
-                                   TransferOwnership, StreamTick, KickPlayer>;
+                                   TransferOwnership, StreamTick, JoinWithTicket, KickPlayer>;
 using ServerMessage = std::variant<Welcome, LobbyJoined, LobbyLeft, RoomList, OperationFailed, RoomJoined, RoomLeft,
                                    PlayerJoined, PlayerLeft, NicknameChanged, PlayerProperties, RoomProperties,
-                                   RpcCall, Instantiated, Destroyed, OwnerChanged, StreamTick, Kicked>;
+                                   RpcCall, Instantiated, Destroyed, OwnerChanged, StreamTick, Redirect, Kicked>;
 
 // One lambda per message type for std::visit over a ClientMessage or ServerMessage.
 template <class... F>

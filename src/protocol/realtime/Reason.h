@@ -24,8 +24,9 @@ enum class Reason : uint8_t {
   NotInRoom = 15,
   ServerShutdown = 16,
   TooManyErrors = 17,    ///< the peer sent too many bad messages and was dropped
-  KickCooldown = 18,     ///< the kicker kicked less than the cool-down ago
-  KickedFromRoom = 19,   ///< this player was kicked out of the room less than the cool-down ago
+  InvalidTicket = 18,    ///< a join ticket that is missing, forged, expired or for elsewhere
+  KickCooldown = 19,     ///< the kicker kicked less than the cool-down ago
+  KickedFromRoom = 20,   ///< this player was kicked out of the room less than the cool-down ago
   Count
 };
 
@@ -49,6 +50,7 @@ inline const char* reasonName(Reason r) {
     case Reason::NotInRoom: return "NotInRoom";
     case Reason::ServerShutdown: return "ServerShutdown";
     case Reason::TooManyErrors: return "TooManyErrors";
+    case Reason::InvalidTicket: return "InvalidTicket";
     case Reason::KickCooldown: return "KickCooldown";
     case Reason::KickedFromRoom: return "KickedFromRoom";
     case Reason::Count: break;

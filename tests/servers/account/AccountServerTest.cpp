@@ -2,6 +2,8 @@
 // once on a PostgreSQL server of the test's own.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <optional>
 #include <thread>
 
 #include "platform/crypto/AesCbc.h"
@@ -312,6 +314,62 @@ TEST_P(AccountServerTest, ServersOnOneDatabaseShareWhoIsInPlay) {
   EXPECT_EQ(d.get("Roam1"), "2") << "the first node's lease still runs";
   const std::string reply = getWhenFree(d, "Roam1", 10s);
   EXPECT_EQ(account::UserInformationSerializable::fromJson(reply).coin, 42);
+}
+
+TEST_P(AccountServerTest, TwoNodesRacingForTheSameNamesLetOneConnectionHaveEach) {
+  auto first = startServer({"node_lease = 2"});
+  auto second = first->sibling("second-node");
+  second->start();
+  constexpr int kNames = 12;
+  {
+    GameClient c = first->connect();
+    for (int i = 0; i < kNames; ++i) ASSERT_EQ(c.claim("Race" + std::to_string(i)), "1");
+  }
+  // Two connections for every name, one on each node, all asking at the same moment.
+  std::vector<std::string> replies(2 * kNames);
+  std::vector<std::thread> players;
+  std::atomic<int> ready{0}, answered{0};
+  for (int i = 0; i < 2 * kNames; ++i)
+    players.emplace_back([&, i] {
+      std::optional<GameClient> c;
+      try {
+        c.emplace((i % 2 ? *second : *first).connect());
+        ++ready;
+        while (ready < 2 * kNames) std::this_thread::yield();
+        replies[i] = c->get("Race" + std::to_string(i / 2));
+      } catch (const std::exception& e) {
+        ready = 2 * kNames;  // nobody waits for this one
+        replies[i] = std::string("failed: ") + e.what();
+      }
+      // The connection stays until every player has its answer, so no name is given up before
+      // its rival asks.
+      ++answered;
+      while (answered < 2 * kNames) std::this_thread::sleep_for(5ms);
+    });
+  for (auto& t : players) t.join();
+  for (int i = 0; i < kNames; ++i) {
+    const bool a = replies[2 * i].size() > 1, b = replies[2 * i + 1].size() > 1;
+    EXPECT_TRUE(a != b) << "Race" << i << ": " << replies[2 * i] << " / " << replies[2 * i + 1];
+    EXPECT_TRUE(replies[2 * i] == "2" || replies[2 * i + 1] == "2") << "Race" << i;
+  }
+}
+
+TEST_P(AccountServerTest, ItsMetricsPageCountsRequests) {
+  const uint16_t metricsPort = testsupport::freeTcpPort();
+  auto server = startServer({"metrics_port = " + std::to_string(metricsPort)});
+  {
+    GameClient c = playing(*server, "Counted1");
+    EXPECT_EQ(c.set(sent("Counted1", 5)), "1");
+    EXPECT_EQ(c.heartbeat(), '0');
+  }
+  const std::string page = testsupport::httpGet(metricsPort, "/metrics");
+  for (const char* line : {"brakora_account_requests_total{request=\"create_user\"} 1\n",
+                           "brakora_account_requests_total{request=\"get_player_data\"} 1\n",
+                           "brakora_account_requests_total{request=\"set_player_data\"} 1\n",
+                           "brakora_account_heartbeats_total 1\n",
+                           "brakora_account_request_seconds_count{request=\"set_player_data\"} 1\n",
+                           "# TYPE brakora_account_database_errors_total counter\n"})
+    EXPECT_NE(page.find(line), std::string::npos) << line << "\n" << page;
 }
 
 INSTANTIATE_TEST_SUITE_P(Storage, AccountServerTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
