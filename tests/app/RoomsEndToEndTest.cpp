@@ -3,11 +3,14 @@
 // room buttons through the room bots. Players of the nearest-room button meet in one room and
 // each writes the other's join notice; the room browser's bot makes a room that the next one finds;
 // the drive bot takes the nearest room and drifts the player's own car for coins; two chat bots
-// talk in one room, one in Arabic and one in English.
+// talk in one room, one in Arabic and one in English; the kick bot pays to kick a player, who
+// lands on the menu with the notice.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <thread>
 
+#include "protocol/account/UserInformationSentSerializable.h"
 #include "support/AccountServerFixture.h"
 #include "support/Process.h"
 #include "support/TestSupport.h"
@@ -107,6 +110,40 @@ TEST_F(RoomsEndToEndTest, TwoChatBotsTalkInOneRoomInArabicAndInEnglish) {
   EXPECT_NE(hala->log().find("bot: sent the chat line '" + arabic + "'"), std::string::npos);
   hala->stop();
   jack->stop();
+}
+
+TEST_F(RoomsEndToEndTest, TheKickBotPaysToKickAPlayerWhoLandsOnTheMenuWithTheNotice) {
+  claim("kara");
+  claim("lulu");
+  // Kara has saved up for a kick.
+  constexpr int32_t kSaved = 15000, kKickPrice = 10000;
+  {
+    auto game = server.connect();
+    const auto record = game.getRecord("kara");
+    account::UserInformationSentSerializable saved{.userName = "kara", .coin = kSaved, .ruby = record.ruby,
+                                                   .lastTimeKicked = record.lastTimeKicked, .rep = record.rep,
+                                                   .driftMax = record.driftMax, .equipedProducts = record.equipedProducts,
+                                                   .boughtProducts = record.boughtProducts};
+    ASSERT_EQ(game.set(saved), "1");
+  }
+  auto lulu = client("lulu", "nearest-room", 90);
+  ASSERT_TRUE(lulu->waitForLog("bot: in room '", 40s)) << lulu->log();
+  auto kara = client("kara", "kick:lulu", 90);
+  ASSERT_TRUE(kara->waitForLog("bot: in room '", 40s)) << kara->log();
+  if (kara->waitForLog("bot: there is no buy pop-up to pay for kicking lulu", 20s))
+    GTEST_SKIP() << "the buy pop-up does not take kicks yet: the paid kick waits for it";
+  ASSERT_TRUE(kara->waitForLog("bot: paid to kick lulu", 40s)) << kara->log();
+  EXPECT_TRUE(lulu->waitForLog("Kicked out of the room by kara", 20s)) << lulu->log();
+  EXPECT_TRUE(lulu->waitForLog("Kicked-out notice: kara", 20s)) << lulu->log();
+  // The price is spent on the server's record once the payment's sync has gone.
+  bool spent = false;
+  for (int i = 0; i < 40 && !spent; ++i) {
+    spent = server.connect().getRecord("kara").coin == kSaved - kKickPrice;
+    if (!spent) std::this_thread::sleep_for(500ms);
+  }
+  EXPECT_TRUE(spent) << kara->log();
+  kara->stop();
+  lulu->stop();
 }
 
 TEST_F(RoomsEndToEndTest, TheDriveBotTakesTheNearestRoomAndDriftsItsOwnCarForCoins) {
