@@ -51,11 +51,18 @@ class RoomLifeScreenshotTest : public ::testing::Test {
     display.use();
     alice = &h.addWindowedPhone("alice", {"2-1-1-17", "3-6-2-1", "3-1-1-1"}, kWidth, kHeight);
     if (!engine::RenderSystem::of(alice->device()).hasWindow()) GTEST_SKIP() << "no window on " << display.name();
+    // Reading every frame back is most of a frame's cost here: only the pictures looked at are.
+    engine::RenderSystem::of(alice->device()).setCaptureFrames(false);
   }
   void TearDown() override {
     if (alice) alice->device().shutdown();
   }
-  const engine::Bitmap& frame() { return engine::RenderSystem::of(alice->device()).lastFrame(); }
+  // The next frame, read back.
+  const engine::Bitmap& frame() {
+    engine::RenderSystem::of(alice->device()).setCaptureFrames(true);
+    h.stepFor(2);
+    return engine::RenderSystem::of(alice->device()).lastFrame();
+  }
   rooms::ChatManager& chatOf(TownPhone& p) { return *p.town->find("Main Camera")->getComponent<rooms::ChatManager>(); }
 
   testdisplay::XvfbDisplay display;
