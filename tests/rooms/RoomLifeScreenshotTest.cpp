@@ -46,11 +46,11 @@ const std::string kArabicLine = "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 \xD8\x
 class RoomLifeScreenshotTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!display.ok()) GTEST_SKIP() << "no virtual display: " << display.error();
+    REQUIRE_DISPLAY(display.ok(), "no virtual display: " << display.error());
     testdisplay::keepGraphicsLibrariesLoaded();
     display.use();
     alice = &h.addWindowedPhone("alice", {"2-1-1-17", "3-6-2-1", "3-1-1-1"}, kWidth, kHeight);
-    if (!engine::RenderSystem::of(alice->device()).hasWindow()) GTEST_SKIP() << "no window on " << display.name();
+    REQUIRE_DISPLAY(engine::RenderSystem::of(alice->device()).hasWindow(), "no window on " << display.name());
     // Reading every frame back is most of a frame's cost here: only the pictures looked at are.
     engine::RenderSystem::of(alice->device()).setCaptureFrames(false);
   }

@@ -103,4 +103,9 @@ void keepScreenshot(const engine::Bitmap& picture, const std::string& name) {
   if (const char* dir = std::getenv("BRAKORA_SCREENSHOT_DIR"); dir && *dir) picture.savePng(std::filesystem::path(dir) / name);
 }
 
+bool onCi() {
+  const char* ci = std::getenv("CI");
+  return ci && *ci && std::string(ci) != "0";
+}
+
 }  // namespace testdisplay

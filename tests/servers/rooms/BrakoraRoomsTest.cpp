@@ -14,7 +14,7 @@ namespace pr = realtime::protocol;
 
 namespace {
 
-TEST(BrakoraRooms, ServesClientsOnItsConfiguredPortAndSaysGoodbye) {
+TEST(BrakoraRoomsTest, ServesClientsOnItsConfiguredPortAndSaysGoodbye) {
   testsupport::TempDir dir("brakora-rooms-program");
   auto env = testsupport::makeLocalEnv(dir.path());
   const uint16_t port = testsupport::freeUdpPort();
@@ -34,7 +34,7 @@ TEST(BrakoraRooms, ServesClientsOnItsConfiguredPortAndSaysGoodbye) {
   EXPECT_NE(rooms.log().find("room 'Zelvan 5' created"), std::string::npos);
 }
 
-TEST(BrakoraRooms, AKickedMemberWhoseDeviceIgnoresTheKickIsOutAllTheSame) {
+TEST(BrakoraRoomsTest, AKickedMemberWhoseDeviceIgnoresTheKickIsOutAllTheSame) {
   testsupport::TempDir dir("brakora-rooms-kick");
   auto env = testsupport::makeLocalEnv(dir.path());
   const uint16_t port = testsupport::freeUdpPort();
@@ -72,7 +72,7 @@ TEST(BrakoraRooms, AKickedMemberWhoseDeviceIgnoresTheKickIsOutAllTheSame) {
   EXPECT_NE(rooms.log().find("kicked peer"), std::string::npos) << rooms.log();
 }
 
-TEST(BrakoraRooms, ABadConfigurationStopsItWithAClearError) {
+TEST(BrakoraRoomsTest, ABadConfigurationStopsItWithAClearError) {
   testsupport::TempDir dir("brakora-rooms-config");
   testsupport::writeFile(dir / "bad.toml", "[rooms]\nport = \"fifty\"\n");
   testsupport::Process rooms(testsupport::binDir() / "brakora-rooms", {"--config", (dir / "bad.toml").string()},
