@@ -11,7 +11,7 @@
 #include "engine/input/Input.h"
 #include "platform/realtime/RealtimeClient.h"
 #include "rooms/ChatManager.h"
-#include "rooms/KickPayment.h"
+#include "rooms/PaidKick.h"
 #include "rooms/ZelvanPlayerList.h"
 #include "rooms/zelvanNetworkManager.h"
 

@@ -24,7 +24,6 @@
 #include "platform/text/ArabicShaper.h"
 #include "rooms/AccountLink.h"
 #include "rooms/ChatManager.h"
-#include "rooms/KickPayment.h"
 #include "rooms/zelvanNetworkManager.h"
 #include "screens/CanvasFade.h"
 #include "screens/ClickSound.h"
@@ -374,10 +373,23 @@ void ZelvanPlayerList::kickButtonClicked(const realtime::Player& target) {
   potentialKick.push_back(target);
 }
 
-void ZelvanPlayerList::kickPaid() {
-  if (potentialKick.empty()) return;
-  const realtime::Player target = potentialKick.front();
+std::optional<int32_t> ZelvanPlayerList::potentialKickTarget() const {
+  if (potentialKick.empty()) return std::nullopt;
+  return potentialKick.front().actorId;
+}
+
+bool ZelvanPlayerList::isWindowVisible() const { return shared(device()).isWindowVisible; }
+
+void ZelvanPlayerList::kickPaidFor(int32_t actorId) {
   auto& client = realtime::RealtimeClient::of(device());
+  const realtime::Player* inRoom = client.player(actorId);
+  if (!inRoom) {
+    // The pop-up checks this before it charges; a target gone in between is kicked no more.
+    log().warn("Kick: player {} is no longer in the room; nothing is kicked", actorId);
+    potentialKick.clear();
+    return;
+  }
+  const realtime::Player target = *inRoom;
   const std::string me = client.localPlayer().nickname;
   canKick = false;
   if (networkManager)

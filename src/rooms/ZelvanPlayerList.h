@@ -4,7 +4,7 @@
 // the local player's row, and offers on every other row a block button (their chat lines hidden
 // on this device) and, while the version answer allows kicking, a paid kick.
 //
-// A kick is paid through the buy pop-up (KickPayment); once paid, kickPaid() tells the room (the
+// A kick is paid through the buy pop-up (KickPayment); once paid, kickPaidFor() tells the room (the
 // kick line in the chat, the room property {kicked: kicker}), sends the target the call
 // "kickThisPlayer" and asks the room service to take it out, which the service does whatever the
 // target's device makes of the call, and shuts it out of the room for the service's cool-down.
@@ -26,6 +26,7 @@
 // with "Number", "Username", "Drift", and the buttons "Block" and "Kick", each with "Label").
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,7 @@
 #include "engine/render/Texture.h"
 #include "platform/realtime/Player.h"
 #include "platform/realtime/RealtimeListener.h"
+#include "rooms/PaidKick.h"
 
 namespace engine {
 class Button;
@@ -67,7 +69,7 @@ struct playerAndDriftList {
   int32_t drift = -1;       ///< -1: an empty entry
 };
 
-class ZelvanPlayerList : public engine::Component, public realtime::RealtimeListener {
+class ZelvanPlayerList : public engine::Component, public realtime::RealtimeListener, public KickTargets {
   ENGINE_COMPONENT(ZelvanPlayerList)
  public:
   static constexpr size_t kRows = 10;
@@ -120,8 +122,12 @@ class ZelvanPlayerList : public engine::Component, public realtime::RealtimeList
   void initiateKick(const realtime::Player& kPlayer, const std::string& kPlayerName);
   void setLastTimeKicked();
   void playerKickCooldown();
-  // The buy pop-up took the price: the kick of the first player of potentialKick goes ahead.
-  void kickPaid();
+  // ---- the buy pop-up's side of a kick (KickTargets) ----
+  std::optional<int32_t> potentialKickTarget() const override;
+  void clearPotentialKick() override { potentialKick.clear(); }
+  bool isWindowVisible() const override;
+  // The buy pop-up took the price: the kick of this player (the first of potentialKick) goes ahead.
+  void kickPaidFor(int32_t actorId) override;
   // On the kicked device: the service took this player out for a kick by `kickerUsername`.
   void kickedBy(const std::string& kickerUsername);
 

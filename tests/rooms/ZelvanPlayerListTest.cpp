@@ -44,6 +44,15 @@ bool shown(const rooms::playerRowButton& b) { return b.buttonGameobject->activeS
 
 bool sameColour(engine::Color a, engine::Color b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
 
+// The buy pop-up's side of a kick as the test drives it: it notes what it is asked and pays at once.
+class TestKickPayment : public engine::Component, public rooms::KickPayment {
+ public:
+  std::vector<std::string> asked;
+  int refunds = 0;
+  void showKickPopUp(const std::string& nickname) override { asked.push_back(nickname); }
+  void refundKick() override { ++refunds; }
+};
+
 }  // namespace
 
 class ZelvanPlayerListTest : public ::testing::Test {
@@ -70,7 +79,7 @@ class ZelvanPlayerListTest : public ::testing::Test {
   void payForKick(TownPhone& kicker, TownPhone& target) {
     ZelvanPlayerList& list = listOf(kicker);
     list.potentialKick.push_back(*kicker.rt().player(target.rt().localActorId()));
-    list.kickPaid();
+    list.kickPaidFor(target.rt().localActorId());
   }
 
   TownHarness h;
@@ -253,6 +262,45 @@ TEST_F(ZelvanPlayerListTest, APaidKickSendsTheTargetToTheMenuWithItsNoticeAndKee
   ASSERT_TRUE(h.untilSpawned({&bob}));
   EXPECT_NE(bob.rt().currentRoom()->name(), room);
   EXPECT_EQ(alice.rt().currentRoom()->playerCount(), 2u);
+}
+
+TEST_F(ZelvanPlayerListTest, TheKickButtonAsksTheBuyPopUpAndAKickTheServiceRefusesGivesItsPriceBack) {
+  TownPhone& alice = h.addTownPhone("alice", {"2-1-1-2"});
+  TownPhone& bob = h.addTownPhone("bob", {"2-1-1-2"});
+  TownPhone& carol = h.addTownPhone("carol", {"2-1-1-2"});
+  ASSERT_TRUE(h.enterNearestRoom({&alice, &bob, &carol}));
+  // The town's own pop-up object, which the shop's buy pop-up takes.
+  auto* payment = alice.device().world().find(rooms::KickPayment::kSceneObjectName)->addComponent<TestKickPayment>();
+  ZelvanPlayerList& list = listOf(alice);
+  ASSERT_EQ(rooms::KickTargets::find(alice.device().world()), &list);
+  open(alice);
+  EXPECT_TRUE(list.isWindowVisible());
+  alice.account->record.timeStamp = 5000;
+  ASSERT_TRUE(h.until([&] { return list.canKick; }, 10));
+  h.stepFor(2);
+  auto kickOf = [&](const std::string& name) {
+    for (const auto& row : list.playerRows)
+      if (row.username->text == name) return "Rows/" + row.rowGameobject->name() + "/Kick";
+    return std::string();
+  };
+  const int32_t bobActor = bob.rt().localActorId();
+  ASSERT_TRUE(tap(alice, kickOf("bob")));
+  EXPECT_EQ(payment->asked, std::vector<std::string>{"bob"});
+  ASSERT_EQ(list.potentialKickTarget(), bobActor);
+
+  // Paid: Bob is out. Alice's phone is made to believe its cool-down is over and kicks Carol at
+  // once: the service's own cool-down refuses it, Carol stays and the price goes back.
+  list.kickPaidFor(*list.potentialKickTarget());
+  EXPECT_FALSE(list.potentialKickTarget());
+  ASSERT_TRUE(h.until([&] { return alice.rt().currentRoom()->playerCount() == 2; }, 20));
+  list.potentialKick.push_back(*alice.rt().player(carol.rt().localActorId()));
+  list.kickPaidFor(carol.rt().localActorId());
+  ASSERT_TRUE(h.until([&] { return payment->refunds == 1; }, 20));
+  EXPECT_TRUE(carol.rt().inRoom());
+  // A target gone before the pop-up's payment is kicked no more (the pop-up charges nothing then).
+  list.kickPaidFor(bobActor);
+  EXPECT_TRUE(alice.log->contains("Kick: player " + std::to_string(bobActor) +
+                                  " is no longer in the room; nothing is kicked"));
 }
 
 TEST_F(ZelvanPlayerListTest, AKickCallFromAnyoneButTheRoomServiceChangesNothing) {
