@@ -23,9 +23,9 @@ ClientBot::Script ClientBot::parse(const std::string& text) {
   if ((s.action == "claim" || s.action == "choose-room" || s.action == "chat" || s.action == "kick") &&
       !s.argument.empty())
     return s;
-  if ((s.action == "nearest-room" || s.action == "drive") && colon == std::string::npos) return s;
+  if ((s.action == "nearest-room" || s.action == "drive" || s.action == "walk") && colon == std::string::npos) return s;
   throw std::invalid_argument("unknown bot script '" + text +
-                              "' (known: claim:NAME, nearest-room, choose-room:NAME, drive, chat:TEXT, kick:NAME)");
+                              "' (known: claim:NAME, nearest-room, choose-room:NAME, drive, walk, chat:TEXT, kick:NAME)");
 }
 
 void ClientBot::update() {
@@ -107,7 +107,7 @@ void ClientBot::roomUpdate() {
     case RoomStage::WaitMenu: {
       rooms::AccountLink* account = rooms::AccountLink::of(device());
       if (!account || !account->authorised()) return;
-      const bool nearest = script.action != "choose-room";  // drive, chat and kick take the nearest room too
+      const bool nearest = script.action != "choose-room";  // drive, walk, chat and kick take the nearest room too
       const std::string& button = nearest ? strings.nearestRoomString : strings.chooseRoomString;
       if (!gui.tapControl(button)) return;  // the room buttons show once the menu offers them
       log().info("bot: pressed {}", nearest ? "nearest room" : "choose a room");

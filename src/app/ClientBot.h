@@ -13,6 +13,8 @@
 //   chat:TEXT          the nearest-room road; the room bot (rooms::RoomBot, beside this one) then
 //                      says TEXT once in the room's chat
 //   kick:NAME          the nearest-room road; the room bot then pays to kick NAME out of the room
+//   walk               the nearest-room road; the walk bot (characters::WalkBot) then walks the
+//                      avatar away from its car, runs back with a jump and walks to the driver's door
 // The first-run tutorial is skipped with its button first.
 #include <string>
 
@@ -24,7 +26,7 @@ class ClientBot : public engine::Component {
   ENGINE_COMPONENT(ClientBot)
  public:
   struct Script {
-    std::string action;    ///< "claim", "nearest-room", "choose-room", "drive", "chat", "kick"
+    std::string action;    ///< "claim", "nearest-room", "choose-room", "drive", "walk", "chat", "kick"
     std::string argument;  ///< the name (or the chat line)
   };
   // Throws std::invalid_argument for a script that is not one of ours.

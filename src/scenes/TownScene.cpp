@@ -2,7 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "characters/CharacterComponents.h"
 #include "driving/DrivingGround.h"
+#include "driving/TownWindows.h"
 #include "engine/core/Device.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
@@ -11,9 +13,11 @@
 #include "rooms/AccountDriverLink.h"
 #include "rooms/KickedPlayerHandler.h"
 #include "rooms/RoomComponents.h"
+#include "rooms/ZelvanPlayerList.h"
 #include "scenes/KeepAliveObjectHolder.h"
 #include "scenes/MainScene.h"
 #include "scenes/NetworkGuiScript.h"
+#include "scenes/PlayerSettingsManager.h"
 #include "scenes/UiTownComponents.h"
 #include "screens/UiBuilder.h"
 #include "shop/ShopComponents.h"
@@ -69,11 +73,26 @@ void buildLandingMenu(engine::Device& device, engine::GameObject* panel) {
   }
 }
 
+// The town's windows as the cameras read them. Of them the town has the settings window and the
+// player list so far; the map and the clothes shop are not there, so they are never open.
+class TownWindowsOfTheTown : public driving::TownWindows {
+ public:
+  explicit TownWindowsOfTheTown(engine::Device& device) : device_(device) {}
+  bool isMapOn() const override { return false; }
+  bool isSettingOn() const override { return PlayerSettingsManager::shared(device_).isSettingOn; }
+  bool isWindowVisible() const override { return rooms::ZelvanPlayerList::shared(device_).isWindowVisible; }
+  bool enteredClothesShop() const override { return false; }
+
+ private:
+  engine::Device& device_;
+};
+
 }  // namespace
 
 void TownScene::registerComponentTypes() {
   driving::registerDrivingContentTypes();  // the engine's types, the room service's and the cars'
   rooms::registerRoomComponents();
+  characters::registerCharacterComponents();
   registerUiTownComponents();
   shop::registerShopComponents();
 }
@@ -82,6 +101,7 @@ void TownScene::build(engine::Device& device) {
   registerComponentTypes();
   if (!rooms::AccountLink::of(device))
     rooms::AccountLink::install(device, std::make_shared<rooms::AccountDriverLink>(device));
+  if (!driving::TownWindows::of(device)) driving::TownWindows::install(device, std::make_shared<TownWindowsOfTheTown>(device));
   if (engine::GameObject* town = MainScene::townRoot(device))
     device.scenes().build(nlohmann::json{{"template", "CrossRoadsSceneObjects"}}, town);
   if (engine::GameObject* panel = MainScene::networkPanel(device)) buildLandingMenu(device, panel);

@@ -1,7 +1,6 @@
 // What a player sees of life in the room on a window (Xvfb): the chat window with an Arabic and
 // an English line, and the player list ranking three players. The pictures are written to
-// BRAKORA_SCREENSHOT_DIR when it is set, to look at them. Without a virtual display the cases
-// skip.
+// BRAKORA_SCREENSHOT_DIR when it is set, to look at them.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,20 +9,18 @@
 #include "engine/gui/RectTransform.h"
 #include "engine/gui/ScrollRect.h"
 #include "engine/gui/Text.h"
-#include "engine/render/RenderSystem.h"
 #include "engine/render/Texture.h"
 #include "platform/realtime/RealtimeClient.h"
 #include "rooms/ChatManager.h"
 #include "rooms/ZelvanPlayerList.h"
 #include "rooms/zelvanNetworkManager.h"
-#include "support/TownHarness.h"
-#include "support/XvfbDisplay.h"
+#include "support/TownWindowFixture.h"
 
 using townsupport::TownPhone;
 
 namespace {
 
-constexpr int kWidth = 1280, kHeight = 720;
+constexpr int kWidth = 1280, kHeight = 720;  // the fixture's window
 
 // Pixels of a screen rectangle (from the bottom left, as the canvas has it) near a colour.
 int pixelsNear(const engine::Bitmap& b, const engine::Rect& bottomLeft, engine::Color c, int tolerance) {
@@ -43,31 +40,9 @@ const std::string kArabicLine = "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 \xD8\x
 
 }  // namespace
 
-class RoomLifeScreenshotTest : public ::testing::Test {
+class RoomLifeScreenshotTest : public townsupport::TownWindowFixture {
  protected:
-  void SetUp() override {
-    REQUIRE_DISPLAY(display.ok(), "no virtual display: " << display.error());
-    testdisplay::keepGraphicsLibrariesLoaded();
-    display.use();
-    alice = &h.addWindowedPhone("alice", {"2-1-1-17", "3-6-2-1", "3-1-1-1"}, kWidth, kHeight);
-    REQUIRE_DISPLAY(engine::RenderSystem::of(alice->device()).hasWindow(), "no window on " << display.name());
-    // Reading every frame back is most of a frame's cost here: only the pictures looked at are.
-    engine::RenderSystem::of(alice->device()).setCaptureFrames(false);
-  }
-  void TearDown() override {
-    if (alice) alice->device().shutdown();
-  }
-  // The next frame, read back.
-  const engine::Bitmap& frame() {
-    engine::RenderSystem::of(alice->device()).setCaptureFrames(true);
-    h.stepFor(2);
-    return engine::RenderSystem::of(alice->device()).lastFrame();
-  }
   rooms::ChatManager& chatOf(TownPhone& p) { return *p.town->find("Main Camera")->getComponent<rooms::ChatManager>(); }
-
-  testdisplay::XvfbDisplay display;
-  townsupport::TownHarness h;
-  TownPhone* alice = nullptr;
 };
 
 TEST_F(RoomLifeScreenshotTest, TheChatShowsAnArabicAndAnEnglishLine) {
@@ -79,7 +54,7 @@ TEST_F(RoomLifeScreenshotTest, TheChatShowsAnArabicAndAnEnglishLine) {
   ASSERT_TRUE(h.until([&] { return chatOf(*alice).activeCells() >= 4; }, 20));
   h.stepFor(30);  // the lines fade in
   const engine::Bitmap& b = frame();
-  testdisplay::keepScreenshot(b, "chat.png");
+  keep(b, "chat.png");
   ASSERT_EQ(b.width, kWidth);
   // The lines stand in white on the window's dark glass, the senders in orange.
   const engine::Rect window = chatOf(*alice).chatScrollRect->getComponent<engine::RectTransform>()->screenRect();
@@ -100,7 +75,7 @@ TEST_F(RoomLifeScreenshotTest, ThePlayerListRanksTheRoom) {
   ASSERT_TRUE(h.until([&] { return list.playerRows[2].username->text == "noor" && list.canKick; }, 20));
   h.stepFor(5);
   const engine::Bitmap& b = frame();
-  testdisplay::keepScreenshot(b, "player-list.png");
+  keep(b, "player-list.png");
   ASSERT_EQ(b.width, kWidth);
   // Alice ranks second: her row is the yellow one.
   const engine::Rect second = list.playerRows[1].rowGameobject->getComponent<engine::RectTransform>()->screenRect();

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "support/TownWindowFixture.h"
 #include "engine/core/GameObject.h"
 #include "engine/gui/GuiSystem.h"
 #include "engine/render/MeshRenderer.h"
@@ -19,8 +20,6 @@
 using townsupport::TownPhone;
 
 namespace {
-
-constexpr int kWidth = 1280, kHeight = 720;
 
 // Pixels of a region close to a colour (0..255 channels).
 int pixelsNear(const engine::Bitmap& b, int x0, int y0, int x1, int y1, int r, int g, int bl, int tolerance) {
@@ -45,24 +44,7 @@ int brightPixels(const engine::Bitmap& b, const engine::Rect& r) {
 
 }  // namespace
 
-class TownScreenshotTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    REQUIRE_DISPLAY(display.ok(), "no virtual display: " << display.error());
-    testdisplay::keepGraphicsLibrariesLoaded();
-    display.use();
-    alice = &h.addWindowedPhone("alice", {"2-1-1-17", "3-6-2-1", "3-1-1-1", "3-4-1-1"}, kWidth, kHeight);
-    REQUIRE_DISPLAY(engine::RenderSystem::of(alice->device()).hasWindow(), "no window on " << display.name());
-  }
-  void TearDown() override {
-    if (alice) alice->device().shutdown();
-  }
-  const engine::Bitmap& frame() { return engine::RenderSystem::of(alice->device()).lastFrame(); }
-
-  testdisplay::XvfbDisplay display;
-  townsupport::TownHarness h;
-  TownPhone* alice = nullptr;
-};
+class TownScreenshotTest : public townsupport::TownWindowFixture {};
 
 TEST_F(TownScreenshotTest, TheRoomBrowserListsTheLobbysRooms) {
   // Three rooms of the lobby, one of them with an Arabic name.
@@ -84,7 +66,7 @@ TEST_F(TownScreenshotTest, TheRoomBrowserListsTheLobbysRooms) {
   ASSERT_TRUE(h.until([&] { return alice->manager().browser.roomList.size() == 3; }, 60));
   h.stepFor(3);
   const engine::Bitmap& b = frame();
-  testdisplay::keepScreenshot(b, "room-browser.png");
+  keep(b, "room-browser.png");
   ASSERT_EQ(b.width, kWidth);
 
   auto& m = alice->manager();
@@ -110,7 +92,7 @@ TEST_F(TownScreenshotTest, TheTownAfterSpawningShowsTheCar) {
   m.transform().lookAt(car + engine::Vec3{-0.8f, 0.8f, 0});
   h.stepFor(2);
   const engine::Bitmap& b = frame();
-  testdisplay::keepScreenshot(b, "town-after-spawn.png");
+  keep(b, "town-after-spawn.png");
   ASSERT_EQ(b.width, kWidth);
   // The car's paint (lit) fills the middle below the horizon; the sky is above.
   const engine::Color paint = m.playerCar->find("Shell/Paint")->getComponent<engine::MeshRenderer>()->material->color;

@@ -10,8 +10,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "engine/render/Texture.h"
-
 // Programs that draw through the system's GL driver run without the leak checker: the driver's
 // worker threads are still winding down at exit and the checker's thread-stopping pass now and
 // then crashes on them. Address and undefined-behaviour checks stay on. ASAN_OPTIONS can still
@@ -97,10 +95,6 @@ void keepGraphicsLibrariesLoaded() {
                           "libwayland-client.so.0", "libwayland-cursor.so.0", "libwayland-egl.so.1",
                           "libdecor-0.so.0", "libdrm.so.2", "libgbm.so.1", "libudev.so.1", "libdbus-1.so.3"})
     dlopen(lib, RTLD_NOW | RTLD_NODELETE | RTLD_GLOBAL);
-}
-
-void keepScreenshot(const engine::Bitmap& picture, const std::string& name) {
-  if (const char* dir = std::getenv("BRAKORA_SCREENSHOT_DIR"); dir && *dir) picture.savePng(std::filesystem::path(dir) / name);
 }
 
 bool onCi() {

@@ -14,10 +14,6 @@
 
 #include <string>
 
-namespace engine {
-struct Bitmap;
-}
-
 // Skips the test (or, with CI set, fails it) when `available` is false; `why` is streamed into
 // the message.
 #define REQUIRE_DISPLAY(available, why)                                   \
@@ -55,8 +51,5 @@ bool onCi();
 // Keeps the system's graphics libraries loaded until the process ends, so the leak checker can
 // name them when it reports their own allocations at exit (and the tests' suppressions match).
 void keepGraphicsLibrariesLoaded();
-
-// Writes a picture a test took to $BRAKORA_SCREENSHOT_DIR/NAME when that is set, to look at it.
-void keepScreenshot(const engine::Bitmap& picture, const std::string& name);
 
 }  // namespace testdisplay
