@@ -4,8 +4,10 @@
 #include "rooms/ChatManager.h"
 #include "rooms/IgnoreCollider.h"
 #include "rooms/KickedPlayerHandler.h"
+#include "rooms/PlayerMapManager.h"
 #include "rooms/RealtimeConnectionManager.h"
 #include "rooms/SubmitInputField.h"
+#include "rooms/ZelvanCarMapSignal.h"
 #include "rooms/ZelvanNetworkObjectInteraction.h"
 #include "rooms/ZelvanPlayerList.h"
 #include "rooms/changeGOnameToMatchPlayerName.h"
@@ -25,6 +27,8 @@ void registerRoomComponents() {
   engine::ComponentTypes::add<SubmitInputField>();
   engine::ComponentTypes::add<ZelvanPlayerList>();
   engine::ComponentTypes::add<KickedPlayerHandler>();
+  engine::ComponentTypes::add<PlayerMapManager>();
+  engine::ComponentTypes::add<ZelvanCarMapSignal>();
 }
 
 }  // namespace rooms

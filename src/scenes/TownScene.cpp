@@ -12,6 +12,7 @@
 #include "engine/gui/Text.h"
 #include "rooms/AccountDriverLink.h"
 #include "rooms/KickedPlayerHandler.h"
+#include "rooms/PlayerMapManager.h"
 #include "rooms/RoomComponents.h"
 #include "rooms/ZelvanPlayerList.h"
 #include "scenes/KeepAliveObjectHolder.h"
@@ -73,12 +74,12 @@ void buildLandingMenu(engine::Device& device, engine::GameObject* panel) {
   }
 }
 
-// The town's windows as the cameras read them. Of them the town has the settings window and the
-// player list so far; the map and the clothes shop are not there, so they are never open.
+// The town's windows as the cameras read them. Of them the town has the settings window, the
+// player list and the map so far; the clothes shop is not there, so it is never entered.
 class TownWindowsOfTheTown : public driving::TownWindows {
  public:
   explicit TownWindowsOfTheTown(engine::Device& device) : device_(device) {}
-  bool isMapOn() const override { return false; }
+  bool isMapOn() const override { return rooms::PlayerMapManager::shared(device_).isMapOn; }
   bool isSettingOn() const override { return PlayerSettingsManager::shared(device_).isSettingOn; }
   bool isWindowVisible() const override { return rooms::ZelvanPlayerList::shared(device_).isWindowVisible; }
   bool enteredClothesShop() const override { return false; }

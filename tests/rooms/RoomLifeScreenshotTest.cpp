@@ -1,5 +1,5 @@
 // What a player sees of life in the room on a window (Xvfb): the chat window with an Arabic and
-// an English line, and the player list ranking three players. The pictures are written to
+// an English line, the player list ranking three players, and the map with the players' markers. The pictures are written to
 // BRAKORA_SCREENSHOT_DIR when it is set, to look at them.
 #include <gtest/gtest.h>
 
@@ -9,9 +9,11 @@
 #include "engine/gui/RectTransform.h"
 #include "engine/gui/ScrollRect.h"
 #include "engine/gui/Text.h"
+#include "engine/render/Camera.h"
 #include "engine/render/Texture.h"
 #include "platform/realtime/RealtimeClient.h"
 #include "rooms/ChatManager.h"
+#include "rooms/PlayerMapManager.h"
 #include "rooms/ZelvanPlayerList.h"
 #include "rooms/zelvanNetworkManager.h"
 #include "support/TownWindowFixture.h"
@@ -83,4 +85,26 @@ TEST_F(RoomLifeScreenshotTest, ThePlayerListRanksTheRoom) {
   EXPECT_GT(pixelsNear(b, second, list.rowBackgroundTarvexYellow, 30), 5000) << "the local row";
   EXPECT_LT(pixelsNear(b, first, list.rowBackgroundTarvexYellow, 30), 100);
   EXPECT_GT(pixelsNear(b, first, list.textGreenColor, 60), 30) << "a green kick button on Sami's row";
+}
+
+TEST_F(RoomLifeScreenshotTest, TheMapShowsThePlayersMarkers) {
+  TownPhone& sami = h.addTownPhone("sami", {"2-1-1-2"});
+  ASSERT_TRUE(h.enterNearestRoom({alice, &sami}));
+  ASSERT_TRUE(h.tap(*alice, "MapWindow/MapButton"));
+  auto& map = *alice->town->find("Main Camera")->getComponent<rooms::PlayerMapManager>();
+  ASSERT_TRUE(rooms::PlayerMapManager::shared(alice->device()).isMapOn);
+  // Over the two players, zoomed out enough for the character icons; Alice's car a little apart.
+  const engine::Vec3 mine = alice->manager().player->transform().position();
+  // Facing north (+z, the map's up), so its arrow points up.
+  alice->manager().playerCar->transform().setPositionAndRotation(mine + engine::Vec3{250, 2, 120}, engine::identityQuat());
+  alice->manager().player->transform().setPosition(mine + engine::Vec3{-150, 0, 0});
+  map.mapCamera->transform().setPosition({mine.x + 100, 1500, mine.z});
+  map.mapCamera->orthographicSize = 900;
+  h.stepFor(10);
+  const engine::Bitmap& b = frame();
+  keep(b, "map.png");
+  ASSERT_EQ(b.width, kWidth);
+  const engine::Rect screen{0, 0, static_cast<float>(kWidth), static_cast<float>(kHeight)};
+  EXPECT_GT(pixelsNear(b, screen, engine::Color::rgb(250, 196, 40), 40), 150) << "the local player's icons";
+  EXPECT_GT(pixelsNear(b, screen, engine::Color::rgb(70, 150, 250), 40), 50) << "the other player's character icon";
 }
