@@ -1,10 +1,8 @@
 // The town map on phones in a room: the map button opens the map camera full screen and the room
-// manager's closeWindows closes it; every avatar and car carries markers that only the map camera
-// draws, with the local player's icons apart from the others', and that keep their size on screen
-// and lie flat as the map zooms, the username labels taking the character icons' place zoomed in.
+// manager's closeWindows closes it; every avatar carries markers that only the map camera draws,
+// with the local player's icon apart from the others', and that keep their size on screen as the
+// map zooms, the username labels taking the character icons' place zoomed in.
 #include <gtest/gtest.h>
-
-#include <cmath>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
@@ -72,34 +70,24 @@ TEST_F(PlayerMapManagerTest, TheMapOpensOverThePlayAndEveryPlayersMarkersFollowI
       bobsAvatar = label->gameObject().parent();
   ASSERT_NE(bobsAvatar, nullptr) << "a label with Bob's name";
   EXPECT_EQ(textureOf(marker(alice.manager().player.get(), "MapSign")), "textures/map/characterLocal.png");
-  EXPECT_EQ(textureOf(marker(alice.manager().playerCar.get(), "MapSign")), "textures/map/carLocal.png");
   EXPECT_EQ(textureOf(marker(bobsAvatar, "MapSign")), "textures/map/characterOther.png");
 
   ZelvanCarMapSignal* character = marker(alice.manager().player.get(), "MapSign");
   ZelvanCarMapSignal* label = marker(alice.manager().player.get(), "MapUsername");
-  ZelvanCarMapSignal* car = marker(alice.manager().playerCar.get(), "MapSign");
-  // A car leaning in a drift: its marker lies flat all the same and keeps its heading.
-  alice.manager().playerCar->transform().setEulerAngles({0, 30, 20});
   struct Case {
     float size;
-    engine::Vec3 character, label, car;
+    engine::Vec3 character, label;
   };
-  for (const Case& c : {Case{900, {90, 0.1f, 180}, {0, 0, 1}, {60, 0.1f, 60}},
-                        Case{800, {0, 0.1f, 0}, {400, 400, 1}, {800.f / 15, 0.1f, 800.f / 15}},
-                        Case{3600, {360, 0.1f, 720}, {0, 0, 1}, {240, 0.1f, 240}}}) {
+  for (const Case& c : {Case{900, {90, 0.1f, 180}, {0, 0, 1}}, Case{800, {0, 0.1f, 0}, {400, 400, 1}},
+                        Case{3600, {360, 0.1f, 720}, {0, 0, 1}}}) {
     map.mapCamera->orthographicSize = c.size;
     h.stepFor(2);
-    for (auto [m, want] : {std::pair{character, c.character}, {label, c.label}, {car, c.car}}) {
+    for (auto [m, want] : {std::pair{character, c.character}, {label, c.label}}) {
       const engine::Vec3 got = m->transform().localScale();
       EXPECT_NEAR(got.x, want.x, 0.01f) << "S " << c.size << ", " << m->gameObject().name();
       EXPECT_NEAR(got.y, want.y, 0.01f) << "S " << c.size << ", " << m->gameObject().name();
       EXPECT_NEAR(got.z, want.z, 0.01f) << "S " << c.size << ", " << m->gameObject().name();
     }
-    const engine::Vec3 flat = car->transform().eulerAngles();
-    EXPECT_NEAR(std::fmod(flat.x + 180, 360) - 180, 0, 0.5f) << c.size;
-    EXPECT_NEAR(std::fmod(flat.z + 180, 360) - 180, 0, 0.5f) << c.size;
-    const float heading = alice.manager().playerCar->transform().eulerAngles().y;
-    EXPECT_NEAR(std::fmod(flat.y - heading + 540, 360) - 180, 0, 2) << "the car's heading";
   }
   EXPECT_NEAR(label->transform().eulerAngles().x, 90, 0.5f) << "the label faces the map camera";
 

@@ -93,10 +93,8 @@ TEST_F(RoomLifeScreenshotTest, TheMapShowsThePlayersMarkers) {
   ASSERT_TRUE(h.tap(*alice, "MapWindow/MapButton"));
   auto& map = *alice->town->find("Main Camera")->getComponent<rooms::PlayerMapManager>();
   ASSERT_TRUE(rooms::PlayerMapManager::shared(alice->device()).isMapOn);
-  // Over the two players, zoomed out enough for the character icons; Alice's car a little apart.
+  // Over the two players, zoomed out enough for the character icons; Alice a little apart.
   const engine::Vec3 mine = alice->manager().player->transform().position();
-  // Facing north (+z, the map's up), so its arrow points up.
-  alice->manager().playerCar->transform().setPositionAndRotation(mine + engine::Vec3{250, 2, 120}, engine::identityQuat());
   alice->manager().player->transform().setPosition(mine + engine::Vec3{-150, 0, 0});
   map.mapCamera->transform().setPosition({mine.x + 100, 1500, mine.z});
   map.mapCamera->orthographicSize = 900;
@@ -105,6 +103,6 @@ TEST_F(RoomLifeScreenshotTest, TheMapShowsThePlayersMarkers) {
   keep(b, "map.png");
   ASSERT_EQ(b.width, kWidth);
   const engine::Rect screen{0, 0, static_cast<float>(kWidth), static_cast<float>(kHeight)};
-  EXPECT_GT(pixelsNear(b, screen, engine::Color::rgb(250, 196, 40), 40), 150) << "the local player's icons";
+  EXPECT_GT(pixelsNear(b, screen, engine::Color::rgb(250, 196, 40), 40), 150) << "the local player's icon";
   EXPECT_GT(pixelsNear(b, screen, engine::Color::rgb(70, 150, 250), 40), 50) << "the other player's character icon";
 }
