@@ -38,6 +38,10 @@ class Room {
   bool empty() const { return sessions_.empty(); }
   int32_t masterActor() const { return members_.empty() ? 0 : members_.begin()->first; }
   const std::vector<Session*>& sessions() const { return sessions_; }
+  Session* member(int32_t actor) const {
+    auto it = members_.find(actor);
+    return it == members_.end() ? nullptr : it->second.session;
+  }
   realtime::protocol::RoomListEntry listEntry() const;
 
   // Adds the player (the caller checked that the room takes it), sends it the room and its

@@ -22,6 +22,14 @@ double nowSeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// Who a session is for the kick rules: the session itself, and its name (which the account's
+// identity ticket vouches for, where one is required).
+std::vector<std::string> identitiesOf(const Session& s) {
+  std::vector<std::string> ids{fmt::format("session:{}", s.id)};
+  if (!s.nickname.empty()) ids.push_back("name:" + s.nickname);
+  return ids;
+}
+
 // Events handled before the server sends what they produced, so one busy poll cannot hold the
 // replies back for long.
 constexpr size_t kEventsPerPoll = 4096;
@@ -58,7 +66,9 @@ BatchTimes BatchTimes::since(const BatchTimes& earlier) const {
 }
 
 RoomServer::RoomServer(ServerSettings settings, std::shared_ptr<spdlog::logger> log)
-    : settings_(std::move(settings)), log_(log ? std::move(log) : engine::makeLogger("rooms")) {
+    : settings_(std::move(settings)),
+      log_(log ? std::move(log) : engine::makeLogger("rooms")),
+      kicks_(settings_.kickCooldownSeconds) {
   initEnet();
   protocol::checkTicketKey(settings_.ticketKey);
   ENetAddress address{};
@@ -88,6 +98,7 @@ RoomServer::RoomServer(ServerSettings settings, std::shared_ptr<spdlog::logger> 
   enet_socket_get_address(host_->socket, &bound);
   port_ = bound.port;
   startSeconds_ = nowSeconds();
+  clock_ = [start = startSeconds_] { return nowSeconds() - start; };
   if (!settings_.directory.empty()) startCluster();
 }
 
@@ -442,6 +453,7 @@ void RoomServer::handle(Session& s, const ClientMessage& message) {
                  },
                  [&](const StreamTick&) {},  // taken apart in place by streamTick()
                  [&](const JoinWithTicket& m) { joinWithTicket(s, m); },
+                 [&](const KickPlayer& m) { kickPlayer(s, m.targetActor); },
              },
              message);
 }
@@ -552,6 +564,7 @@ void RoomServer::joinRoom(Session& s, const JoinRoom& m) {
   }
   Room& r = *it->second;
   if (!r.options().open) return fail(s, MessageType::JoinRoom, Reason::RoomClosed);
+  if (kickedOutOf(s, r)) return fail(s, MessageType::JoinRoom, Reason::KickedFromRoom);
   if (r.full()) return fail(s, MessageType::JoinRoom, Reason::RoomFull);
   enterRoom(s, r, m.playerProperties, false);
 }
@@ -561,18 +574,20 @@ void RoomServer::joinRandomRoom(Session& s, const JoinRandomRoom& m) {
   if (!playerPropertiesWithinLimits(m.playerProperties))
     return fail(s, MessageType::JoinRandomRoom, Reason::TooLarge);
   if (directory_) return clusterJoinRandom(s, lobbyOf(s, m.lobby), m.playerProperties);
-  Room* best = bestRoom(s.appVersion, lobbyOf(s, m.lobby));
+  Room* best = bestRoom(s.appVersion, lobbyOf(s, m.lobby), &s);
   if (!best) return fail(s, MessageType::JoinRandomRoom, Reason::NoMatchFound);
   enterRoom(s, *best, m.playerProperties, false);
 }
 
-Room* RoomServer::bestRoom(const std::string& app, const std::string& lobbyName) const {
+Room* RoomServer::bestRoom(const std::string& app, const std::string& lobbyName, const Session* joining) const {
   auto it = lobbies_.find(key(app, lobbyName));
   Room* best = nullptr;
-  // So rooms fill up.
+  // So rooms fill up; never one the player was just kicked out of.
   if (it != lobbies_.end())
     for (Room* r : it->second->rooms())
-      if (r->listed() && r->joinable() && (!best || r->playerCount() > best->playerCount())) best = r;
+      if (r->listed() && r->joinable() && (!best || r->playerCount() > best->playerCount()) &&
+          !(joining && kickedOutOf(*joining, *r)))
+        best = r;
   return best;
 }
 
@@ -599,6 +614,30 @@ void RoomServer::leaveRoom(Session& s) {
   l.removeRoom(*r);
   rooms_.erase(key(l.app(), r->name()));
   dropLobbyIfUnused(l);
+}
+
+bool RoomServer::kickedOutOf(const Session& s, const Room& room) const {
+  return kicks_.shutOut(key(room.lobby().app(), room.name()), identitiesOf(s), serverSeconds());
+}
+
+void RoomServer::kickPlayer(Session& s, int32_t targetActor) {
+  // The kicker is the session that sent the request; the message names only the target.
+  if (!s.room) return fail(s, MessageType::KickPlayer, Reason::NotInRoom);
+  Session* target = s.room->member(targetActor);
+  if (!target || target == &s) return fail(s, MessageType::KickPlayer, Reason::NotAllowed);
+  const double now = serverSeconds();
+  const std::vector<std::string> kicker = identitiesOf(s);
+  if (const double wait = kicks_.waitBeforeKicking(kicker, now); wait > 0) {
+    log_->info("peer {} ({}) may kick again in {:.0f} s", s.id, s.nickname, wait);
+    return fail(s, MessageType::KickPlayer, Reason::KickCooldown);
+  }
+  Room& room = *s.room;
+  kicks_.record(kicker, key(room.lobby().app(), room.name()), identitiesOf(*target), now);
+  ++counters_.kicks;
+  log_->info("peer {} ({}) kicked peer {} ({}) out of room '{}'", s.id, s.nickname, target->id, target->nickname,
+             room.name());
+  Outbox::send(*target, Kicked{.byActor = s.actor, .byNickname = s.nickname});
+  leaveRoom(*target);
 }
 
 void RoomServer::streamTick(Session& s, ENetPacket* packet) {

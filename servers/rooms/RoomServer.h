@@ -12,6 +12,7 @@
 // peer sends reaches other peers except through the room's rules, which stamp the sender.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -25,6 +26,7 @@
 
 #include "protocol/realtime/Messages.h"
 #include "servers/metrics/Metrics.h"
+#include "servers/rooms/Kicks.h"
 #include "servers/rooms/Lobby.h"
 #include "servers/rooms/Room.h"
 #include "servers/rooms/RoomDirectory.h"
@@ -58,6 +60,7 @@ struct ServerStats {
   uint64_t messages = 0;     ///< handled
   uint64_t rateDropped = 0;  ///< over a peer's message rate
   uint64_t rejected = 0;     ///< malformed, unknown, oversized or not allowed
+  uint64_t kicks = 0;        ///< players kicked out of their rooms
   uint64_t packetsIn = 0, packetsOut = 0;  ///< UDP datagrams since the start
   uint64_t bytesIn = 0, bytesOut = 0;
   size_t waitingBytes = 0;  ///< held for all peers: packets being put together or not yet read
@@ -97,6 +100,11 @@ class RoomServer {
   // This node's name in the directory (empty when alone).
   const std::string& nodeId() const { return nodeId_; }
 
+  // The service's own time (s), which the kick cool-downs count on; steady, from the start.
+  double serverSeconds() const { return clock_(); }
+  // Another time source (tests step it by hand).
+  void setClock(std::function<double()> clock) { clock_ = std::move(clock); }
+
  private:
   void onConnect(ENetPeer* peer);
   void onReceive(Session& s, ENetPacket* packet);
@@ -124,12 +132,16 @@ class RoomServer {
   void joinRandomRoom(Session& s, const realtime::protocol::JoinRandomRoom& m);
   void enterRoom(Session& s, Room& room, realtime::protocol::Properties properties, bool created);
   void leaveRoom(Session& s);
+  void kickPlayer(Session& s, int32_t targetActor);
   void streamTick(Session& s, ENetPacket* packet);
   // Makes the room here and enters it (the name is free here, and reserved when in a cluster).
   void openRoom(Session& s, const std::string& name, const std::string& lobbyName,
                 const realtime::protocol::RoomOptions& options, realtime::protocol::Properties properties);
-  // The fullest listed room of the lobby with a free place (the oldest among equals).
-  Room* bestRoom(const std::string& app, const std::string& lobbyName) const;
+  // The fullest listed room of the lobby with a free place (the oldest among equals), leaving out
+  // the rooms `joining` was kicked out of less than the cool-down ago.
+  Room* bestRoom(const std::string& app, const std::string& lobbyName, const Session* joining = nullptr) const;
+  // The player was kicked out of the room less than the cool-down ago.
+  bool kickedOutOf(const Session& s, const Room& room) const;
 
   // ---- several nodes (RoomServerCluster.cpp) ----
   void startCluster();
@@ -178,6 +190,8 @@ class RoomServer {
   uint64_t reportedHandshakesDropped_ = 0, reportedUngreetedDropped_ = 0;
   ServerStats counters_;
   double startSeconds_ = 0;
+  std::function<double()> clock_;
+  Kicks kicks_;
 
   metrics::Registry registry_;
   RoomMetrics metrics_{registry_};

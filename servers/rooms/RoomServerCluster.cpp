@@ -151,7 +151,7 @@ void RoomServer::clusterJoinRandom(Session& s, const std::string& lobbyName, Pro
   directory_->refreshNow([this, id = s.id, lobbyName, properties = std::move(properties)]() mutable {
     Session* s = stillHere(id);
     if (!s) return;
-    Room* local = bestRoom(s->appVersion, lobbyName);
+    Room* local = bestRoom(s->appVersion, lobbyName, s);
     const auto snap = directory_->snapshot();
     const DirectoryRoom* remote = nullptr;
     for (const auto& n : snap->nodes)
@@ -194,12 +194,14 @@ void RoomServer::joinWithTicket(Session& s, const JoinWithTicket& m) {
   if (op == "join") {
     if (!room) return fail(s, operation, Reason::RoomNotFound);
     if (!room->options().open) return fail(s, operation, Reason::RoomClosed);
+    if (kickedOutOf(s, *room)) return fail(s, operation, Reason::KickedFromRoom);
     if (room->full()) return fail(s, operation, Reason::RoomFull);
     return enterRoom(s, *room, m.playerProperties, false);
   }
   if (op == "random") {
     // Filled up since the other node looked: the fullest other room of the lobby here.
-    if (!room || !room->listed() || !room->joinable()) room = bestRoom(s.appVersion, lobbyName);
+    if (!room || !room->listed() || !room->joinable() || kickedOutOf(s, *room))
+      room = bestRoom(s.appVersion, lobbyName, &s);
     if (!room) return fail(s, operation, Reason::NoMatchFound);
     return enterRoom(s, *room, m.playerProperties, false);
   }

@@ -38,6 +38,9 @@ ServerSettings ServerSettings::fromConfig(const engine::Config& c) {
   s.tickBurst = 2 * s.ticksPerSecond;
   s.lobbyJoinsPerSecond = c.number("rooms.lobby_joins_per_second", s.lobbyJoinsPerSecond);
   s.lobbyJoinBurst = std::max(1.0, 3 * s.lobbyJoinsPerSecond);
+  s.kickCooldownSeconds = c.number("rooms.kick_cooldown_seconds", s.kickCooldownSeconds);
+  if (!(s.kickCooldownSeconds >= 0 && s.kickCooldownSeconds <= 86400))
+    throw engine::ConfigError("rooms.kick_cooldown_seconds must be in 0..86400");
   if (s.messagesPerSecond <= 0 || s.ticksPerSecond <= 0 || s.lobbyJoinsPerSecond <= 0)
     throw engine::ConfigError(
         "rooms.messages_per_second, rooms.ticks_per_second and rooms.lobby_joins_per_second must be above 0");

@@ -46,6 +46,7 @@ struct ServerSettings {
   int32_t lastActor = realtime::protocol::kMaxActor;
   // The templates a peer may instantiate (what content marks; tests add their own).
   std::set<std::string> networkTemplates = contentNetworkTemplates();
+  double kickCooldownSeconds = 150;  ///< between two kicks of one player; how long a kicked player stays out
   uint16_t metricsPort = 0;          ///< HTTP port of the Prometheus page; 0: none
 
   // Several nodes as one service (empty directory: this node is alone, and takes no tickets).
@@ -63,7 +64,8 @@ struct ServerSettings {
   // rooms.lobby_joins_per_second, rooms.max_half_open, rooms.handshake_deadline_ms, rooms.max_ungreeted,
   // rooms.hello_deadline_ms, rooms.max_peers_per_address, rooms.metrics_port,
   // rooms.directory, rooms.node_id, rooms.public_host, rooms.public_port, rooms.ticket_seconds,
-  // rooms.directory_refresh_ms, rooms.directory_ttl_ms, and keys.join_ticket_key with a directory.
+  // rooms.directory_refresh_ms, rooms.directory_ttl_ms, rooms.kick_cooldown_seconds, and
+  // keys.join_ticket_key with a directory.
   static ServerSettings fromConfig(const engine::Config& config);
 };
 

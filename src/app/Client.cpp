@@ -24,6 +24,7 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/web/WebClient.h"
 #include "platform/realtime/NetworkView.h"
+#include "rooms/RoomBot.h"
 #include "scenes/LoaderScene.h"
 #include "scenes/MainScene.h"
 #include "scenes/TownScene.h"
@@ -53,6 +54,7 @@ std::optional<int> parseCommandLine(int argc, char** argv, ClientOptions& o) {
                  "shop), refuel (fill the car at the gas station), drive (the nearest room, "
                  "then drifts the player's own car in the town; with --scene DrivingGround, the flat ground's car), "
                  "walk (the nearest room, then walks, runs and jumps the avatar to its car's door), "
+                 "chat:TEXT (says TEXT once in the nearest room), kick:NAME (pays to kick NAME out of it), "
                  "buy-rubies:PACK (the nearest room, then buys the ruby pack PACK, such as 100diamonds), or ruby-store "
                  "(the nearest room, then opens the ruby store)");
   cli.add_option("--scene", o.scene, "the scene to run: Main, DrivingGround (a flat ground with the starter car), or demo for the engine's demo world")->capture_default_str();
@@ -149,6 +151,11 @@ Client::Client(ClientOptions options) : options_(std::move(options)) {
     if (script.action == "shop") bot->addComponent<shop::ShopBot>()->productId = script.argument;
     if (script.action == "refuel") bot->addComponent<shop::RefuelBot>();
     if (script.action == "walk") bot->addComponent<characters::WalkBot>();
+    if (script.action == "chat" || script.action == "kick") {
+      auto* inRoom = bot->addComponent<rooms::RoomBot>();
+      inRoom->action = script.action;
+      inRoom->argument = script.argument;
+    }
     if (!drive || options_.scene == scenes::MainScene::kName) bot->addComponent<ClientBot>()->script = script;
   }
 }

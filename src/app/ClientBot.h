@@ -14,6 +14,9 @@
 //                      its shop, equips it and leaves
 //   refuel             the nearest-room road; the refuel bot (shop::RefuelBot) then drives the
 //                      player's own car to the gas station and fills it up
+//   chat:TEXT          the nearest-room road; the room bot (rooms::RoomBot, beside this one) then
+//                      says TEXT once in the room's chat
+//   kick:NAME          the nearest-room road; the room bot then pays to kick NAME out of the room
 //   walk               the nearest-room road; the walk bot (characters::WalkBot) then walks the
 //                      avatar away from its car, runs back with a jump and walks to the driver's door
 //   buy-rubies:PACK    the nearest-room road; then presses the town's ruby counter, the buy button
@@ -31,8 +34,8 @@ class ClientBot : public engine::Component {
   ENGINE_COMPONENT(ClientBot)
  public:
   struct Script {
-    std::string action;    ///< "claim", "nearest-room", "choose-room", "drive", "walk", "shop", "refuel", "buy-rubies", "ruby-store"
-    std::string argument;  ///< the name, the product id or the ruby pack
+    std::string action;    ///< "claim", "nearest-room", "choose-room", "drive", "walk", "shop", "refuel", "buy-rubies", "ruby-store", "chat", "kick"
+    std::string argument;  ///< the name, the product id, the ruby pack or the chat line
   };
   // Throws std::invalid_argument for a script that is not one of ours.
   static Script parse(const std::string& text);

@@ -26,6 +26,11 @@ std::vector<AccountLink::ProductPtr>* AccountDriverLink::boughtProducts() {
   return driver && driver->userInformation ? &driver->userInformation->boughtProducts : nullptr;
 }
 
+bool AccountDriverLink::kickStatus() const {
+  auto* driver = UserInformationManager::instance(device_);
+  return driver && driver->globalGameDataReceivedFromServer && driver->globalGameDataReceivedFromServer->kickStatus;
+}
+
 int32_t AccountDriverLink::maxNumOfPlayerInRoom() const {
   auto* driver = UserInformationManager::instance(device_);
   return driver && driver->globalGameDataReceivedFromServer ? driver->globalGameDataReceivedFromServer->maxNumOfPlayerInRoom

@@ -1,7 +1,7 @@
 #pragma once
 // The town's account link on the game's account driver (UserInformationManager) of the device:
-// its matchmaking mode, the player record, the room-size limit of the version answer, whether the
-// player is authorised and connected, and its sync and lost-connection tear-down. Before the
+// its matchmaking mode, the player record, the room-size limit and the kick switch of the version
+// answer, whether the player is authorised and connected, and its sync and lost-connection tear-down. Before the
 // driver exists (or once the record is gone) it answers as for no player.
 #include "rooms/AccountLink.h"
 
@@ -22,6 +22,7 @@ class AccountDriverLink : public AccountLink {
   std::vector<ProductPtr>* boughtProducts() override;
   int32_t maxNumOfPlayerInRoom() const override;
   std::string& defaultNumberOfPlayers() override;
+  bool kickStatus() const override;
   bool authorised() const override;
   void syncWhileInGameplay(bool forceSync) override;
   void requestRoomTicket(std::function<void(const std::string& ticket)> done) override;

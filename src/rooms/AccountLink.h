@@ -1,9 +1,9 @@
 #pragma once
 // What the town needs of the account driver: the matchmaking mode the landing menu chose, the
-// player record's name and product lists, the room-size limit from the version answer and the
-// room browser's players field it fills, whether the player may play, and the driver's in-play
-// sync and lost-connection tear-down. The town scene installs the one on the account driver
-// (AccountDriverLink); tests install their own.
+// player record's name and product lists, the room-size limit and the kick switch from the
+// version answer and the room browser's players field it fills, whether the player may play, and
+// the driver's in-play sync and lost-connection tear-down. The town scene installs the one on the
+// account driver (AccountDriverLink); tests install their own.
 //
 //   if (auto* account = rooms::AccountLink::of(device)) account->setGameMode(2);
 #include <cstdint>
@@ -39,6 +39,8 @@ class AccountLink : public engine::Link<AccountLink> {
   // The room browser's players field: half that limit as text once the version answer came
   // (empty before); the browser edits it.
   virtual std::string& defaultNumberOfPlayers() = 0;
+  // Paid kicking is on (kickStatus of the version answer; off before any answer).
+  virtual bool kickStatus() const = 0;
   // Connected to the game server with the player's record fetched.
   virtual bool authorised() const = 0;
 

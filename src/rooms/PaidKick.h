@@ -38,6 +38,9 @@ class KickPayment {
   virtual ~KickPayment() = default;
   // Opens the buy pop-up for kicking the player with this nickname.
   virtual void showKickPopUp(const std::string& usernameOfPlayerToKick) = 0;
+  // The room service refused a kick that was paid for (the target had gone, or the service's own
+  // cool-down was not over): the price goes back to the player.
+  virtual void refundKick() = 0;
 
   // The buy pop-up of the scene object "Pop up maneger", or null when there is none.
   static KickPayment* find(engine::World& world);

@@ -29,6 +29,7 @@
 #include "platform/realtime/RealtimeClient.h"
 #include "platform/text/ArabicShaper.h"
 #include "rooms/AccountLink.h"
+#include "rooms/ChatManager.h"
 #include "rooms/SwearWords.h"
 #include "screens/CrossRoadsSceneHolder.h"
 #include "screens/LandingSceneHolder.h"
@@ -153,6 +154,7 @@ void zelvanNetworkManager::awake() {
   cameraSmoothFollowComponent = getComponent<driving::SmoothFollowCSharp>();
   for (driving::lookAround* orbit : gameObject().getComponents<driving::lookAround>())
     if (!orbit->isThisCarShopCamera) lookAroundClothesShopComponent = orbit;
+  chatManagerComponent = getComponent<ChatManager>();
   if (!carStorePath.empty())
     if (engine::GameObject* town = gameObject().parent()) carStoreGameObject = town->find(carStorePath);
 }
@@ -338,9 +340,9 @@ void zelvanNetworkManager::onPlayerLeftRoom(const realtime::Player& p) {
 }
 
 void zelvanNetworkManager::postGeneralChatNotice(const std::string& notice) {
-  // The chat's general channel shows it on this device only; until the town has a chat window
-  // the notice goes to the log.
+  // The chat's general channel shows it on this device only.
   log().info("Chat notice: {}", notice);
+  if (ChatManager* chat = chatManagerComponent.get()) chat->sendChatMessage(chatChannel::general, notice, "");
 }
 
 std::string zelvanNetworkManager::constructJoinedLeftRooomMsg(bool joinedRoom, const std::string& username) {

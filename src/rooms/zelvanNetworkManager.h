@@ -43,6 +43,7 @@ class lookAround;
 namespace rooms {
 
 class AccountLink;
+class ChatManager;
 
 class zelvanNetworkManager : public engine::Component, public realtime::RealtimeListener {
   ENGINE_COMPONENT(zelvanNetworkManager)
@@ -94,6 +95,7 @@ class zelvanNetworkManager : public engine::Component, public realtime::Realtime
   std::string alKingChar = "AlKingCharacter";  ///< the avatar template
 
   // Scene references.
+  engine::Ref<ChatManager> chatManagerComponent;
   engine::Ref<realtime::NetworkView> mainCameraNetworkView;
   engine::Ref<engine::Camera> mainCamera;
   engine::Ref<engine::AudioListener> mainCameraAudioListener;
@@ -111,6 +113,9 @@ class zelvanNetworkManager : public engine::Component, public realtime::Realtime
   // disconnects, clears playerSpwaned and shows the menu root. The disconnection's report then
   // runs resetPlayMode.
   static void leaveRoomForLandingScene(engine::Device& device, bool triggeredByPlayer);
+  // Back to the menu through the settings manager's way (stored settings written first), or the
+  // room's part alone when the town has no settings manager.
+  void moveToLandingScene(bool triggeredByPlayer);
   void setPlayerProp();
   // The first free spot of the search grid from (xStartingPoint, zStartingPoint): rows along +x
   // in steps of 10 up to xCoordLimit, then the next row 8 lower in z, down to zCoordLimit. A
@@ -166,7 +171,6 @@ class zelvanNetworkManager : public engine::Component, public realtime::Realtime
   void connectionLost();
   void moveCameraToRandomViewpoint();
   void setCarStoreActive(bool active);
-  void moveToLandingScene(bool triggeredByPlayer);
   // The follow camera and the first-person view take the new avatar; its own parts go on the
   // layer the first-person view leaves out.
   void setUpCameras(engine::GameObject& avatar);

@@ -11,7 +11,10 @@
 #include "engine/gui/Button.h"
 #include "engine/gui/Text.h"
 #include "rooms/AccountDriverLink.h"
+#include "rooms/KickedPlayerHandler.h"
+#include "rooms/PlayerMapManager.h"
 #include "rooms/RoomComponents.h"
+#include "rooms/ZelvanPlayerList.h"
 #include "scenes/KeepAliveObjectHolder.h"
 #include "scenes/MainScene.h"
 #include "scenes/NetworkGuiScript.h"
@@ -73,14 +76,14 @@ void buildLandingMenu(engine::Device& device, engine::GameObject* panel) {
   }
 }
 
-// The town's windows as the cameras read them. Of them the town has the settings window and the
-// clothes shop so far; the map and the player list are not there, so they are never open.
+// The town's windows as the cameras read them: the settings window, the player list, the map and
+// the clothes shop.
 class TownWindowsOfTheTown : public driving::TownWindows {
  public:
   explicit TownWindowsOfTheTown(engine::Device& device) : device_(device) {}
-  bool isMapOn() const override { return false; }
+  bool isMapOn() const override { return rooms::PlayerMapManager::shared(device_).isMapOn; }
   bool isSettingOn() const override { return PlayerSettingsManager::shared(device_).isSettingOn; }
-  bool isWindowVisible() const override { return false; }
+  bool isWindowVisible() const override { return rooms::ZelvanPlayerList::shared(device_).isWindowVisible; }
   bool enteredClothesShop() const override {
     const shop::ClothesEnterShopTrigger* area = shop::ClothesEnterShopTrigger::instance(device_);
     return area && area->enteredClothesShop;
@@ -109,6 +112,8 @@ void TownScene::build(engine::Device& device) {
   if (engine::GameObject* town = MainScene::townRoot(device))
     device.scenes().build(nlohmann::json{{"template", "CrossRoadsSceneObjects"}}, town);
   if (engine::GameObject* panel = MainScene::networkPanel(device)) buildLandingMenu(device, panel);
+  // The menu names the player who kicked this one out of a room, when it shows after the kick.
+  if (engine::GameObject* menu = MainScene::menuRoot(device)) menu->addComponent<rooms::KickedPlayerHandler>();
   device.world().createObject("KeepAliveObjectHolder")->addComponent<KeepAliveObjectHolder>();
   device.world().createObject("CarModObjectManager")->addComponent<CarModObjectManager>();
 }

@@ -249,6 +249,13 @@ std::string PopUpBuy::exchangeDescription(int32_t missing) const {
 
 void PopUpBuy::pay(int32_t amount) { driving::playerRecord(device()).addCoin(-amount); }
 
+// The room service refused a kick that was paid for: the price goes back, and the record is synced.
+void PopUpBuy::refundKick() {
+  pay(-KickPrice);
+  log().info("Buy pop-up: the kick was refused; {} coins given back", KickPrice);
+  driving::syncWhileInGameplay(device(), true);
+}
+
 void PopUpBuy::buyPopUpGuiEventButton() {
   // One tap pays once: a tap counts only while the pop-up is up and fully shown.
   if (!takesTaps(popUpBuyVisible, popUPBuyCanvasGroup)) return;

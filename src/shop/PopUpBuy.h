@@ -107,6 +107,7 @@ class PopUpBuy : public engine::Component,
   void hideBuyPopUp() override;
   void showFillTankPopUp(driving::GasTank& tank, bool express) override;
   void showKickPopUp(const std::string& usernameOfPlayerToKick) override;
+  void refundKick() override;
   void showCarLockPopUp(driving::SeatExit& seat) override;
   void hideCarLockPopUp();
 

@@ -2,12 +2,16 @@
 // brakora processes with their own data folders that claim a name, then press the landing menu's
 // room buttons through the room bots. Players of the nearest-room button meet in one room and
 // each writes the other's join notice; the room browser's bot makes a room that the next one finds;
-// the drive bot takes the nearest room and drifts the player's own car for coins.
+// the drive bot takes the nearest room and drifts the player's own car for coins; two chat bots
+// talk in one room, one in Arabic and one in English; the kick bot pays to kick a player, who
+// lands on the menu with the notice.
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdio>
+#include <thread>
 
+#include "protocol/account/UserInformationSentSerializable.h"
 #include "support/AccountServerFixture.h"
 #include "support/Process.h"
 #include "support/TestSupport.h"
@@ -89,6 +93,53 @@ TEST_F(RoomsEndToEndTest, TheRoomBrowserBotMakesARoomThatTheNextOneFindsAndJoins
   EXPECT_NE(dave->log().find("bot: joining a listed room matching 'dunes'"), std::string::npos) << dave->log();
   EXPECT_EQ(roomOf(*dave), " Dunes");
   EXPECT_TRUE(carol->waitForLog("Chat notice: dave joined the room", testsupport::kClientWait)) << carol->log();
+}
+
+TEST_F(RoomsEndToEndTest, TwoChatBotsTalkInOneRoomInArabicAndInEnglish) {
+  claim("hala");
+  claim("jack");
+  const std::string arabic = "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 \xD8\xA8\xD9\x83\xD9\x85";  // مرحبا بكم
+  auto hala = client("hala", "chat:" + arabic);
+  ASSERT_TRUE(hala->waitForLog("bot: in room '", 40s)) << hala->log();
+  auto jack = client("jack", "chat:good evening");
+  ASSERT_TRUE(jack->waitForLog("bot: in room '", 40s)) << jack->log();
+  // Each says its line once the other is there; both hear both (the filter puts a blank in front).
+  for (auto* p : {hala.get(), jack.get()}) {
+    EXPECT_TRUE(p->waitForLog("Chat: hala: " + arabic, 40s)) << p->log();
+    EXPECT_TRUE(p->waitForLog("Chat: jack: good evening", 40s)) << p->log();
+  }
+  EXPECT_NE(hala->log().find("bot: sent the chat line '" + arabic + "'"), std::string::npos);
+  hala->stop();
+  jack->stop();
+}
+
+TEST_F(RoomsEndToEndTest, TheKickBotPaysToKickAPlayerWhoLandsOnTheMenuWithTheNotice) {
+  claim("kara");
+  claim("lulu");
+  // Kara has saved up for a kick (an operator's credit: a store may not raise coins past what play pays).
+  constexpr int32_t kSaved = 15000, kKickPrice = 10000;
+  {
+    std::string out;
+    ASSERT_EQ(server.admin({"credit", "kara", "coins", std::to_string(kSaved)}, &out), 0) << out;
+  }
+  const int32_t before = server.connect().getRecord("kara").coin;
+  ASSERT_GE(before, kKickPrice);
+  auto lulu = client("lulu", "nearest-room");
+  ASSERT_TRUE(lulu->waitForLog("bot: in room '", 40s)) << lulu->log();
+  auto kara = client("kara", "kick:lulu");
+  ASSERT_TRUE(kara->waitForLog("bot: in room '", 40s)) << kara->log();
+  ASSERT_TRUE(kara->waitForLog("bot: paid to kick lulu", 40s)) << kara->log();
+  EXPECT_TRUE(lulu->waitForLog("Kicked out of the room by kara", 20s)) << lulu->log();
+  EXPECT_TRUE(lulu->waitForLog("Kicked-out notice: kara", 20s)) << lulu->log();
+  // The price is spent on the server's record once the payment's sync has gone.
+  bool spent = false;
+  for (int i = 0; i < 40 && !spent; ++i) {
+    spent = server.connect().getRecord("kara").coin == before - kKickPrice;
+    if (!spent) std::this_thread::sleep_for(500ms);
+  }
+  EXPECT_TRUE(spent) << kara->log();
+  kara->stop();
+  lulu->stop();
 }
 
 TEST_F(RoomsEndToEndTest, TheDriveBotTakesTheNearestRoomAndDriftsItsOwnCarForCoins) {

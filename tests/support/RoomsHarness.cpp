@@ -47,6 +47,12 @@ void ReportLog::onPlayerPropertiesUpdate(const realtime::Player& p, const realti
 void ReportLog::onRoomPropertiesUpdate(const realtime::Properties& changed) {
   lines.push_back("roomProperties " + keys(changed));
 }
+void ReportLog::onKickedFromRoom(const realtime::Player& kicker) {
+  lines.push_back(fmt::format("kicked by {} {}", kicker.actorId, kicker.nickname));
+}
+void ReportLog::onKickFailed(realtime::Reason r) {
+  lines.push_back(std::string("kickFailed ") + realtime::protocol::reasonName(r));
+}
 void ReportLog::onDisconnected(realtime::DisconnectCause c) {
   lines.push_back(std::string("disconnected ") + realtime::disconnectCauseName(c));
 }

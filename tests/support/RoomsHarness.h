@@ -40,6 +40,8 @@ class ReportLog : public realtime::RealtimeListener {
   void onPlayerLeftRoom(const realtime::Player& p) override;
   void onPlayerPropertiesUpdate(const realtime::Player& p, const realtime::Properties& changed) override;
   void onRoomPropertiesUpdate(const realtime::Properties& changed) override;
+  void onKickedFromRoom(const realtime::Player& kicker) override;  ///< "kicked by 1 ann"
+  void onKickFailed(realtime::Reason r) override;                  ///< "kickFailed KickCooldown"
   void onDisconnected(realtime::DisconnectCause c) override;
   void onFailedToConnect(realtime::DisconnectCause c) override;
   void onConnectionFailed(realtime::DisconnectCause c) override;

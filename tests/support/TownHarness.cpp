@@ -102,7 +102,8 @@ void TownHarness::setUpTown(TownPhone& p, const std::vector<std::string>& equipp
   rooms::AccountLink::install(device, p.account);
   driving::PlayerAccount::install(device, p.account);
 
-  p.landing = device.scenes().build(nlohmann::json{{"name", "Landing"}, {"components", {{{"type", "LandingSceneHolder"}}}}});
+  p.landing = device.scenes().build(nlohmann::json{
+      {"name", "Landing"}, {"components", {{{"type", "LandingSceneHolder"}}, {{"type", "KickedPlayerHandler"}}}}});
   // As the main scene holds the town: the holder, and the town root below it.
   engine::GameObject* holder = device.world().createObject("CrossRoadsSceneHolder");
   holder->setActive(false);
@@ -127,6 +128,23 @@ void TownHarness::enterTown(TownPhone& p, int32_t gameMode) {
   p.account->setGameMode(gameMode);
   p.town->setActive(true);
   p.landing->setActive(false);
+}
+
+bool TownHarness::enterNearestRoom(const std::vector<TownPhone*>& phones) {
+  for (TownPhone* p : phones) {
+    enterTown(*p, 2);
+    if (!untilSpawned({p})) return false;
+  }
+  stepFor(20);
+  return true;
+}
+
+bool TownHarness::tap(TownPhone& p, const std::string& pathEnd) {
+  engine::GuiSystem& gui = engine::GuiSystem::of(p.device());
+  const engine::GuiControl* control = gui.findControlAt(pathEnd);
+  if (!control || !gui.tapControl(control->id)) return false;
+  stepFor(3);
+  return true;
 }
 
 bool TownHarness::untilSpawned(const std::vector<TownPhone*>& phones, double seconds) {

@@ -33,6 +33,7 @@ class TestAccount : public rooms::AccountLink, public driving::PlayerAccount {
   std::vector<ProductPtr>& equipped = record.equipedProducts;
   std::vector<ProductPtr>& bought = record.boughtProducts;
   int32_t maxRoom = 20;
+  bool kicking = true;  ///< the version answer's kick switch
   bool isAuthorised = true;
   int syncs = 0;
   int connectionLostNotices = 0;
@@ -47,6 +48,7 @@ class TestAccount : public rooms::AccountLink, public driving::PlayerAccount {
   int32_t maxNumOfPlayerInRoom() const override { return maxRoom; }
   std::string& defaultNumberOfPlayers() override { return playersField; }
   account::UserInformation& userInformation() override { return record; }
+  bool kickStatus() const override { return kicking; }
   bool authorised() const override { return isAuthorised; }
   void syncWhileInGameplay(bool) override { ++syncs; }
   void requestRoomTicket(std::function<void(const std::string&)> done) override {
@@ -95,6 +97,12 @@ class TownHarness : public realtimetest::RoomsHarness {
   void step() override;
   // As the landing menu's room buttons do: the matchmaking mode, then the town root on.
   void enterTown(TownPhone& p, int32_t gameMode);
+  // Each phone in turn takes the nearest room and is spawned there before the next goes, so they
+  // all meet in one room; then their play screens fade in. False when one is not spawned in time.
+  bool enterNearestRoom(const std::vector<TownPhone*>& phones);
+  // Taps the control at the end of this object path ("ChatWindow/Opened/Send") as a finger does
+  // and lets the tap land; false when no such control takes touches now.
+  bool tap(TownPhone& p, const std::string& pathEnd);
   // Rounds until the phone's avatar is set up (the time as until's).
   bool untilSpawned(const std::vector<TownPhone*>& phones, double seconds = 60);
 

@@ -58,13 +58,18 @@ void Text::draw(UiPainter& painter, const Rect& r, float alpha, float scale) con
   style.color.a *= alpha;
   style.anchor = alignment;
   style.wrap = wrap;
+  if (clip) painter.pushClip(r);
   painter.text(r, text, style);
+  if (clip) painter.popClip();
 }
 
 void Text::configure(const nlohmann::json& s) {
   Graphic::configure(s);
-  static const ContentFields<Text> fields{
-      {"text", &Text::text}, {"fontSize", &Text::fontSize}, {"bold", &Text::bold}, {"wrap", &Text::wrap}};
+  static const ContentFields<Text> fields{{"text", &Text::text},
+                                         {"fontSize", &Text::fontSize},
+                                         {"bold", &Text::bold},
+                                         {"wrap", &Text::wrap},
+                                         {"clip", &Text::clip}};
   fields.read(s, *this);
   alignment = textAnchorFromJson(s, "alignment", alignment);
 }

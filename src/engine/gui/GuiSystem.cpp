@@ -230,6 +230,14 @@ const GuiControl* GuiSystem::findControl(std::string_view labelOrId) const {
   return nullptr;
 }
 
+const GuiControl* GuiSystem::findControlAt(std::string_view pathEnd) const {
+  for (auto it = controls_.rbegin(); it != controls_.rend(); ++it)
+    if (it->interactable && it->id.ends_with(pathEnd) &&
+        (it->id.size() == pathEnd.size() || it->id[it->id.size() - pathEnd.size() - 1] == '/'))
+      return &*it;
+  return nullptr;
+}
+
 bool GuiSystem::tapControl(std::string_view labelOrId, int fingerId) {
   const GuiControl* c = findControl(labelOrId);
   if (!c) return false;

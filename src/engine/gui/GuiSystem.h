@@ -66,6 +66,9 @@ class GuiSystem : public Subsystem {
   const std::vector<GuiControl>& controls() const { return controls_; }
   // The last control with this label (or id) that takes touches now, or null.
   const GuiControl* findControl(std::string_view labelOrId) const;
+  // The last retained control whose object path ends with `pathEnd` ("Card/Exit") that takes
+  // touches now, or null: what a script names where the whole path depends on the scene.
+  const GuiControl* findControlAt(std::string_view pathEnd) const;
   // Touches the centre of that control and lifts the finger a frame later, through Input (the
   // player's path); false when no such control takes touches now.
   bool tapControl(std::string_view labelOrId, int fingerId = 1);

@@ -91,7 +91,7 @@ void InputField::update() {
 
 void InputField::lateUpdate() {
   openedThisFrame_ = false;
-  if (Text* t = textComponent.get()) t->text = text_;
+  if (Text* t = textComponent.get()) t->text = displayForm ? displayForm(text_) : text_;
   if (Graphic* p = placeholder.get()) p->setEnabled(text_.empty() && !focused_);
 }
 

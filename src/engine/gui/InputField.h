@@ -4,6 +4,7 @@
 // read-only. The keyboard closes with done (Return: onEndEdit, then onKeyboardDone), with cancel
 // (Escape: the text goes back to what it was when the keyboard opened, onKeyboardCancel), or by
 // a touch elsewhere (onEndEdit). keyboardStatus() tells how the field's last keyboard closed.
+#include <functional>
 #include <string>
 
 #include "engine/core/Object.h"
@@ -24,6 +25,9 @@ class InputField : public Component, public IPointerClickHandler {
   int characterLimit = 0;
   Ref<Text> textComponent;   ///< shows the text
   Ref<Graphic> placeholder;  ///< shown while the text is empty
+  // How the text is shown (the text itself stays as typed); empty shows it as it is. The game
+  // sets the Arabic shaping here, which lives above the engine.
+  std::function<std::string(const std::string&)> displayForm;
   Signal<const std::string&> onValueChanged, onEndEdit;
   Signal<> onKeyboardDone, onKeyboardCancel;
 

@@ -1,6 +1,7 @@
 #pragma once
 // A text in a UI rectangle: font size in canvas units, bold, colour (its alpha fades the text),
-// placement by alignment, wrapped at the rectangle's width. Drawn exactly as given.
+// placement by alignment, wrapped at the rectangle's width. Drawn exactly as given; with clip, what
+// runs past the rectangle is cut off (text from outside, whose length the layout cannot know).
 #include <string>
 
 #include "engine/gui/Graphic.h"
@@ -18,9 +19,10 @@ class Text : public Graphic {
   bool bold = false;
   TextAnchor alignment = TextAnchor::UpperLeft;
   bool wrap = true;
+  bool clip = false;
 
   void draw(UiPainter& painter, const Rect& topLeftRect, float alpha, float scale) const override;
-  // Settings: "text", "fontSize", "bold", "alignment" (e.g. "MiddleCenter"), "wrap", "color".
+  // Settings: "text", "fontSize", "bold", "alignment" (e.g. "MiddleCenter"), "wrap", "clip", "color".
   void configure(const nlohmann::json& settings) override;
 };
 

@@ -358,6 +358,12 @@ bool RealtimeClient::setRoomProperties(const Properties& properties) {
   return true;
 }
 
+bool RealtimeClient::kickPlayer(int32_t actorId) {
+  if (!room_ || state_ != ClientState::Joined || actorId == localActor_ || !room_->player(actorId)) return false;
+  queue(pr::KickPlayer{.targetActor = actorId});
+  return true;
+}
+
 // ---- network objects --------------------------------------------------------------------------
 
 int32_t RealtimeClient::freeViewId(const Pending& pending) {
@@ -825,8 +831,9 @@ void RealtimeClient::on(const pr::OperationFailed& m) {
                        pr::reasonName(m.reason));
     return;
   }
-  // A room request may fail in the ordinary way; anything else refused is a fault here.
-  device_.log().log(roomRequest ? spdlog::level::info : spdlog::level::warn, "room service: {} refused: {}",
+  // A room request or a kick may fail in the ordinary way; anything else refused is a fault here.
+  const bool ordinary = roomRequest || operation == pr::MessageType::KickPlayer;
+  device_.log().log(ordinary ? spdlog::level::info : spdlog::level::warn, "room service: {} refused: {}",
                     pr::messageName(operation), pr::reasonName(m.reason));
   const bool joining = state_ == ClientState::Joining;
   auto back = [&] {
@@ -847,6 +854,9 @@ void RealtimeClient::on(const pr::OperationFailed& m) {
       break;
     case pr::MessageType::JoinLobby:
       if (state_ == ClientState::JoiningLobby) state_ = ClientState::ConnectedToMaster;
+      break;
+    case pr::MessageType::KickPlayer:
+      report([&](RealtimeListener& l) { l.onKickFailed(m.reason); });
       break;
     default: break;
   }
@@ -988,6 +998,20 @@ void RealtimeClient::on(const pr::StreamTick& m) {
 
 void RealtimeClient::on(const pr::Redirect& m) {
   followRedirect(m);
+}
+
+// The service has taken this client out of the room: a member paid to kick it.
+void RealtimeClient::on(const pr::Kicked& m) {
+  if (!room_) return;
+  const Player* k = room_->player(m.byActor);
+  const Player kicker = k ? *k : Player{.actorId = m.byActor, .nickname = m.byNickname};
+  leaveRoomLocally();
+  if (state_ == ClientState::Joined || state_ == ClientState::Leaving) state_ = ClientState::ConnectedToMaster;
+  device_.log().info("room service: kicked out of the room by {} (player {})", kicker.nickname, kicker.actorId);
+  report([&](RealtimeListener& l) { l.onKickedFromRoom(kicker); });
+  report([](RealtimeListener& l) { l.onLeftRoom(); });
+  // A listener may have asked to disconnect on hearing it.
+  if (state_ == ClientState::ConnectedToMaster) report([](RealtimeListener& l) { l.onConnectedToMaster(); });
 }
 
 void RealtimeClient::writeStreams() {

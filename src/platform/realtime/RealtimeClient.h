@@ -132,6 +132,10 @@ class RealtimeClient : public engine::Subsystem {
   bool setLocalPlayerProperties(const Properties& properties);
   // Sets keys of the room's properties; everyone hears onRoomPropertiesUpdate.
   bool setRoomProperties(const Properties& properties);
+  // Asks the service to kick that player out of the room: it hears onKickedFromRoom and may not
+  // come back for the service's cool-down. A refusal comes back as onKickFailed. False when the
+  // player is not in the room (or is this client).
+  bool kickPlayer(int32_t actorId);
 
   // ---- network objects ----
   // Makes an object from the template at a world pose, created and owned by the local player, and
@@ -248,6 +252,8 @@ class RealtimeClient : public engine::Subsystem {
   void on(const protocol::StreamTick& m);
   // A room on another node: go there with the ticket and ask again.
   void on(const protocol::Redirect& m);
+  // Taken out of the room by a paid kick.
+  void on(const protocol::Kicked& m);
 
   void connectionEnded(const ConnectionEnded& end);
   template <class F>

@@ -35,6 +35,10 @@ class RealtimeListener {
   // `changed` holds the keys that were set (a null value: removed).
   virtual void onPlayerPropertiesUpdate(const Player& /*player*/, const Properties& /*changed*/) {}
   virtual void onRoomPropertiesUpdate(const Properties& /*changed*/) {}
+  // The service took this client out of its room for a kick by `kicker` (onLeftRoom follows).
+  virtual void onKickedFromRoom(const Player& /*kicker*/) {}
+  // The service refused this client's kick: KickCooldown, or NotAllowed (the target had gone).
+  virtual void onKickFailed(Reason /*reason*/) {}
   // Exactly one of these three ends every connection attempt.
   virtual void onDisconnected(DisconnectCause /*cause*/) {}       ///< a connection ended in an orderly way
   virtual void onFailedToConnect(DisconnectCause /*cause*/) {}    ///< an attempt never got connected

@@ -24,6 +24,7 @@ const char* messageName(MessageType type) {
     case MessageType::TransferOwnership: return "TransferOwnership";
     case MessageType::StreamTick: return "StreamTick";
     case MessageType::JoinWithTicket: return "JoinWithTicket";
+    case MessageType::KickPlayer: return "KickPlayer";
     case MessageType::Welcome: return "Welcome";
     case MessageType::LobbyJoined: return "LobbyJoined";
     case MessageType::LobbyLeft: return "LobbyLeft";
@@ -41,6 +42,7 @@ const char* messageName(MessageType type) {
     case MessageType::Destroyed: return "Destroyed";
     case MessageType::OwnerChanged: return "OwnerChanged";
     case MessageType::Redirect: return "Redirect";
+    case MessageType::Kicked: return "Kicked";
   }
   return "Unknown";
 }

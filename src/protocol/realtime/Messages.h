@@ -44,6 +44,7 @@ enum class MessageType : uint8_t {
   StreamTick = 15,
   // client -> server
   JoinWithTicket = 16,
+  KickPlayer = 17,
   // server -> client
   Welcome = 64,
   LobbyJoined = 65,
@@ -62,7 +63,11 @@ enum class MessageType : uint8_t {
   Destroyed = 78,
   OwnerChanged = 79,
   Redirect = 80,
+  Kicked = 81,
 };
+
+// The client's message types end here (an operation in a failure answer is one of them).
+inline constexpr MessageType kLastClientMessage = MessageType::KickPlayer;
 
 const char* messageName(MessageType type);
 
@@ -381,6 +386,18 @@ struct JoinWithTicket {
   }
 };
 
+// A paid kick: the server takes the target out of the room (it hears Kicked), keeps it from
+// coming back for the cool-down, and refuses the kicker another kick until then. The kicker is
+// the sender as the server knows it; nothing in the message names it.
+struct KickPlayer {
+  REALTIME_MESSAGE(KickPlayer)
+  int32_t targetActor = 0;
+  template <class IO>
+  void io(IO& f) {
+    f.actor(targetActor);
+  }
+};
+
 // ---- server -> client -------------------------------------------------------------------
 
 struct Welcome {
@@ -424,8 +441,7 @@ struct OperationFailed {
   Reason reason = Reason::None;
   template <class IO>
   void io(IO& f) {
-    f.enumeration(operation, static_cast<MessageType>(static_cast<uint8_t>(MessageType::JoinWithTicket) + 1),
-                  "operation");
+    f.enumeration(operation, static_cast<MessageType>(static_cast<uint8_t>(kLastClientMessage) + 1), "operation");
     f.enumeration(reason, Reason::Count, "reason");
   }
 };
@@ -558,7 +574,7 @@ struct Redirect {
   std::string ticket;
   template <class IO>
   void io(IO& f) {
-    f.enumeration(operation, static_cast<MessageType>(static_cast<uint8_t>(MessageType::JoinWithTicket) + 1),
+    f.enumeration(operation, static_cast<MessageType>(static_cast<uint8_t>(kLastClientMessage) + 1),
                   "operation");
     f.text(host, kMaxNameBytes, "host");
     f.u16(port);
@@ -566,14 +582,25 @@ struct Redirect {
   }
 };
 
+// This client was kicked out of its room by that player (it is out already; no RoomLeft follows).
+struct Kicked {
+  REALTIME_MESSAGE(Kicked)
+  int32_t byActor = 0;
+  std::string byNickname;
+  template <class IO>
+  void io(IO& f) {
+    f.actor(byActor), f.name(byNickname, "nickname", true);
+  }
+};
+
 #undef REALTIME_MESSAGE
 
 using ClientMessage = std::variant<Hello, SetNickname, JoinLobby, LeaveLobby, CreateRoom, JoinRoom, JoinRandomRoom,
                                    LeaveRoom, SetPlayerProperties, SetRoomProperties, Rpc, Instantiate, Destroy,
-                                   TransferOwnership, StreamTick, JoinWithTicket>;
+                                   TransferOwnership, StreamTick, JoinWithTicket, KickPlayer>;
 using ServerMessage = std::variant<Welcome, LobbyJoined, LobbyLeft, RoomList, OperationFailed, RoomJoined, RoomLeft,
                                    PlayerJoined, PlayerLeft, NicknameChanged, PlayerProperties, RoomProperties,
-                                   RpcCall, Instantiated, Destroyed, OwnerChanged, StreamTick, Redirect>;
+                                   RpcCall, Instantiated, Destroyed, OwnerChanged, StreamTick, Redirect, Kicked>;
 
 // One lambda per message type for std::visit over a ClientMessage or ServerMessage.
 template <class... F>

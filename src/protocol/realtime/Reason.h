@@ -26,6 +26,8 @@ enum class Reason : uint8_t {
   TooManyErrors = 17,    ///< the peer sent too many bad messages and was dropped
   InvalidTicket = 18,    ///< a join or identity ticket that is missing, forged, expired or for elsewhere
   TimedOut = 19,         ///< no hello (server) or no answer to a request (client) in time
+  KickCooldown = 20,     ///< the kicker kicked less than the cool-down ago
+  KickedFromRoom = 21,   ///< this player was kicked out of the room less than the cool-down ago
   Count
 };
 
@@ -51,6 +53,8 @@ inline const char* reasonName(Reason r) {
     case Reason::TooManyErrors: return "TooManyErrors";
     case Reason::InvalidTicket: return "InvalidTicket";
     case Reason::TimedOut: return "TimedOut";
+    case Reason::KickCooldown: return "KickCooldown";
+    case Reason::KickedFromRoom: return "KickedFromRoom";
     case Reason::Count: break;
   }
   return "Unknown";

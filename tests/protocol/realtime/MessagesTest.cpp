@@ -41,6 +41,7 @@ std::vector<ClientMessage> clientSamples() {
       Destroy{.viewId = 1001},
       TransferOwnership{.viewId = 1001, .owner = 2},
       StreamTick{.entries = {{1001, {1, 2, 3}}, {2001, {}}}},
+      KickPlayer{.targetActor = 3},
   };
 }
 
@@ -66,6 +67,8 @@ std::vector<ServerMessage> serverSamples() {
       Destroyed{.viewId = 1001},
       OwnerChanged{.viewId = 1001, .owner = 2},
       StreamTick{.entries = {{1001, std::vector<uint8_t>(60, 7)}}},
+      OperationFailed{.operation = MessageType::KickPlayer, .reason = Reason::KickCooldown},
+      Kicked{.byActor = 2, .byNickname = "bob"},
   };
 }
 

@@ -4,11 +4,13 @@
 
 #include <fmt/format.h>
 
+#include "support/RawPeer.h"
 #include "support/Process.h"
 #include "support/RoomsHarness.h"
 #include "support/TestSupport.h"
 
 using namespace realtimetest;
+namespace pr = realtime::protocol;
 
 namespace {
 
@@ -32,6 +34,44 @@ TEST(BrakoraRoomsTest, ServesClientsOnItsConfiguredPortAndSaysGoodbye) {
   EXPECT_EQ(rooms.stop(SIGTERM), 0) << rooms.log();
   ASSERT_TRUE(h.until([&] { return ann.reports.has("disconnected ServerShutdown"); }));
   EXPECT_NE(rooms.log().find("room 'Zelvan 5' created"), std::string::npos);
+}
+
+TEST(BrakoraRoomsTest, AKickedMemberWhoseDeviceIgnoresTheKickIsOutAllTheSame) {
+  testsupport::TempDir dir("brakora-rooms-kick");
+  auto env = testsupport::makeLocalEnv(dir.path());
+  const uint16_t port = testsupport::freeUdpPort();
+  testsupport::Process rooms(testsupport::binDir() / "brakora-rooms",
+                             {"--config", env.configFile.string(), "--port", std::to_string(port)}, dir / "rooms.log");
+  ASSERT_TRUE(rooms.waitForLog(fmt::format("listening on UDP 127.0.0.1:{}", port))) << rooms.log();
+
+  RoomsHarness h;
+  Phone& ann = h.addPhone("ann", [&](realtime::ClientSettings& s) { s.port = port; });
+  Phone& cid = h.addPhone("cid", [&](realtime::ClientSettings& s) { s.port = port; });
+  h.createRoom(ann, "Zelvan 6");
+  h.joinRoom(cid, "Zelvan 6");
+  // Mallory's device speaks the protocol by hand and does nothing with what it is told.
+  RawPeer mallory(port);
+  ASSERT_TRUE(h.until([&] { mallory.pump(); return mallory.connected; }));
+  mallory.send(pr::Hello{.appVersion = "4.2", .nickname = "mallory", .userId = ""});
+  mallory.send(pr::JoinRoom{.name = "Zelvan 6", .playerProperties = {}});
+  ASSERT_TRUE(h.until([&] { mallory.pump(); return !mallory.all<pr::RoomJoined>().empty(); }));
+  const int32_t malloryActor = mallory.all<pr::RoomJoined>().front().localActor;
+  ASSERT_TRUE(h.until([&] { return allSee({&ann, &cid}, 3); }));
+
+  ASSERT_TRUE(ann.rt().kickPlayer(malloryActor));
+  ASSERT_TRUE(h.until([&] { return allSee({&ann, &cid}, 2); })) << rooms.log();
+  // It goes on as if still in the room: its calls reach nobody, and it may not come back.
+  mallory.send(pr::Rpc{.viewId = 1, .name = "receiveChatMessageRoom", .target = pr::RpcTarget::All,
+                       .targetActor = 0, .args = {pr::Value("still here")}});
+  mallory.send(pr::JoinRoom{.name = "Zelvan 6", .playerProperties = {}});
+  ASSERT_TRUE(h.until([&] { mallory.pump(); return mallory.refused(pr::MessageType::JoinRoom, pr::Reason::KickedFromRoom); }));
+  EXPECT_FALSE(mallory.all<pr::Kicked>().empty()) << "it was told, for what that is worth";
+  // And Ann may not kick again before the cool-down.
+  ASSERT_TRUE(cid.rt().inRoom());
+  ASSERT_TRUE(ann.rt().kickPlayer(cid.rt().localActorId()));
+  EXPECT_TRUE(h.until([&] { return ann.reports.has("kickFailed KickCooldown"); }));
+  EXPECT_TRUE(cid.rt().inRoom());
+  EXPECT_NE(rooms.log().find("kicked peer"), std::string::npos) << rooms.log();
 }
 
 TEST(BrakoraRoomsTest, ABadConfigurationStopsItWithAClearError) {

@@ -1,0 +1,62 @@
+#pragma once
+// A marker that only the map camera draws (its object sits on a layer only that camera renders),
+// on the avatar's and the car's templates: a flat icon for a character or a car, or a username
+// label (3-D text). Icons take the first texture of the local player's list when their network
+// view is this device's, else the first of the other players' list; a label shows the view
+// owner's nickname.
+//
+// While the map is open each marker keeps a constant size on screen as the map zooms (its scale
+// follows the map camera's half height S) and lies flat, facing up, whatever the car or avatar
+// does (set after each frame's updates and physics steps, as it is drawn); zoomed in (S <= 800)
+// the username labels replace the character icons:
+//   | marker    | S <= 800                        | S > 800                        |
+//   | character | hidden (x = z = 0)              | x = S/10, z = S/5, flat         |
+//   | username  | x = y = S/2, turned (90, y, z)  | hidden (x = y = 0)             |
+//   | car       | x = z = S/15, flat (every zoom)                                   |
+//
+// Content: { "type": "ZelvanCarMapSignal", "isCharacterSign": true,
+//            "signalTexturesLocalPlayer": ["textures/map/me.png"],
+//            "signalTexturesOtherPlayers": ["textures/map/other.png"] }
+#include <memory>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+
+namespace engine {
+class Renderer;
+class TextMesh;
+class Texture;
+}  // namespace engine
+namespace realtime {
+class NetworkView;
+}
+
+namespace rooms {
+
+class zelvanNetworkManager;
+
+class ZelvanCarMapSignal : public engine::Component {
+  ENGINE_COMPONENT(ZelvanCarMapSignal)
+ public:
+  static constexpr float kLabelZoom = 800;  ///< map half heights (m) at or below which labels show
+  static constexpr float kLocalLift = 5;    ///< m the local player's icons sit above the others'
+
+  std::vector<std::shared_ptr<engine::Texture>> signalTexturesLocalPlayer, signalTexturesOtherPlayers;
+  engine::Ref<engine::Renderer> rend;
+  engine::Ref<realtime::NetworkView> currentNetworkView;
+  engine::Ref<zelvanNetworkManager> networkManager;
+  bool isCharacterSign = false, isCarSign = false, isUsernameSign = false;
+  engine::Ref<engine::TextMesh> characterMapUsernameTextMeshComponent;
+  engine::Vec3 TextScaleVector3{1, 1, 1};
+  engine::Vec3 faceTopVector3{0, 0, 0};  ///< Euler degrees
+
+  // Sizes and turns the marker for a map camera of half height S (m).
+  void fitToMap(float S);
+
+  void configure(const nlohmann::json& settings) override;
+  void start() override;
+  void lateUpdate() override;
+};
+
+}  // namespace rooms
