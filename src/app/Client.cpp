@@ -49,7 +49,9 @@ std::optional<int> parseCommandLine(int argc, char** argv, ClientOptions& o) {
   cli.add_option("--bot", o.bot,
                  "play a built-in script: claim:NAME, nearest-room, choose-room:NAME, drive (the nearest room, "
                  "then drifts the player's own car in the town; with --scene DrivingGround, the flat ground's car), "
-                 "or walk (the nearest room, then walks, runs and jumps the avatar to its car's door)");
+                 "walk (the nearest room, then walks, runs and jumps the avatar to its car's door), "
+                 "buy-rubies:PACK (the nearest room, then buys the ruby pack PACK, such as 100diamonds), or ruby-store "
+                 "(the nearest room, then opens the ruby store)");
   cli.add_option("--scene", o.scene, "the scene to run: Main, DrivingGround (a flat ground with the starter car), or demo for the engine's demo world")->capture_default_str();
   cli.add_option("--screenshot", o.screenshot, "write the last rendered frame to this PNG file");
   cli.add_option("--dump-strings", o.dumpStrings, "write the strings table as JSON after loading");

@@ -31,6 +31,7 @@
 #include "rooms/SwearWords.h"
 #include "screens/CrossRoadsSceneHolder.h"
 #include "screens/LandingSceneHolder.h"
+#include "screens/StoreWindow.h"
 #include "screens/TownExit.h"
 #include "screens/TownState.h"
 #include "strings/zelvan_strings.h"
@@ -344,6 +345,11 @@ void zelvanNetworkManager::connectionLost() {
 engine::Routine zelvanNetworkManager::reConnectCoroutine() {
   co_await engine::Wait::seconds(1);
   connectToService();
+}
+
+void zelvanNetworkManager::callShowGetMoreDiamondsGuiEvent() {
+  if (screens::StoreWindow* store = screens::StoreWindow::of(device())) store->showGetMoreDiamondsGUIEvent();
+  else log().warn("The ruby store is not in this scene");
 }
 
 void zelvanNetworkManager::resetPlayMode() {

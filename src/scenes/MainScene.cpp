@@ -20,6 +20,7 @@
 #include "engine/gui/RectTransform.h"
 #include "engine/gui/Text.h"
 #include "engine/render/Camera.h"
+#include "scenes/RubyStoreWindow.h"
 #include "scenes/TownScene.h"
 #include "screens/ClickSound.h"
 #include "screens/CrossRoadsSceneHolder.h"
@@ -28,6 +29,7 @@
 #include "screens/PopUpCanvas.h"
 #include "screens/ToastNotificationManager.h"
 #include "screens/UiBuilder.h"
+#include "shop/ShopAccountLink.h"
 #include "strings/zelvan_strings.h"
 
 namespace scenes {
@@ -189,14 +191,16 @@ GameObject* MainScene::buildAccountLink(engine::Device& device) {
 void MainScene::build(engine::Device& device) {
   // Every root is made inactive and switched on below in this order, so each component wakes
   // with its references set, and the account driver wakes last.
-  std::vector<GameObject*> roots = {buildCamera(device),  buildProducts(device),      buildMenuRoot(device),
-                                    buildTownRoot(device), buildPopUps(device),       buildLoadingScreen(device),
-                                    buildManagers(device), buildAccountLink(device)};
+  std::vector<GameObject*> roots = {buildCamera(device),     buildProducts(device),      buildMenuRoot(device),
+                                    buildTownRoot(device),    buildPopUps(device),        RubyStoreWindow::build(device),
+                                    buildLoadingScreen(device), buildManagers(device),   buildAccountLink(device)};
   // The menu's camera is on with the menu root only.
   roots.front()->setParent(menuRoot(device), false);
   TownScene::build(device);
-  // The pop-ups' buttons reach the account link.
+  if (GameObject* town = townRoot(device)) RubyStoreWindow::buildTownCounter(device, town->find("TownCanvas"));
+  // The pop-ups' buttons reach the account link; the account link reaches the shop and the ruby store.
   screens::AccountActions::install(device, std::make_shared<account::AccountDriverActions>(device));
+  account::ShopLink::install(device, std::make_shared<shop::ShopAccountLink>(device));
   for (GameObject* root : roots) root->setActive(true);
 }
 
