@@ -16,6 +16,7 @@
 #include <spdlog/spdlog.h>
 
 #include "support/XvfbDisplay.h"
+#include "characters/CharacterComponents.h"
 #include "driving/Car_Move.h"
 #include "driving/DriveBot.h"
 #include "driving/DrivingGround.h"
@@ -68,6 +69,7 @@ struct TownView {
     // The driving ground brings the product registry and the drift manager on "Main Camera"
     // (its own small floor lies far from the town); the town root's camera and sun join them.
     rooms::registerRoomComponents();
+    characters::registerCharacterComponents();  // the avatars' animator and limbs
     const driving::DrivingGround ground =
         driving::buildDrivingGround(*device, {.groundSize = 100, .groundTag = "Terrain", .dashboard = false});
     engine::World& world = device->world();
@@ -98,7 +100,11 @@ struct TownView {
     for (int i = 0; i < 20; ++i) {
       const float x = 2862 + 4.5f * i;
       const float z = kStreetZ + (i % 2 ? -8.5f : 8.5f);
-      device->scenes().instantiate("AlKingCharacter", {x, 0.05f, z}, engine::angleAxis(i * 40.0f, engine::axis::up));
+      engine::GameObject* avatar =
+          device->scenes().instantiate("AlKingCharacter", {x, 0.05f, z}, engine::angleAxis(i * 40.0f, engine::axis::up));
+      // Dressed as the room dresses a player: the wardrobe hidden but for a T-shirt, jeans and shoes.
+      for (engine::GameObject* item : avatar->find("Wardrobe")->children())
+        item->setActive(item->name() == "tshirt_2" || item->name() == "jeans_1" || item->name() == "sportShoes_1");
     }
     for (int i = 0; i < 30; ++i) step();  // the cars settle on their wheels
     return true;

@@ -1,10 +1,14 @@
 // What a player sees on a window (Xvfb), through the town's follow camera: the avatar walking down
-// the main street, the drive bot's car drifting, and the camp tent from the inside. The pictures
+// the main street, the drive bot's car drifting, and the camp tent from the inside; and the avatar
+// close up from the front, its face, its hands and its clothes. The pictures
 // are written to BRAKORA_SCREENSHOT_DIR when it is set, to look at them. Without a virtual display
 // the cases skip.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "characters/TarvexCharacter.h"
 #include "driving/Car_Move.h"
@@ -19,6 +23,8 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Texture.h"
+#include "catalog/ProductLook.h"
+#include "catalog/TarvexProducts.h"
 #include "rooms/zelvanNetworkManager.h"
 #include "support/TownWindowFixture.h"
 
@@ -76,10 +82,59 @@ class AvatarScreenshotTest : public townsupport::TownWindowFixture {
                        stick->verticalRectCenterPoint + y * stick->rectangleHeightDividedByTwo});
   }
 
+  // A part of the avatar (a path below it) and where it is on the picture.
+  engine::Vec2 partOnPicture(const std::string& path) {
+    engine::GameObject* part = avatar->gameObject().find(path);
+    EXPECT_NE(part, nullptr) << path;
+    return part ? onPicture(part->transform().position()) : engine::Vec2{-1, -1};
+  }
+  // The main camera held still at `distance` in front of the avatar (+z is its forward), at
+  // `height`, looking back at it level: the follow camera lets go of it.
+  void lookAtTheFront(float distance, float height) {
+    driving::SmoothFollowCSharp::instance(alice->device())->setEnabled(false);
+    const Vec3 at = avatar->transform().position();
+    const Vec3 forward = avatar->transform().forward();
+    camera().transform().setPosition(at + forward * distance + Vec3{0, height, 0});
+    camera().transform().lookAt(at + Vec3{0, height, 0});
+  }
+  // Where a point of the head (in the neck's frame) is on the picture.
+  engine::Vec2 headOnPicture(const Vec3& local) {
+    return onPicture(avatar->gameObject().find("Model/Hips/Torso/Neck")->transform().transformPoint(local));
+  }
+  // Dresses the avatar in these products in place of what it wears.
+  void wear(const std::vector<const char*>& ids) {
+    for (engine::GameObject* item : avatar->gameObject().find("Wardrobe")->children()) item->setActive(false);
+    auto* registry = catalog::TarvexProducts::instance(alice->device());
+    for (const char* id : ids) {
+      auto product = registry->pList.find(id);
+      ASSERT_NE(product, nullptr) << id;
+      engine::GameObject* item = avatar->gameObject().find(std::string("Wardrobe/").append(product->subCategory()));
+      ASSERT_NE(item, nullptr) << id;
+      catalog::ProductLook::show(*item, *product);
+    }
+  }
+
   // Gone when the room is lost (a loaded machine's window frames can outlast the service's
   // time-outs): the cases then stop instead of reading a destroyed avatar.
   engine::Ref<characters::TarvexCharacter> avatar;
 };
+
+// Mean colour (0..255) of the pixels in a square of half-size `r` around a point of the picture.
+std::array<int, 3> mean(const engine::Bitmap& b, const engine::Vec2& at, int r) {
+  long sum[3] = {0, 0, 0};
+  int n = 0;
+  for (int y = int(at.y) - r; y <= int(at.y) + r; ++y)
+    for (int x = int(at.x) - r; x <= int(at.x) + r; ++x) {
+      if (x < 0 || y < 0 || x >= b.width || y >= b.height) continue;
+      const auto p = b.pixel(x, y);
+      for (int c = 0; c < 3; ++c) sum[c] += p[c];
+      ++n;
+    }
+  if (!n) return {-1, -1, -1};
+  return {int(sum[0] / n), int(sum[1] / n), int(sum[2] / n)};
+}
+int brightness(const std::array<int, 3>& c) { return (c[0] + c[1] + c[2]) / 3; }
+bool skin(const std::array<int, 3>& c) { return c[0] > c[1] + 15 && c[1] > c[2] + 5 && c[0] > 90; }
 
 TEST_F(AvatarScreenshotTest, OnFootTheCameraFollowsTheAvatarDownTheStreetAndLooksOutOfItsEyesInTheTent) {
   place({2700, 0.05f, 1420}, 90);  // on the main street, facing east
@@ -150,6 +205,50 @@ TEST_F(AvatarScreenshotTest, TheDriveBotsCarDriftsInTheMiddleThirdOfTheFollowCam
   EXPECT_LT(car.x, 2 * kWidth / 3.0);
   EXPECT_TRUE(alice->town->find("Dashboard/Steering")->activeSelf()) << "the driving panels show at the wheel";
   EXPECT_FALSE(alice->town->find("Dashboard/Joystick")->activeSelf());
+}
+
+TEST_F(AvatarScreenshotTest, CloseUpFromTheFrontTheFaceTheHandsAndTheClothesShow) {
+  place({2700, 0.05f, 1420}, 180);  // standing on the main street, facing south
+  lookAtTheFront(1.6f, 1.3f);
+  struct Look {
+    const char* picture;
+    std::vector<const char*> products;
+  };
+  // In a T-shirt, jeans and a cap; in a thob with a red shemagh and black glasses.
+  for (const Look& look : {Look{"avatar-front-tshirt.png", {"3-6-2-1", "3-1-1-1", "3-4-1-1", "3-7-1-1"}},
+                           Look{"avatar-front-thob.png", {"3-3-1-1", "3-5-1-1", "3-2-1-1", "3-7-2-1"}}}) {
+    SCOPED_TRACE(look.picture);
+    wear(look.products);
+    const engine::Bitmap& b = frame();
+    keep(b, look.picture);
+    // The eyes look out of the face: dark pupils in whites, the skin of the cheeks below them
+    // (points of the head, +z forward).
+    for (const float x : {-1.0f, 1.0f}) {
+      const auto pupil = mean(b, headOnPicture({x * 0.043f, 0.178f, 0.113f}), 1);
+      const auto white = mean(b, headOnPicture({x * 0.061f, 0.18f, 0.108f}), 1);
+      const auto cheek = mean(b, headOnPicture({x * 0.045f, 0.135f, 0.1f}), 1);
+      const char* side = x < 0 ? "L" : "R";
+      EXPECT_LT(brightness(pupil), 60) << side << " pupil " << pupil[0] << "," << pupil[1] << "," << pupil[2];
+      EXPECT_GT(brightness(white), brightness(pupil) + 80) << side << " eye white";
+      EXPECT_TRUE(skin(cheek)) << side << " cheek " << cheek[0] << "," << cheek[1] << "," << cheek[2];
+      // A hand at the end of each forearm, below the sleeve.
+      const std::string forearm = std::string("Model/Hips/Torso/Arm") + side + "/Forearm" + side + "/";
+      const auto hand = mean(b, partOnPicture(forearm + "Hand"), 2);
+      EXPECT_TRUE(skin(hand)) << side << " hand " << hand[0] << "," << hand[1] << "," << hand[2];
+    }
+  }
+  // The shemagh hangs red at the sides of the face, the glasses' black rims sit over the eyes; a
+  // step back, the thob reaches the ankles (white over the shins).
+  const engine::Bitmap& close = frame();
+  const auto side = mean(close, partOnPicture("Wardrobe/shemagh_1/Head/SideL"), 2);
+  EXPECT_GT(side[0], side[1] + 60) << "the shemagh's red";
+  const auto rim = mean(close, partOnPicture("Wardrobe/glassesFirstStyle_1/Head/RimBottomL"), 0);
+  EXPECT_LT(brightness(rim), 60) << "the glasses' rim over the cheek";
+  lookAtTheFront(2.6f, 1.0f);
+  const engine::Bitmap& b = frame();
+  keep(b, "avatar-front-thob-whole.png");
+  const auto shin = mean(b, partOnPicture("Model/Hips/LegL/ShinL/FootL") + engine::Vec2{0, -45}, 2);
+  EXPECT_GT(brightness(shin), 150) << "the thob over the shin";
 }
 
 }  // namespace
