@@ -46,8 +46,9 @@ std::optional<int> parseCommandLine(int argc, char** argv, ClientOptions& o) {
   auto* secondsOpt = cli.add_option("--seconds", seconds, "run this many seconds, then exit");
   cli.add_option("--lang", o.lang, "the device's system language (Arabic, English, French...)");
   cli.add_option("--bot", o.bot,
-                 "play a built-in script: claim:NAME, nearest-room, choose-room:NAME, or drive (the nearest room, "
-                 "then drifts the player's own car in the town; with --scene DrivingGround, the flat ground's car)");
+                 "play a built-in script: claim:NAME, nearest-room, choose-room:NAME, drive (the nearest room, "
+                 "then drifts the player's own car in the town; with --scene DrivingGround, the flat ground's car), "
+                 "or back-to-menu (the nearest room, then back to the menu through the settings window)");
   cli.add_option("--scene", o.scene, "the scene to run: Main, DrivingGround (a flat ground with the starter car), or demo for the engine's demo world")->capture_default_str();
   cli.add_option("--screenshot", o.screenshot, "write the last rendered frame to this PNG file");
   cli.add_option("--dump-strings", o.dumpStrings, "write the strings table as JSON after loading");
@@ -156,9 +157,14 @@ int Client::run() {
   if (options_.scene == "demo") buildDemoScene(dev);
   else if (options_.scene == scenes::MainScene::kName) dev.scenes().loadScene(scenes::LoaderScene::kSceneName);  // it loads Main
   else dev.scenes().loadScene(options_.scene);
+  engine::Input& input = engine::Input::of(dev);
+  engine::RenderSystem& render = engine::RenderSystem::of(dev);
   while (!stopSignal && !dev.quitRequested()) {
     if (options_.seconds && dev.clock().now() - start >= *options_.seconds) break;
     dev.frame();
+    // A desktop window: F11, or Alt with Return, puts it over the whole screen and back.
+    if (input.getKeyDown(engine::Key::F11) || (input.getKey(engine::Key::LeftAlt) && input.getKeyDown(engine::Key::Return)))
+      render.setFullscreen(!render.fullscreen());
     next += frameLength;
     const double wait = next - dev.clock().now();
     if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));

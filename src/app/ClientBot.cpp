@@ -6,24 +6,33 @@
 
 #include "account/UsernameGuiScript.h"
 #include "engine/core/Device.h"
+#include "engine/core/GameObject.h"
 #include "engine/gui/GuiSystem.h"
 #include "engine/gui/InputField.h"
 #include "engine/input/Input.h"
 #include "platform/realtime/RealtimeClient.h"
 #include "rooms/AccountLink.h"
 #include "rooms/zelvanNetworkManager.h"
+#include "screens/CrossRoadsSceneHolder.h"
+#include "screens/LandingSceneHolder.h"
 #include "screens/popUpManager.h"
 #include "strings/zelvan_strings.h"
 
 namespace app {
 
+namespace {
+// The town dashboard's settings button, by its object's path.
+constexpr const char* kSettingsButton = "CrossRoadsSceneHolder/CrossRoads/TownCanvas/generalGameplayDashbord/settingsButton";
+}  // namespace
+
 ClientBot::Script ClientBot::parse(const std::string& text) {
   const auto colon = text.find(':');
   Script s{text.substr(0, colon), colon == std::string::npos ? std::string() : text.substr(colon + 1)};
   if ((s.action == "claim" || s.action == "choose-room") && !s.argument.empty()) return s;
-  if ((s.action == "nearest-room" || s.action == "drive") && colon == std::string::npos) return s;
+  if ((s.action == "nearest-room" || s.action == "drive" || s.action == "back-to-menu") && colon == std::string::npos)
+    return s;
   throw std::invalid_argument("unknown bot script '" + text +
-                              "' (known: claim:NAME, nearest-room, choose-room:NAME, drive)");
+                              "' (known: claim:NAME, nearest-room, choose-room:NAME, drive, back-to-menu)");
 }
 
 void ClientBot::update() {
@@ -152,9 +161,33 @@ void ClientBot::roomUpdate() {
     case RoomStage::InRoom:
       if (rooms::zelvanNetworkManager::shared(device()).playerSpwaned) {
         log().info("bot: in room '{}'", client.currentRoom() ? client.currentRoom()->name() : std::string());
+        next(script.action == "back-to-menu" ? RoomStage::OpenSettings : RoomStage::Done, 0);
+      }
+      break;
+    case RoomStage::OpenSettings:
+      // The button takes touches once its panel has faded in.
+      if (gui.tapControl(kSettingsButton)) {
+        log().info("bot: pressed the dashboard's settings button");
+        next(RoomStage::MainMenuButton);
+      }
+      break;
+    case RoomStage::MainMenuButton:
+      if (gui.tapControl(strings.mainPageString)) {
+        log().info("bot: pressed '{}' in the settings window", strings.mainPageString);
+        next(RoomStage::BackOnMenu);
+      } else if (now - since_ > 5) {
+        log().warn("bot: the settings window shows no main-menu button; pressing the settings button again");
+        next(RoomStage::OpenSettings);
+      }
+      break;
+    case RoomStage::BackOnMenu: {
+      engine::GameObject* town = screens::CrossRoadsSceneHolder::GameObjectInstance(device());
+      if (screens::LandingSceneHolder::active(device()) && !(town && town->activeInHierarchy()) && !client.inRoom()) {
+        log().info("bot: back on the landing menu; the room is left");
         next(RoomStage::Done, 0);
       }
       break;
+    }
     case RoomStage::Done:
       stage_ = Stage::Done;
       break;

@@ -10,6 +10,9 @@
 //                      seconds, types NAME as the new room's name and presses create
 //   drive              the nearest-room road; the drive bot (driving::DriveBot, added beside this
 //                      one) then takes the player's own car and drifts
+//   back-to-menu       the nearest-room road; once in the room it presses the dashboard's settings
+//                      button, then the settings window's main-menu button, and waits until the
+//                      landing menu shows with the room left
 // The first-run tutorial is skipped with its button first.
 #include <string>
 
@@ -21,7 +24,7 @@ class ClientBot : public engine::Component {
   ENGINE_COMPONENT(ClientBot)
  public:
   struct Script {
-    std::string action;    ///< "claim", "nearest-room", "choose-room", "drive"
+    std::string action;    ///< "claim", "nearest-room", "choose-room", "drive", "back-to-menu"
     std::string argument;  ///< the name
   };
   // Throws std::invalid_argument for a script that is not one of ours.
@@ -36,7 +39,10 @@ class ClientBot : public engine::Component {
   int wait_ = 0;  ///< frames to let a tap land before the next step
 
   // The room scripts.
-  enum class RoomStage { WaitMenu, WaitLobby, Search, Searched, NameField, ClearName, Create, InRoom, Done };
+  enum class RoomStage {
+    WaitMenu, WaitLobby, Search, Searched, NameField, ClearName, Create, InRoom,
+    OpenSettings, MainMenuButton, BackOnMenu, Done
+  };
   void roomUpdate();
   RoomStage roomStage_ = RoomStage::WaitMenu;
   double since_ = 0;  ///< when the current room stage began (s)

@@ -28,6 +28,8 @@
 #include "rooms/SwearWords.h"
 #include "screens/CrossRoadsSceneHolder.h"
 #include "screens/LandingSceneHolder.h"
+#include "screens/QuitOnEscapeOrBack.h"
+#include "screens/SoundManager.h"
 #include "screens/TownExit.h"
 #include "screens/TownState.h"
 #include "strings/zelvan_strings.h"
@@ -169,6 +171,17 @@ void zelvanNetworkManager::awake() {
   mainCameraNetworkView = getComponent<realtime::NetworkView>();
   if (!carStorePath.empty())
     if (engine::GameObject* town = gameObject().parent()) carStoreGameObject = town->find(carStorePath);
+  // The back key before the player is in the town (the browser, the nearest room on its way)
+  // goes back to the menu.
+  engine::Device* d = &device();
+  backHandler_ = screens::QuitOnEscapeOrBack::addBackHandler(*d, [d] {
+    zelvanNetworkManager* m = instance(*d);
+    const Shared& s = shared(*d);
+    if (!m || !m->gameObject().activeInHierarchy() || s.playerSpwaned || s.iSThereAWindowOnAfullScreenMode) return false;
+    m->log().info("room manager: the back key takes the player back to the menu");
+    m->moveToLandingScene(true);
+    return true;
+  });
 }
 
 void zelvanNetworkManager::start() {
@@ -176,15 +189,7 @@ void zelvanNetworkManager::start() {
   const auto& screen = device().screen();
   computeBrowserGeometry(screen.width, screen.height);
   skin = std::make_shared<engine::GuiSkin>();
-  const int text = screen.height / 30;
-  skin->fontSize = text;
-  skin->box.fontSize = skin->label.fontSize = skin->button.fontSize = skin->textField.fontSize = text;
-  skin->box.alignment = engine::TextAnchor::UpperCenter;
-  skin->label.wordWrap = true;
-  smallStyle_ = std::make_shared<engine::GuiStyle>(skin->label);
-  smallStyle_->name = "small";
-  smallStyle_->fontSize = screen.height / 15;
-  skin->customStyles.push_back(*smallStyle_);
+  setSkinSizes(screen.height);
   emptyBarTexture = std::make_shared<engine::Texture>(barBitmap({0.12f, 0.12f, 0.14f, 0.9f}, {0.6f, 0.6f, 0.65f, 1}), "emptyBar");
   fullBarTexture = std::make_shared<engine::Texture>(barBitmap({0.2f, 0.75f, 0.35f, 1}, {0.6f, 0.6f, 0.65f, 1}), "fullBar");
   if (client().nickname().empty()) shared(device()).playerSpwaned = false;
@@ -215,6 +220,8 @@ void zelvanNetworkManager::onDisable() {
 }
 
 void zelvanNetworkManager::onDestroy() {
+  if (engine::Instance<zelvanNetworkManager>::holds(device(), this))
+    screens::QuitOnEscapeOrBack::removeBackHandler(device(), backHandler_);
   if (listening_)
     if (auto* c = realtime::RealtimeClient::find(device())) c->removeListener(this);
   listening_ = false;
@@ -576,7 +583,7 @@ void zelvanNetworkManager::spwanPlayer(const Vec3& carPosition, const Vec3& char
   showProgress = false;
   progress = 0;
   startRoutine(waitForPlayerSetup());
-  // The game-play sound fades in here once the town has its sound manager.
+  fadeInGamePlaySound();
 }
 
 void zelvanNetworkManager::dressCameraLayers(engine::GameObject& avatar) {
@@ -618,6 +625,11 @@ void zelvanNetworkManager::spwanPlayerOnly(const Vec3& charPosition, const engin
   progress = 0;
   if (engine::GameObject* avatar = player.get()) dressCameraLayers(*avatar);
   s.playerSpwaned = true;
+  fadeInGamePlaySound();
+}
+
+void zelvanNetworkManager::fadeInGamePlaySound() {
+  if (screens::SoundManager* sound = screens::SoundManager::Instance(device())) sound->fadInGamePlay(20, 20);
 }
 
 // ---- the room browser: list --------------------------------------------------------------------
@@ -714,21 +726,51 @@ void zelvanNetworkManager::computeBrowserGeometry(int screenWidth, int screenHei
   pos = {0.75f * X, 3 * Y + Y / 5};
   size = {W + 0.5f * X, Y / 2.5f};
   connectionFailedBoxRect = {0.75f * X, Y / 3, W + 0.5f * X, H + 1.5f * Y};
+  backButtonRect = {static_cast<float>(screenWidth / 40), static_cast<float>(screenHeight / 40),
+                    static_cast<float>(screenWidth / 8), static_cast<float>(screenHeight / 12)};
+  geometryWidth_ = screenWidth;
+  geometryHeight_ = screenHeight;
+}
+
+void zelvanNetworkManager::setSkinSizes(int screenHeight) {
+  const int text = screenHeight / 30;
+  skin->fontSize = text;
+  skin->box.fontSize = skin->label.fontSize = skin->button.fontSize = skin->textField.fontSize = text;
+  skin->box.alignment = engine::TextAnchor::UpperCenter;
+  skin->label.wordWrap = true;
+  smallStyle_ = std::make_shared<engine::GuiStyle>(skin->label);
+  smallStyle_->name = "small";
+  smallStyle_->fontSize = screenHeight / 15;
+  skin->customStyles = {*smallStyle_};
 }
 
 void zelvanNetworkManager::onGUI() {
   auto& s = shared(device());
   AccountLink* a = account();
-  if (s.playerSpwaned || s.iSThereAWindowOnAfullScreenMode || (a ? a->gameMode() : 2) != 1) return;
+  if (s.playerSpwaned || s.iSThereAWindowOnAfullScreenMode) return;
   try {
-    drawBrowser();
+    // The browser follows the window's shape.
+    const auto& screen = device().screen();
+    if (screen.width != geometryWidth_ || screen.height != geometryHeight_) {
+      computeBrowserGeometry(screen.width, screen.height);
+      if (skin) setSkinSizes(screen.height);
+    }
+    if (skin) engine::GUI::setSkin(skin);
+    // Until the player is in the town: the way back to the menu, in the browser and while the
+    // nearest room is being found alike.
+    if (engine::GUI::button(backButtonRect, strings::zelvan_strings::of(device()).backString)) {
+      if (clickingSound) clickingSound->play();
+      log().info("room manager: the player goes back to the menu before entering the town");
+      moveToLandingScene(true);
+      return;
+    }
+    if ((a ? a->gameMode() : 2) == 1) drawBrowser();
   } catch (const std::exception& e) {
     log().error("room browser: {}", e.what());
   }
 }
 
 void zelvanNetworkManager::drawBrowser() {
-  if (skin) engine::GUI::setSkin(skin);
   auto& c = client();
   const auto& strings = strings::zelvan_strings::of(device());
   if (c.connected()) {

@@ -104,6 +104,7 @@ class zelvanNetworkManager : public engine::Component, public realtime::Realtime
       roomListCellBoxRect, roomListCellLabelRect, roomListCellButtonRect, searchTextfeildRect;
   engine::Rect creationBoxRect, nameLabelRect, roomNameFieldRect, playersLabelRect, playersFieldRect,
       createButtonRect, connectionFailedBoxRect;
+  engine::Rect backButtonRect;  ///< back to the menu, until the player is in the town
   engine::Vec2 pos{0, 0}, size{0, 0};  ///< the progress bar
   engine::Vec2 scrollPosition{0, 0};   ///< of the room list (y grows down the list)
 
@@ -213,9 +214,11 @@ class zelvanNetworkManager : public engine::Component, public realtime::Realtime
   void connectionLost();
   void moveCameraToRandomViewpoint();
   void setCarStoreActive(bool active);
+  void fadeInGamePlaySound();  ///< the music gives way to the town's sound
   void moveToLandingScene(bool triggeredByPlayer);
   void dressCameraLayers(engine::GameObject& avatar);
   void drawBrowser();
+  void setSkinSizes(int screenHeight);
   void drawConnectedView();
   ProductPtr starterCar() const;
 
@@ -223,6 +226,8 @@ class zelvanNetworkManager : public engine::Component, public realtime::Realtime
   bool listening_ = false;
   bool reachable_ = true;  ///< reachability as last seen (the fall-back acts once per loss)
   std::shared_ptr<engine::GuiStyle> smallStyle_;
+  int geometryWidth_ = 0, geometryHeight_ = 0;  ///< the screen the browser's rectangles were made for
+  size_t backHandler_ = 0;
 };
 
 }  // namespace rooms

@@ -32,7 +32,9 @@ class AudioClip {
   static std::shared_ptr<AudioClip> noise(std::string name, float seconds, float amplitude = 0.3f);
   // A short bright click for buttons.
   static std::shared_ptr<AudioClip> click(std::string name = "click");
-  // A WAV file, or null when it cannot be read.
+  // A WAV file, or null when it cannot be read. A file already read (and unchanged since) answers
+  // the clip made from it while that clip is in use anywhere in the process: clips never change,
+  // and the soundtrack alone is tens of megabytes of samples.
   static std::shared_ptr<AudioClip> fromWavFile(const std::filesystem::path& path);
 
  private:

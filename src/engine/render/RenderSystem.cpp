@@ -295,6 +295,20 @@ void RenderSystem::openWindow() {
   device_.log().info("Window {}x{}, OpenGL {}", w, h, reinterpret_cast<const char*>(glGetString(GL_VERSION)));
 }
 
+bool RenderSystem::setFullscreen(bool on) {
+  if (!window_) return false;
+  if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+    device_.log().warn("Window: full screen {} failed: {}", on ? "on" : "off", SDL_GetError());
+    return false;
+  }
+  device_.log().info("Window: full screen {}", on ? "on" : "off");
+  return true;
+}
+
+bool RenderSystem::fullscreen() const {
+  return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
 void RenderSystem::closeWindow() {
   if (!window_) return;
   SDL_GL_MakeCurrent(window_, context_);

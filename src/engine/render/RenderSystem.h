@@ -33,6 +33,10 @@ class RenderSystem : public Subsystem {
   static RenderSystem& of(Device& device);
 
   bool hasWindow() const { return window_ != nullptr; }
+  // The window over the whole screen (the desktop's size) or back in its frame; the picture and
+  // the screen size follow from the next frame on. False without a window.
+  bool setFullscreen(bool on);
+  bool fullscreen() const;
   SDL_Window* window() const { return window_; }
   void* glContext() const { return context_; }
   const char* glslVersion() const;  ///< the "#version" line for this context's shaders
