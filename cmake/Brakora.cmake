@@ -10,6 +10,18 @@ if(BRAKORA_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
+
+# The sanitizers' check data makes every statically linked test program some 200 MB, so the test
+# build links the libraries of src/, servers/ and tools/ as shared libraries: one copy of each on
+# disk instead of one per program (the test fixtures in tests/ stay static, so that each test
+# program keeps a single copy of GoogleTest's state). Release builds stay static.
+if(NOT DEFINED BRAKORA_SHARED_LIBS)
+  set(BRAKORA_SHARED_LIBS ${BRAKORA_SANITIZE})
+endif()
+option(BRAKORA_SHARED_LIBS "Link our libraries (not the test fixtures) as shared libraries" ${BRAKORA_SHARED_LIBS})
+if(BRAKORA_SHARED_LIBS)
+  set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+endif()
 if(BRAKORA_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     message(FATAL_ERROR "BRAKORA_FUZZ needs clang (CC=clang CXX=clang++)")
@@ -43,6 +55,7 @@ pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
 pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
 pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
+pkg_check_modules(HARFBUZZ REQUIRED IMPORTED_TARGET harfbuzz)
 if(BRAKORA_TESTS)
   find_package(GTest REQUIRED)
   find_package(benchmark REQUIRED)
@@ -120,8 +133,8 @@ function(brakora_warnings target)
   endif()
 endfunction()
 
-# brakora_library(NAME SOURCES ... [HEADERS ...] DEPS ... PRIVATE_DEPS ...): a static library (an
-# interface library when it has no sources). Its public headers are HEADERS, or every header of
+# brakora_library(NAME SOURCES ... [HEADERS ...] DEPS ... PRIVATE_DEPS ...): a static library, or a
+# shared one with BRAKORA_SHARED_LIBS outside tests/ (an interface library when it has no sources). Its public headers are HEADERS, or every header of
 # the folder when the folder holds this library only.
 function(brakora_library name)
   cmake_parse_arguments(A "" "" "SOURCES;HEADERS;DEPS;PRIVATE_DEPS" ${ARGN})
@@ -129,7 +142,12 @@ function(brakora_library name)
     file(GLOB A_HEADERS CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
   endif()
   if(A_SOURCES)
-    add_library(${name} STATIC ${A_SOURCES})
+    set(kind STATIC)
+    file(RELATIVE_PATH where "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
+    if(BRAKORA_SHARED_LIBS AND NOT where MATCHES "^(tests|bench|fuzz)(/|$)")
+      set(kind SHARED)
+    endif()
+    add_library(${name} ${kind} ${A_SOURCES})
     target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
     brakora_warnings(${name})
   else()

@@ -97,7 +97,9 @@ TEST_F(TownContentTest, EveryBackdropViewpointLooksAtSomethingOfTheTown) {
   std::vector<Vec3> sights;
   for (auto* r : town->getComponentsInChildren<engine::MeshRenderer>()) {
     const std::string& name = r->gameObject().name();
-    if (name != "SandSurface" && name != "CentreLine" && name.rfind("Bay", 0) != 0) sights.push_back(r->transform().position());
+    const bool marking = name == "CentreLine" || name.rfind("Bay", 0) == 0 || name.rfind("EdgeLine", 0) == 0 ||
+                         name.rfind("Kerb", 0) == 0 || name.rfind("Pavement", 0) == 0 || name == "StaticBatch";
+    if (name != "SandSurface" && !marking) sights.push_back(r->transform().position());
   }
   for (size_t i = 0; i < 6; ++i) {
     const Vec3 at = m->cameraPositions[i];

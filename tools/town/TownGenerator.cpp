@@ -1,8 +1,11 @@
 #include "tools/town/TownGenerator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <vector>
+
+#include "platform/text/ArabicShaper.h"
 
 namespace tools {
 
@@ -30,6 +33,12 @@ constexpr Rgb kConcrete{0.72f, 0.7f, 0.66f};
 constexpr Rgb kGlass{0.55f, 0.75f, 0.85f};
 constexpr Rgb kTrunk{0.45f, 0.32f, 0.2f};
 constexpr Rgb kLeaves{0.25f, 0.55f, 0.22f};
+constexpr Rgb kFrond{0.2f, 0.5f, 0.2f};
+constexpr Rgb kKerb{0.78f, 0.77f, 0.74f};
+constexpr Rgb kPavement{0.68f, 0.65f, 0.6f};
+constexpr Rgb kDoor{0.36f, 0.23f, 0.14f};
+constexpr Rgb kWindow{0.3f, 0.42f, 0.52f};
+constexpr Rgb kSignText{1, 1, 1};
 
 // A box: drawn (unless colour is null), solid (unless the collider is off), with a tag.
 json box(const std::string& name, V3 centre, V3 size, const json& colour, bool collider = true,
@@ -40,6 +49,29 @@ json box(const std::string& name, V3 centre, V3 size, const json& colour, bool c
   if (!colour.is_null()) components.push_back({{"type", "MeshRenderer"}, {"mesh", "box"}, {"color", colour}});
   if (collider) components.push_back({{"type", "BoxCollider"}});
   o["components"] = components;
+  return o;
+}
+
+// A drawn part turned by Euler angles (degrees), without a collider.
+json turned(const std::string& name, V3 centre, V3 size, V3 degrees, const json& colour) {
+  return json{{"name", name},
+              {"position", vec(centre)},
+              {"rotation", vec(degrees)},
+              {"scale", vec(size)},
+              {"components", json::array({{{"type", "MeshRenderer"}, {"mesh", "box"}, {"color", colour}}})}};
+}
+
+// Words on a sign, read from the street (the text faces -z unless turned): an English line and
+// its Arabic, shaped for display the way the game shows every Arabic text.
+json signText(const std::string& name, V3 at, const std::string& english, const std::string& arabic, float height,
+              float turn = 0) {
+  json o{{"name", name}, {"position", vec(at)}};
+  if (turn != 0) o["rotation"] = vec({0, turn, 0});
+  o["components"] = json::array({{{"type", "TextMesh"},
+                                  {"text", english + "  " + platform::text::ArabicShaper::fix(arabic)},
+                                  {"characterSize", height},
+                                  {"bold", true},
+                                  {"color", colour(kSignText)}}});
   return o;
 }
 
@@ -94,10 +126,68 @@ json road(const Road& r) {
     const V3 size = alongX ? V3{piece, 0.1f, r.width} : V3{r.width, 0.1f, piece};
     children.push_back(box("Tarmac" + std::to_string(i + 1), centre, size, colour(kAsphalt), true, "road"));
   }
-  const V3 centre{(r.x0 + r.x1) / 2, 0.06f, (r.z0 + r.z1) / 2};
-  const V3 line = alongX ? V3{length, 0.02f, 0.3f} : V3{0.3f, 0.02f, length};
-  children.push_back(box("CentreLine", centre, line, colour(kCentreLine), false));
+  // The yellow centre line, white edge lines inside the kerbs, and the kerbs (drawn only: cars
+  // cross them as they did), broken where another road crosses or meets this one.
+  std::vector<std::pair<float, float>> open{{start, start + length}};
+  for (const Road& o : roads()) {
+    const bool oAlongX = o.z0 == o.z1;
+    if (oAlongX == alongX) continue;
+    const float at = alongX ? o.x0 : o.z0;  // where its centre line crosses this road's line
+    const float lo = alongX ? std::min(o.z0, o.z1) : std::min(o.x0, o.x1);
+    const float hi = alongX ? std::max(o.z0, o.z1) : std::max(o.x0, o.x1);
+    const float line = alongX ? r.z0 : r.x0;
+    if (line < lo - r.width || line > hi + r.width) continue;
+    std::vector<std::pair<float, float>> next;
+    for (auto [a, b] : open) {
+      const float cut0 = at - o.width / 2 - 1, cut1 = at + o.width / 2 + 1;
+      if (cut1 <= a || cut0 >= b) {
+        next.push_back({a, b});
+        continue;
+      }
+      if (cut0 > a) next.push_back({a, cut0});
+      if (cut1 < b) next.push_back({cut1, b});
+    }
+    open = std::move(next);
+  }
+  int k = 0;
+  for (auto [a, b] : open) {
+    const float mid = (a + b) / 2, len = b - a;
+    ++k;
+    children.push_back(box("CentreLine", alongX ? V3{mid, 0.06f, r.z0} : V3{r.x0, 0.06f, mid},
+                           alongX ? V3{len, 0.02f, 0.3f} : V3{0.3f, 0.02f, len}, colour(kCentreLine), false));
+    for (float side : {-1.0f, 1.0f}) {
+      const float edge = side * (r.width / 2 - 0.6f), kerb = side * (r.width / 2 + 0.15f);
+      const std::string s = (alongX ? (side < 0 ? "South" : "North") : (side < 0 ? "West" : "East")) + std::to_string(k);
+      if (alongX) {
+        children.push_back(box("EdgeLine" + s, {mid, 0.06f, r.z0 + edge}, {len, 0.02f, 0.15f}, colour(kLine), false));
+        children.push_back(box("Kerb" + s, {mid, 0.08f, r.z0 + kerb}, {len, 0.16f, 0.3f}, colour(kKerb), false));
+      } else {
+        children.push_back(box("EdgeLine" + s, {r.x0 + edge, 0.06f, mid}, {0.15f, 0.02f, len}, colour(kLine), false));
+        children.push_back(box("Kerb" + s, {r.x0 + kerb, 0.08f, mid}, {0.3f, 0.16f, len}, colour(kKerb), false));
+      }
+    }
+  }
   return group(r.name, std::move(children));
+}
+
+// Pavements along the main street through the town, broken where the avenues and the join lot
+// meet it (drawn only).
+json pavements() {
+  json list = json::array();
+  int n = 0;
+  const float street = 1420, halfRoad = 7 + 0.3f;
+  for (float side : {-1.0f, 1.0f}) {
+    float from = 2200;
+    for (float to : {2742.f, 2828.f, 2842.f, 3192.f, 3700.f}) {
+      const bool gap = (to == 2828.f && side < 0);  // the join lot opens onto the street
+      if (!gap && to > from) {
+        list.push_back(box("Pavement" + std::to_string(++n), {(from + to) / 2, 0.05f, street + side * (halfRoad + 2)},
+                           {to - from, 0.1f, 4}, colour(kPavement), false));
+      }
+      from = to + (to == 2842.f || to == 3192.f ? 16 : 0);
+    }
+  }
+  return group("Pavements", std::move(list));
 }
 
 // A parking lot (tarmac) with bay lines every `bay` metres along x.
@@ -110,24 +200,51 @@ json lot(const std::string& name, V3 centre, float width, float depth, float bay
 }
 
 json palm(const std::string& name, float x, float z) {
-  return group(name, json::array({
-                         box("Trunk", {x, 3, z}, {0.5f, 6, 0.5f}, colour(kTrunk)),
-                         json{{"name", "Crown"},
-                              {"position", vec({x, 6.5f, z})},
-                              {"scale", vec({4, 1.6f, 4})},
-                              {"components", json::array({{{"type", "MeshRenderer"}, {"mesh", "sphere"}, {"color", colour(kLeaves)}}})}},
-                     }));
+  json parts = json::array({box("Trunk", {x, 3, z}, {0.45f, 6, 0.45f}, colour(kTrunk)),
+                            box("TrunkTop", {x, 6.1f, z}, {0.6f, 0.5f, 0.6f}, colour({0.38f, 0.27f, 0.16f}), false)});
+  // Seven fronds round the top, each drooping outwards.
+  constexpr float kPi = 3.14159265f;
+  for (int i = 0; i < 7; ++i) {
+    const float yaw = static_cast<float>(i) * 360.0f / 7 + static_cast<float>(static_cast<int>(x + z) % 40);
+    const float a = yaw * kPi / 180, droop = 22 * kPi / 180, half = 1.5f;
+    const V3 at{x + std::sin(a) * half * std::cos(droop), 6.3f - half * std::sin(droop), z + std::cos(a) * half * std::cos(droop)};
+    parts.push_back(turned("Frond" + std::to_string(i + 1), at, {0.9f, 0.08f, 3.0f}, {22, yaw, 0}, colour(kFrond)));
+  }
+  return group(name, std::move(parts));
 }
 
-// A house block: a body and a flat roof slab, in one of a few colours.
-json house(const std::string& name, V3 base, V3 size, int tint) {
+// A house block: a body, a flat roof slab and a parapet, in one of a few colours, with a door and
+// rows of windows on the side that faces the street (`facing`: the outward direction, +z, -z or
+// -x).
+json house(const std::string& name, V3 base, V3 size, int tint, V3 facing) {
   static const Rgb tints[] = {{0.86f, 0.8f, 0.68f}, {0.8f, 0.72f, 0.6f}, {0.92f, 0.9f, 0.84f}, {0.75f, 0.66f, 0.55f}};
   const Rgb c = tints[tint % 4];
-  return group(name, json::array({
-                         box("Walls", {base.x, size.y / 2, base.z}, size, colour(c)),
-                         box("Roof", {base.x, size.y + 0.15f, base.z}, {size.x + 0.6f, 0.3f, size.z + 0.6f},
-                             colour({c.r * 0.8f, c.g * 0.8f, c.b * 0.8f}), false),
-                     }));
+  json parts = json::array({
+      box("Walls", {base.x, size.y / 2, base.z}, size, colour(c)),
+      box("Roof", {base.x, size.y + 0.15f, base.z}, {size.x + 0.6f, 0.3f, size.z + 0.6f},
+          colour({c.r * 0.8f, c.g * 0.8f, c.b * 0.8f}), false),
+  });
+  // The facade: across it runs `along` (unit), its surface stands `reach` from the middle.
+  const bool alongX = facing.z != 0;
+  const float reach = (alongX ? size.z : size.x) / 2 + 0.06f, width = alongX ? size.x : size.z;
+  auto onFacade = [&](float across, float y) {
+    return alongX ? V3{base.x + across, y, base.z + facing.z * reach} : V3{base.x + facing.x * reach, y, base.z + across};
+  };
+  auto flatOn = [&](float w, float h) { return alongX ? V3{w, h, 0.1f} : V3{0.1f, h, w}; };
+  parts.push_back(box("Door", onFacade(0, 1.1f), flatOn(1.3f, 2.2f), colour(kDoor), false));
+  parts.push_back(box("DoorStep", onFacade(0, 0.08f), alongX ? V3{2, 0.16f, 0.8f} : V3{0.8f, 0.16f, 2}, colour(kKerb), false));
+  const int floors = std::max(1, static_cast<int>(size.y / 3));
+  const int columns = std::max(1, static_cast<int>(width / 4.5f));
+  int n = 0;
+  for (int f = 0; f < floors; ++f)
+    for (int k = 0; k < columns; ++k) {
+      const float across = (static_cast<float>(k) + 0.5f) * width / static_cast<float>(columns) - width / 2;
+      if (f == 0 && std::abs(across) < 1.6f) continue;  // the door's place
+      const float y = 1.7f + 3 * static_cast<float>(f);
+      parts.push_back(box("Window" + std::to_string(++n), onFacade(across, y), flatOn(1.4f, 1.3f), colour(kWindow), false));
+      parts.push_back(box("Sill" + std::to_string(n), onFacade(across, y - 0.72f), flatOn(1.6f, 0.12f), colour(kKerb), false));
+    }
+  return group(name, std::move(parts));
 }
 
 json dune(const std::string& name, float x, float z, float w, float h, float d) {
@@ -167,6 +284,19 @@ json spawnLots() {
                                          lot("ShowroomLot", {3153, 0, 1600}, 50, 30, 10)}));
 }
 
+// Window frames: the bars of a glass front of `panes` panes, a top and a bottom rail.
+json mullions(float x, float y, float z, float width, float height, int panes) {
+  const Rgb frame{0.25f, 0.26f, 0.28f};
+  json bars = json::array();
+  for (int i = 0; i <= panes; ++i) {
+    const float bx = x - width / 2 + width * static_cast<float>(i) / static_cast<float>(panes);
+    bars.push_back(box("Bar" + std::to_string(i + 1), {bx, y, z}, {0.2f, height, 0.12f}, colour(frame), false));
+  }
+  bars.push_back(box("TopRail", {x, y + height / 2, z}, {width + 0.2f, 0.25f, 0.12f}, colour(frame), false));
+  bars.push_back(box("BottomRail", {x, y - height / 2, z}, {width + 0.2f, 0.25f, 0.12f}, colour(frame), false));
+  return group("Frames", std::move(bars));
+}
+
 json carShowroom() {
   json store = group("CarStore", json::array({
       json{{"name", "Turntable"},
@@ -182,8 +312,13 @@ json carShowroom() {
   store["active"] = false;
   return group("CarShowroom", json::array({
                                   box("Building", {3123, 4, 1648}, {36, 8, 26}, colour(kConcrete)),
+                                  // The apron from the lane up to the doors, where the shop's trigger stands.
+                                  box("Apron", {3123, 0.015f, 1620}, {36, 0.1f, 30}, colour(kLot), true, "road"),
                                   box("Windows", {3123, 4, 1634.9f}, {30, 5, 0.2f}, colour(kGlass, 0.8f), false),
+                                  mullions(3123, 4, 1634.75f, 30, 5, 6),
+                                  box("Door", {3123, 1.3f, 1634.7f}, {3, 2.6f, 0.15f}, colour({0.2f, 0.22f, 0.25f}), false),
                                   box("Sign", {3123, 9, 1635}, {14, 1.6f, 0.4f}, colour({0.8f, 0.1f, 0.1f}), false),
+                                  signText("SignText", {3123, 9, 1634.75f}, "SHOWROOM", "معرض السيارات", 1.0f),
                                   zone("CarShopTrigger", {3123, 1.5f, 1631}, {8, 3, 4}, true),
                                   std::move(store),
                               }));
@@ -193,11 +328,15 @@ json clothesShop() {
   const Rgb wall{0.93f, 0.86f, 0.74f};
   return group("ClothesShop", json::array({
                                   box("Floor", {2880, 0.03f, 1500}, {20, 0.1f, 14}, colour({0.6f, 0.52f, 0.45f}), true, "road"),
+                                  // A path from the street's pavement to the door (drawn only).
+                                  box("Path", {2880, 0.05f, 1462}, {4, 0.1f, 62}, colour(kPavement), false),
                                   box("BackWall", {2880, 3, 1507}, {20, 6, 0.4f}, colour(wall)),
                                   box("WestWall", {2870, 3, 1500}, {0.4f, 6, 14}, colour(wall)),
                                   box("EastWall", {2890, 3, 1500}, {0.4f, 6, 14}, colour(wall)),
                                   box("Roof", {2880, 6.15f, 1500}, {21, 0.3f, 15}, colour({0.55f, 0.25f, 0.2f})),
                                   box("Sign", {2880, 7, 1493}, {10, 1.4f, 0.3f}, colour({0.2f, 0.35f, 0.7f}), false),
+                                  signText("SignText", {2880, 7, 1492.8f}, "CLOTHES", "ملابس", 0.9f),
+                                  box("Awning", {2880, 3.4f, 1492.2f}, {14, 0.15f, 1.6f}, colour({0.85f, 0.3f, 0.25f}), false),
                                   zone("ClothesShopArea", {2880, 2, 1500}, {16, 4, 10}, false),
                               }));
 }
@@ -205,17 +344,31 @@ json clothesShop() {
 json gasStation() {
   json parts = json::array({
       box("Forecourt", {2975, 0.02f, 1495}, {36, 0.1f, 26}, colour(kLot), true, "road"),
+      // The way in from the main street.
+      box("Driveway", {2975, 0.015f, 1455}, {12, 0.1f, 56}, colour(kLot), true, "road"),
       box("Canopy", {2975, 5.2f, 1495}, {24, 0.5f, 14}, colour({0.9f, 0.9f, 0.92f}), false),
       box("CanopyStripe", {2975, 5.2f, 1487.9f}, {24, 0.6f, 0.2f}, colour({0.1f, 0.55f, 0.25f}), false),
+      signText("CanopyText", {2975, 5.2f, 1487.75f}, "GAS", "محطة وقود", 0.5f),
       box("Kiosk", {2993, 2.5f, 1505}, {10, 5, 6}, colour(kConcrete)),
+      box("KioskDoor", {2990, 1.1f, 1501.94f}, {1.4f, 2.2f, 0.1f}, colour(kGlass, 0.9f), false),
+      box("KioskWindow", {2995, 2, 1501.94f}, {4, 1.6f, 0.1f}, colour(kGlass, 0.9f), false),
+      // The price pylon by the road.
+      box("PylonPost", {2959, 3, 1484}, {0.5f, 6, 0.5f}, colour(kConcrete), false),
+      box("PylonBoard", {2959, 6.6f, 1484}, {3.2f, 2.2f, 0.4f}, colour({0.1f, 0.55f, 0.25f}), false),
+      signText("PylonText", {2959, 7.1f, 1483.75f}, "GAS", "وقود", 0.45f),
       zone("GasStation", {2975, 1.5f, 1495}, {24, 3, 14}, true, "FillGasTank"),
   });
   int n = 0;
   for (float x : {2965.f, 2985.f})
     for (float z : {1489.f, 1501.f}) parts.push_back(box("Pillar" + std::to_string(++n), {x, 2.6f, z}, {0.5f, 5.2f, 0.5f}, colour(kConcrete)));
   n = 0;
-  for (float x : {2969.f, 2975.f, 2981.f})
-    parts.push_back(box("Pump" + std::to_string(++n), {x, 0.9f, 1495}, {0.8f, 1.8f, 0.6f}, colour({0.85f, 0.15f, 0.12f})));
+  for (float x : {2969.f, 2975.f, 2981.f}) {
+    const std::string k = std::to_string(++n);
+    parts.push_back(box("Island" + k, {x, 0.1f, 1495}, {1.4f, 0.2f, 3.2f}, colour(kKerb), false));
+    parts.push_back(box("Pump" + k, {x, 0.9f, 1495}, {0.8f, 1.8f, 0.6f}, colour({0.85f, 0.15f, 0.12f})));
+    parts.push_back(box("PumpDisplay" + k, {x, 1.4f, 1494.68f}, {0.6f, 0.4f, 0.05f}, colour({0.1f, 0.12f, 0.14f}), false));
+    parts.push_back(box("PumpHose" + k, {x + 0.45f, 0.9f, 1494.9f}, {0.06f, 1.0f, 0.06f}, colour({0.08f, 0.08f, 0.08f}), false));
+  }
   return group("GasStationArea", std::move(parts));
 }
 
@@ -252,20 +405,23 @@ json houses() {
     const bool joinLot = x > 2735 && x < 2835 && z > 1300 && z < 1445;
     const bool shops = x > 2855 && x < 3015 && z > 1478 && z < 1525;
     const bool avenue = std::abs(x - 2850) < 20 || std::abs(x - 3200) < 20;
-    return joinLot || shops || avenue;
+    // The ways from the street to the clothes shop's door and the gas station's forecourt.
+    const bool ways = z > 1420 && z < 1480 && (std::abs(x - 2880) < 16 || std::abs(x - 2975) < 20);
+    return joinLot || shops || avenue || ways;
   };
   for (float x = 2200; x <= 3700; x += 38) {
     for (float z : {1455.f, 1385.f}) {
       if (keepsClear(x, z)) continue;
       const float w = 18 + static_cast<float>(n % 3) * 4, h = 5 + static_cast<float>(n % 4) * 2.5f;
       ++n;
-      list.push_back(house("House" + std::to_string(n), {x, 0, z}, {w, h, 16}, n));
+      list.push_back(house("House" + std::to_string(n), {x, 0, z}, {w, h, 16}, n, {0, 0, z > 1420 ? -1.0f : 1.0f}));
     }
   }
   // Along the showroom avenue, north-east of the showroom.
   for (float z = 1680; z <= 1960; z += 40) {
     ++n;
-    list.push_back(house("House" + std::to_string(n), {3240 + static_cast<float>(n % 2) * 8, 0, z}, {20, 6 + static_cast<float>(n % 3) * 3, 18}, n));
+    list.push_back(house("House" + std::to_string(n), {3240 + static_cast<float>(n % 2) * 8, 0, z},
+                         {20, 6 + static_cast<float>(n % 3) * 3, 18}, n, {-1, 0, 0}));
   }
   return group("Houses", std::move(list));
 }
@@ -377,9 +533,11 @@ void write(std::ostringstream& out, const json& v, int indent) {
 nlohmann::ordered_json TownGenerator::townMap() {
   json roadList = json::array();
   for (const auto& r : roads()) roadList.push_back(road(r));
+  // The town never moves: its parts merge into a few meshes per 200 m cell (see StaticBatch).
   return json{{"name", "TownMap"},
+              {"components", json::array({{{"type", "StaticBatch"}, {"cellSize", 200}}})},
               {"children", json::array({ground(), group("Roads", std::move(roadList)), spawnLots(), carShowroom(),
-                                        clothesShop(), gasStation(), warehouse(), camp(), houses(), palms(), dunes()})}};
+                                        clothesShop(), gasStation(), warehouse(), camp(), houses(), pavements(), palms(), dunes()})}};
 }
 
 std::string TownGenerator::format(const nlohmann::ordered_json& value) {

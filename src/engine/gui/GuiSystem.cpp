@@ -40,6 +40,9 @@ constexpr float kBakedSize = 28;  // pixels of one em in the font atlas
 // shaped Arabic text arrives as presentation forms.
 const ImWchar kGlyphRanges[] = {0x0020, 0x024F, 0x0600, 0x06FF, 0x2000, 0x206F, 0x20A0, 0x20CF,
                                 0xFB50, 0xFDFF, 0xFE70, 0xFEFF, 0};
+// Kana and the CJK punctuation, from the fallback font, for names typed in a field.
+const ImWchar kKanaRanges[] = {0x3000, 0x30FF, 0xFF00, 0xFFEF, 0};
+const char* kFallbackFont = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
 
 std::optional<std::filesystem::path> fontFile(const Device& device, const char* name) {
   if (auto f = device.resources().contentFile(std::string("fonts/") + name)) return f;
@@ -165,14 +168,12 @@ GuiSystem::GuiSystem(Device& device)
   io.KeyMap[ImGuiKey_X] = static_cast<int>(Key::X);
   io.KeyMap[ImGuiKey_Y] = static_cast<int>(Key::Y);
   io.KeyMap[ImGuiKey_Z] = static_cast<int>(Key::Z);
-  render_.setGlyphAtlas(this);
   ImGui::SetCurrentContext(previous ? previous : context_);
 }
 
 GuiSystem::~GuiSystem() {
   closeBackends();
   if (context_) {
-    if (render_.glyphAtlas() == this) render_.setGlyphAtlas(nullptr);
     ImGui::DestroyContext(context_);
   }
   context_ = nullptr;
@@ -198,8 +199,16 @@ void GuiSystem::buildFonts(ImFontAtlas& atlas) {
     if (!file) return nullptr;
     return atlas.AddFontFromFileTTF(file->string().c_str(), kBakedSize, &config, kGlyphRanges);
   };
+  auto addKana = [&] {
+    if (!std::filesystem::exists(kFallbackFont)) return;
+    ImFontConfig merge = config;
+    merge.MergeMode = true;
+    atlas.AddFontFromFileTTF(kFallbackFont, kBakedSize, &merge, kKanaRanges);
+  };
   regular_ = add("DejaVuSans.ttf");
+  if (regular_) addKana();
   bold_ = add("DejaVuSans-Bold.ttf");
+  if (bold_) addKana();
   if (!regular_) {
     device_.log().warn("No DejaVu Sans font found; the GUI uses ImGui's built-in font (Latin only)");
     ImFontConfig fallback;
@@ -210,27 +219,6 @@ void GuiSystem::buildFonts(ImFontAtlas& atlas) {
 }
 
 ImFont* GuiSystem::font(bool bold) const { return bold ? bold_ : regular_; }
-
-const Glyph* GuiSystem::find(uint32_t codepoint, bool bold) const {
-  ImFont* f = font(bold);
-  if (!f) return nullptr;
-  const ImFontGlyph* g = codepoint <= 0xFFFF ? f->FindGlyph(static_cast<ImWchar>(codepoint)) : f->FallbackGlyph;
-  if (!g) return nullptr;
-  glyphScratch_ = {g->AdvanceX, g->X0, g->Y0, g->X1, g->Y1, g->U0, g->V0, g->U1, g->V1, g->Visible != 0};
-  return &glyphScratch_;
-}
-
-float GuiSystem::bakedSize() const { return regular_ ? regular_->FontSize : kBakedSize; }
-float GuiSystem::lineHeight(bool bold) const { return font(bold) ? font(bold)->FontSize : kBakedSize; }
-
-uintptr_t GuiSystem::glTexture() const {
-  if (!glBackend_ || !context_) return 0;
-  ImGuiContext* prev = ImGui::GetCurrentContext();
-  ImGui::SetCurrentContext(context_);
-  const auto id = reinterpret_cast<uintptr_t>(ImGui::GetIO().Fonts->TexID);
-  ImGui::SetCurrentContext(prev);
-  return id;
-}
 
 void GuiSystem::setSkin(std::shared_ptr<GuiSkin> skin) {
   if (skin) skin_ = std::move(skin);
@@ -511,7 +499,6 @@ void GuiSystem::shutdown(Device&) {
   closeBackends();
   input_.removeEventListener(eventListener_);
   render_.onShutdown.removeListener(shutdownListener_);
-  if (render_.glyphAtlas() == this) render_.setGlyphAtlas(nullptr);
   fingers_.clear();
   controls_.clear();
 }

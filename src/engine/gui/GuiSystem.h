@@ -1,10 +1,11 @@
 #pragma once
-// The device's GUI on Dear ImGui: one ImGui context per device, fonts that cover Latin, Arabic
-// and the Arabic presentation forms (DejaVu Sans, regular and bold), the retained UI (canvases and
+// The device's GUI on Dear ImGui: one ImGui context per device, the retained UI (canvases and
 // their elements, with pointer events from the device's touches) and the immediate-mode pass
 // (every component's onGUI, see GUI). With a window it draws through ImGui's SDL2 and OpenGL 3
 // backends on top of the world; headless it runs the same frames on a null backend that draws
-// nothing, so handlers and onGUI code run in tests and bots.
+// nothing, so handlers and onGUI code run in tests and bots. Texts are shaped and drawn by the
+// font library (FontLibrary) that the world's 3-D text uses too; ImGui's own font atlas (DejaVu
+// Sans with katakana from Droid Sans Fallback) serves only the text being typed in a field.
 //
 // Every frame records the controls a player could press (retained buttons and input fields, and
 // immediate-mode buttons, toggles, fields and sliders) with their labels and screen rectangles, so
@@ -22,7 +23,6 @@
 #include "engine/core/Object.h"
 #include "engine/gui/EventSystem.h"
 #include "engine/gui/Rect.h"
-#include "engine/render/GlyphAtlas.h"
 #include "engine/render/Texture.h"
 
 struct ImGuiContext;
@@ -47,7 +47,7 @@ struct GuiControl {
   bool interactable = true;
 };
 
-class GuiSystem : public Subsystem, public GlyphAtlas {
+class GuiSystem : public Subsystem {
  public:
   explicit GuiSystem(Device& device);
   ~GuiSystem() override;
@@ -80,13 +80,7 @@ class GuiSystem : public Subsystem, public GlyphAtlas {
   GuiSkin& skin() { return *skin_; }
   void setSkin(std::shared_ptr<GuiSkin> skin);
 
-  ImFont* font(bool bold) const;
-
-  // GlyphAtlas (the world's 3-D text uses the same fonts).
-  const Glyph* find(uint32_t codepoint, bool bold) const override;
-  float bakedSize() const override;
-  float lineHeight(bool bold) const override;
-  uintptr_t glTexture() const override;
+  ImFont* font(bool bold) const;  ///< ImGui's font for fields being typed in
 
   bool runsGuiPass() const override { return true; }
   void render(Device&) override;
@@ -125,7 +119,6 @@ class GuiSystem : public Subsystem, public GlyphAtlas {
   std::vector<FingerState> fingers_;
   std::vector<std::pair<Vec2, Rect>> origins_;
   int controlNumber_ = 0;
-  mutable Glyph glyphScratch_;
   size_t shutdownListener_ = 0;
   size_t eventListener_ = 0;
 };

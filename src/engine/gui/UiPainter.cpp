@@ -7,7 +7,9 @@
 #include <imgui.h>
 
 #include "engine/gui/GuiSystem.h"
+#include "engine/render/FontLibrary.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/render/TextLayout.h"
 
 namespace engine {
 
@@ -47,53 +49,41 @@ void UiPainter::image(const Rect& r, const Texture* texture, Color tint, Vec2 uv
 }
 
 Vec2 UiPainter::measure(std::string_view text, float size, bool bold, float wrapWidth) const {
-  ImFont* font = gui_.font(bold);
-  const ImVec2 s = font->CalcTextSizeA(size, FLT_MAX, wrapWidth, text.data(), text.data() + text.size());
-  return {s.x, s.y};
+  const TextBlock block = layOutText(FontLibrary::shared(), text, size, bold, wrapWidth);
+  return {block.width, size * static_cast<float>(block.lines.size())};
 }
 
 void UiPainter::text(const Rect& r, std::string_view text, const TextStyle& style) {
-  if (text.empty() || style.color.a <= 0) return;
-  ImFont* font = gui_.font(style.bold);
+  if (text.empty() || style.color.a <= 0 || !gui_.drawing()) return;
+  FontLibrary& fonts = FontLibrary::shared();
   const float size = style.size;
-  const float scale = size / font->FontSize;
-  // Break into lines (explicit breaks, then wrapping at the width) so each line can be aligned.
-  std::vector<std::string_view> lines;
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t nl = text.find('\n', start);
-    std::string_view line = text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
-    if (style.wrap && r.width > 0) {
-      const char* b = line.data();
-      const char* e = line.data() + line.size();
-      while (b < e) {
-        const char* cut = font->CalcWordWrapPositionA(scale, b, e, r.width);
-        if (cut <= b) cut = b + 1;
-        std::string_view part(b, static_cast<size_t>(cut - b));
-        while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
-        lines.push_back(part);
-        b = cut;
-        while (b < e && *b == ' ') ++b;
-      }
-      if (line.empty()) lines.push_back(line);
-    } else {
-      lines.push_back(line);
-    }
-    if (nl == std::string_view::npos) break;
-    start = nl + 1;
-  }
-  const float lineHeight = size;
-  const float blockHeight = lineHeight * static_cast<float>(lines.size());
+  const TextBlock block = layOutText(fonts, text, size, style.bold, style.wrap ? r.width : 0);
+  const std::shared_ptr<Texture> atlas = fonts.atlas();
+  const float k = size / fonts.bakedSize();
+  const float blockHeight = size * static_cast<float>(block.lines.size());
   const int row = anchorRow(style.anchor), column = anchorColumn(style.anchor);
-  float y = r.y + (row == 0 ? 0 : row == 1 ? (r.height - blockHeight) * 0.5f : r.height - blockHeight);
+  float top = r.y + (row == 0 ? 0 : row == 1 ? (r.height - blockHeight) * 0.5f : r.height - blockHeight);
   const ImU32 col = toU32(style.color);
-  const ImVec4 clip(r.x, r.y, r.xMax(), r.yMax());
-  for (std::string_view line : lines) {
-    const float w = font->CalcTextSizeA(size, FLT_MAX, 0, line.data(), line.data() + line.size()).x;
-    const float x = r.x + (column == 0 ? 0 : column == 1 ? (r.width - w) * 0.5f : r.width - w);
-    list_->AddText(font, size, {std::floor(x), std::floor(y)}, col, line.data(), line.data() + line.size(), 0, &clip);
-    y += lineHeight;
+  std::vector<std::pair<GlyphImage, ImVec2>> quads;  // images and their origins, before the atlas is read
+  for (const ShapedLine& line : block.lines) {
+    const float x = std::floor(r.x + (column == 0 ? 0 : column == 1 ? (r.width - line.width) * 0.5f : r.width - line.width));
+    const float baseline = std::floor(top) + std::round(fonts.ascent(size));
+    for (const PlacedGlyph& g : line.glyphs) {
+      const GlyphImage img = fonts.image(g.face, g.glyph);
+      if (img.visible) quads.push_back({img, ImVec2(x + g.x, baseline - g.y)});
+    }
+    top += size;
   }
+  // The atlas is uploaded after the glyphs of this text are in it.
+  const auto id = reinterpret_cast<ImTextureID>(RenderSystem::of(gui_.device()).textureHandle(*atlas));
+  if (!id) return;
+  list_->PushClipRect({r.x, r.y}, {r.xMax(), r.yMax()}, true);
+  list_->PushTextureID(id);
+  for (const auto& [img, o] : quads)
+    list_->AddImage(id, {o.x + img.x0 * k, o.y - img.y1 * k}, {o.x + img.x1 * k, o.y - img.y0 * k}, {img.u0, img.v1},
+                    {img.u1, img.v0}, col);
+  list_->PopTextureID();
+  list_->PopClipRect();
 }
 
 void UiPainter::pushClip(const Rect& r) { list_->PushClipRect({r.x, r.y}, {r.xMax(), r.yMax()}, true); }

@@ -10,6 +10,8 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/render/SkyDome.h"
+#include "engine/render/StaticBatch.h"
 #include "engine/render/TextMesh.h"
 #include "engine/render/TrailRenderer.h"
 
@@ -43,6 +45,12 @@ Vec3 MeshRenderer::drawPosition() const {
   return transform().transformPoint((lo + hi) * 0.5f);
 }
 
+float MeshRenderer::castRadius() const {
+  if (!mesh) return 0;
+  auto [lo, hi] = mesh->bounds();
+  return glm::length(transform().transformVector((hi - lo) * 0.5f));
+}
+
 void MeshRenderer::collect(DrawContext& context) {
   if (!mesh || mesh->indices.empty()) return;
   context.items.push_back({mesh.get(), transform().localToWorldMatrix(), material.get()});
@@ -50,7 +58,18 @@ void MeshRenderer::collect(DrawContext& context) {
 
 void MeshRenderer::configure(const nlohmann::json& s) {
   Renderer::configure(s);
-  if (s.contains("mesh")) {
+  if (s.contains("mesh") && s["mesh"].is_object()) {
+    const auto& prism = s["mesh"];
+    if (!prism.contains("prism") || !prism["prism"].is_array() || prism["prism"].size() < 3)
+      throw SceneError("a made mesh is {\"prism\": [[z, y], ...] (three points or more), \"width\", \"topWidth\"}");
+    std::vector<Vec2> outline;
+    for (const auto& p : prism["prism"]) {
+      if (!p.is_array() || p.size() != 2) throw SceneError("a prism's outline point is [z, y]");
+      outline.push_back({p[0].get<float>(), p[1].get<float>()});
+    }
+    const float width = prism.value("width", 1.0f);
+    mesh = Mesh::prism(outline, width, prism.value("topWidth", width));
+  } else if (s.contains("mesh")) {
     mesh = Mesh::primitive(s["mesh"].get<std::string>());
     if (!mesh) throw SceneError("\"mesh\": \"" + s["mesh"].get<std::string>() + "\" is none of box, cube, plane, cylinder, sphere");
   }
@@ -63,6 +82,8 @@ void registerRenderComponents() {
   ComponentTypes::add<ParticleSystem>();
   ComponentTypes::add<TrailRenderer>();
   ComponentTypes::add<TextMesh>();
+  ComponentTypes::add<StaticBatch>();
+  ComponentTypes::add<SkyDome>();
 }
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #include "engine/render/Mesh.h"
 
 #include <atomic>
+#include <algorithm>
 #include <cmath>
 
 namespace engine {
@@ -112,6 +113,52 @@ std::shared_ptr<Mesh> Mesh::sphere(int rings, int segments) {
       const uint32_t a = r * row + s, b = a + row;
       m->indices.insert(m->indices.end(), {a, b, a + 1, a + 1, b, b + 1});
     }
+  return m;
+}
+
+std::shared_ptr<Mesh> Mesh::prism(const std::vector<Vec2>& outline, float width, float topWidth) {
+  auto m = std::make_shared<Mesh>();
+  const size_t n = outline.size();
+  if (n < 3) return m;
+  float lo = outline[0].y, hi = outline[0].y;
+  Vec2 middle{0, 0};
+  for (const Vec2& p : outline) {
+    lo = std::min(lo, p.y), hi = std::max(hi, p.y);
+    middle += p / static_cast<float>(n);
+  }
+  auto halfWidth = [&](float y) {
+    const float t = hi > lo ? (y - lo) / (hi - lo) : 0;
+    return (width + (topWidth - width) * t) * 0.5f;
+  };
+  auto at = [&](size_t i, float side) {  // side +1: the +x face, -1: the -x face
+    return Vec3(side * halfWidth(outline[i % n].y), outline[i % n].y, outline[i % n].x);
+  };
+  const Vec3 centre{0, middle.y, middle.x};
+  // One flat triangle, its normal turned away from the prism's middle.
+  auto triangle = [&](Vec3 a, Vec3 b, Vec3 c) {
+    Vec3 normal = glm::cross(b - a, c - a);
+    if (glm::length(normal) < 1e-9f) return;
+    normal = glm::normalize(normal);
+    if (glm::dot(normal, (a + b + c) / 3.0f - centre) < 0) {
+      std::swap(b, c);
+      normal = -normal;
+    }
+    const auto base = static_cast<uint32_t>(m->vertices.size());
+    for (const Vec3& p : {a, b, c}) {
+      Vertex v;
+      v.position = p;
+      v.normal = normal;
+      v.uv = {p.z, p.y};
+      m->vertices.push_back(v);
+    }
+    m->indices.insert(m->indices.end(), {base, base + 1, base + 2});
+  };
+  for (size_t i = 1; i + 1 < n; ++i)
+    for (float side : {1.0f, -1.0f}) triangle(at(0, side), at(i, side), at(i + 1, side));
+  for (size_t i = 0; i < n; ++i) {  // the band around the outline
+    triangle(at(i, 1), at(i + 1, 1), at(i + 1, -1));
+    triangle(at(i, 1), at(i + 1, -1), at(i, -1));
+  }
   return m;
 }
 

@@ -43,6 +43,11 @@ class Mesh {
   static std::shared_ptr<Mesh> plane();
   static std::shared_ptr<Mesh> cylinder(int segments = 24);
   static std::shared_ptr<Mesh> sphere(int rings = 16, int segments = 24);
+  // A prism made from a side outline: `outline` is a convex polygon of (z, y) points (either
+  // winding) extruded across x, `width` wide at the outline's lowest point and `topWidth` at its
+  // highest (in between, in proportion to the height), so a car's cabin can lean inwards. Faces
+  // are flat, each with its own outward normal.
+  static std::shared_ptr<Mesh> prism(const std::vector<Vec2>& outline, float width, float topWidth);
   // A primitive by its content name ("box", "cube", "plane", "cylinder", "sphere"); null otherwise.
   static std::shared_ptr<Mesh> primitive(const std::string& name);
 

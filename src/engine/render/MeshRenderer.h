@@ -12,8 +12,10 @@ class MeshRenderer : public Renderer {
   std::shared_ptr<Mesh> mesh;
 
   Vec3 drawPosition() const override;
+  float castRadius() const override;
   void collect(DrawContext& context) override;
-  // Settings: "mesh": "box" | "plane" | "cylinder" | "sphere", plus the material's settings.
+  // Settings: "mesh": "box" | "plane" | "cylinder" | "sphere", or a prism {"prism": [[z, y], ...],
+  // "width": w, "topWidth": w} (see Mesh::prism), plus the material's settings.
   void configure(const nlohmann::json& settings) override;
 };
 

@@ -12,16 +12,24 @@
 namespace engine {
 
 namespace {
-// A soft round spot: white, alpha falling from the centre to the edge.
+// A soft puff: white, its alpha a few overlapping round blots that fade out towards the edge, so
+// a stream of particles reads as smoke or dust rather than as a row of dots.
 std::shared_ptr<Texture> softSpot() {
   static const auto tex = [] {
-    const int n = 32;
+    const int n = 64;
     Bitmap img(n, n, Color{1, 1, 1, 0});
+    const float blots[][3] = {{0, 0, 0.62f}, {-0.32f, 0.18f, 0.42f}, {0.3f, 0.22f, 0.4f}, {0.08f, -0.34f, 0.4f},
+                              {-0.22f, -0.26f, 0.34f}};
     for (int y = 0; y < n; ++y)
       for (int x = 0; x < n; ++x) {
-        const float dx = (x + 0.5f) / n * 2 - 1, dy = (y + 0.5f) / n * 2 - 1;
-        const float a = std::clamp(1 - std::sqrt(dx * dx + dy * dy), 0.0f, 1.0f);
-        img.setPixel(x, y, {1, 1, 1, a * a});
+        const float px = (x + 0.5f) / n * 2 - 1, py = (y + 0.5f) / n * 2 - 1;
+        float a = 0;
+        for (const auto& b : blots) {
+          const float d = std::hypot(px - b[0], py - b[1]) / b[2];
+          a = std::max(a, std::clamp(1 - d * d, 0.0f, 1.0f));
+        }
+        const float edge = std::clamp(1 - std::hypot(px, py), 0.0f, 1.0f);  // nothing at the quad's rim
+        img.setPixel(x, y, {1, 1, 1, a * std::min(1.0f, edge * 3) * 0.85f});
       }
     return std::make_shared<Texture>(std::move(img), "particle");
   }();

@@ -1,11 +1,13 @@
 #include "engine/render/RenderSystem.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/glcorearb.h>
 #include <SDL.h>
+#include <glm/gtc/matrix_transform.hpp>
 #include <spdlog/spdlog.h>
 
 #include "engine/core/GameObject.h"
@@ -26,13 +28,16 @@ layout(location = 3) in vec4 aColor;
 uniform mat4 uModel;
 uniform mat4 uViewProj;
 uniform mat3 uNormalMatrix;
+uniform mat4 uShadowMatrix;
 out vec3 vWorld;
+out vec4 vShadow;
 out vec3 vNormal;
 out vec2 vUv;
 out vec4 vColor;
 void main() {
   vec4 world = uModel * vec4(aPosition, 1.0);
   vWorld = world.xyz;
+  vShadow = uShadowMatrix * world;
   vNormal = uNormalMatrix * aNormal;
   vUv = aUv;
   vColor = aColor;
@@ -45,6 +50,7 @@ in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
 in vec4 vColor;
+in vec4 vShadow;
 out vec4 fragColor;
 uniform vec4 uColor;
 uniform sampler2D uTexture;
@@ -57,13 +63,26 @@ uniform int uPointCount;
 uniform vec3 uPointPos[8];
 uniform vec3 uPointColor[8];
 uniform float uPointRange[8];
+uniform int uShadows;
+uniform mediump sampler2DShadow uShadowMap;
+// 1 in the sun, 0 in the shadow map's shadow (the compare filters linearly, so edges are soft
+// over a texel); outside the map: sun.
+float sunlight() {
+  vec4 p = vShadow;
+  if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+  return texture(uShadowMap, p.xyz);
+}
 void main() {
   vec4 base = texture(uTexture, vUv) * uColor * vColor;
   vec3 rgb = base.rgb;
   if (uLit == 1) {
     vec3 n = normalize(vNormal);
     vec3 light = uAmbient;
-    if (uSun == 1) light += uSunColor * max(dot(n, uSunDir), 0.0);
+    if (uSun == 1) {
+      float facing = max(dot(n, uSunDir), 0.0);
+      if (uShadows == 1 && facing > 0.0) facing *= sunlight();
+      light += uSunColor * facing;
+    }
     for (int i = 0; i < 8; i++) {
       if (i >= uPointCount) break;
       vec3 d = uPointPos[i] - vWorld;
@@ -77,7 +96,21 @@ void main() {
 }
 )";
 
+// The shadow map's depth pass: positions only, seen from the sun.
+const char* kShadowVertexShader = R"(
+layout(location = 0) in vec3 aPosition;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+void main() { gl_Position = uViewProj * uModel * vec4(aPosition, 1.0); }
+)";
+const char* kShadowFragmentShader = R"(
+void main() {}
+)";
+
 constexpr int kMaxPointLights = 8;
+constexpr int kShadowMapSize = 1024;   // texels each way
+constexpr float kShadowReach = 80;      // m of ground the map covers, ahead of the camera
+constexpr float kSmallestCaster = 0.3f; // m: smaller parts (lamps, mirrors, fingers) cast none
 constexpr int64_t kUnusedFrames = 120;  // GPU copies unused this long are freed
 
 }  // namespace
@@ -94,7 +127,8 @@ struct RenderSystem::Gl {
     uint64_t version = 0;
     int64_t lastUsed = 0;
   };
-  GLuint program = 0;
+  GLuint program = 0, shadowProgram = 0, shadowFbo = 0, shadowMap = 0;
+  GLint sModel = -1, sViewProj = -1, uShadows = -1, uShadowMatrix = -1, uShadowMap = -1;
   GLint uModel = -1, uViewProj = -1, uNormalMatrix = -1, uColor = -1, uTexture = -1, uLit = -1, uAmbient = -1, uSun = -1,
         uSunDir = -1, uSunColor = -1, uPointCount = -1, uPointPos = -1, uPointColor = -1, uPointRange = -1;
   std::map<uint64_t, GpuMesh> meshes;
@@ -123,23 +157,62 @@ struct RenderSystem::Gl {
     return s;
   }
 
-  bool init(const std::string& header, spdlog::logger& log) {
-    GLuint vs = compile(GL_VERTEX_SHADER, header + kVertexShader, log);
-    GLuint fs = compile(GL_FRAGMENT_SHADER, header + "precision mediump float;\n" + kFragmentShader, log);
-    program = glCreateProgram();
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
-    glLinkProgram(program);
+  // A program from a vertex and a fragment shader's sources (0 when it does not link).
+  static GLuint link(const std::string& header, const char* vertex, const char* fragment, spdlog::logger& log) {
+    GLuint vs = compile(GL_VERTEX_SHADER, header + vertex, log);
+    GLuint fs = compile(GL_FRAGMENT_SHADER, header + "precision mediump float;\n" + fragment, log);
+    GLuint p = glCreateProgram();
+    glAttachShader(p, vs);
+    glAttachShader(p, fs);
+    glLinkProgram(p);
     glDeleteShader(vs);
     glDeleteShader(fs);
-    if (!check(program, GL_LINK_STATUS, glGetProgramiv, glGetProgramInfoLog, "link", log)) return false;
+    if (check(p, GL_LINK_STATUS, glGetProgramiv, glGetProgramInfoLog, "link", log)) return p;
+    glDeleteProgram(p);
+    return 0;
+  }
+
+  bool init(const std::string& header, spdlog::logger& log) {
+    program = link(header, kVertexShader, kFragmentShader, log);
+    if (!program) return false;
     auto u = [&](const char* name) { return glGetUniformLocation(program, name); };
     uModel = u("uModel"), uViewProj = u("uViewProj"), uNormalMatrix = u("uNormalMatrix"), uColor = u("uColor");
     uTexture = u("uTexture"), uLit = u("uLit"), uAmbient = u("uAmbient"), uSun = u("uSun"), uSunDir = u("uSunDir");
     uSunColor = u("uSunColor"), uPointCount = u("uPointCount"), uPointPos = u("uPointPos[0]");
     uPointColor = u("uPointColor[0]"), uPointRange = u("uPointRange[0]");
+    uShadows = u("uShadows"), uShadowMatrix = u("uShadowMatrix"), uShadowMap = u("uShadowMap");
+    return initShadows(header, log);
+  }
+
+  // The sun's shadow map: a depth texture that compares and the program that fills it.
+  bool initShadows(const std::string& header, spdlog::logger& log) {
+    shadowProgram = link(header, kShadowVertexShader, kShadowFragmentShader, log);
+    if (!shadowProgram) return false;
+    sModel = glGetUniformLocation(shadowProgram, "uModel");
+    sViewProj = glGetUniformLocation(shadowProgram, "uViewProj");
+    glGenTextures(1, &shadowMap);
+    glBindTexture(GL_TEXTURE_2D, shadowMap);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowMapSize, kShadowMapSize, 0, GL_DEPTH_COMPONENT,
+                 GL_UNSIGNED_INT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glGenFramebuffers(1, &shadowFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowMap, 0);
+    glDrawBuffers(0, nullptr);
+    glReadBuffer(GL_NONE);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    if (!complete) log.warn("The shadow map cannot be drawn into; the sun casts no shadows");
+    shadowsWork = complete;
     return true;
   }
+  bool shadowsWork = false;
 
   GpuMesh& upload(const Mesh& mesh) {
     GpuMesh& g = meshes[mesh.id()];
@@ -233,7 +306,10 @@ struct RenderSystem::Gl {
     sweep(meshes, true);
     sweep(textures, true);
     if (program) glDeleteProgram(program);
-    program = 0;
+    if (shadowProgram) glDeleteProgram(shadowProgram);
+    if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
+    if (shadowMap) glDeleteTextures(1, &shadowMap);
+    program = shadowProgram = shadowFbo = shadowMap = 0;
   }
 };
 
@@ -327,9 +403,114 @@ uintptr_t RenderSystem::textureHandle(const Texture& texture) {
   return gl_->texture(texture);
 }
 
+// One frame: the window's size and a cleared picture, then every enabled camera in depth order.
 void RenderSystem::render(Device& device) {
   drawCalls_ = 0;
   if (!window_ || !gl_) return;
+  const auto [w, h] = startFrame(device);
+  const bool sunShadows = shadowPass(device.world());
+  glViewport(0, 0, w, h);
+  glUseProgram(gl_->program);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, sunShadows ? gl_->shadowMap : 0);
+  glUniform1i(gl_->uShadowMap, 1);
+  glUniform1i(gl_->uShadows, sunShadows ? 1 : 0);
+  glUniformMatrix4fv(gl_->uShadowMatrix, 1, GL_FALSE, &shadowMatrix_[0][0]);
+  glActiveTexture(GL_TEXTURE0);
+  glUniform1i(gl_->uTexture, 0);
+  glDisable(GL_CULL_FACE);
+  for (Camera* cam : camerasInDepthOrder(device.world())) {
+    Ref<Camera> alive(cam);
+    cam->onPreCull.invoke(*cam);
+    if (!alive || !cam->isActiveAndEnabled()) continue;
+    clearViewport(*cam, w, h);
+    lightPass(device.world());
+    drawQueue(queueRenderers(device.world(), *cam));
+    if (alive) cam->onPostRender.invoke(*cam);
+  }
+  glViewport(0, 0, w, h);
+  glUseProgram(0);
+  gl_->collectGarbage();
+}
+
+// Shadow pass: the depth of the lit, solid draw items round the main camera, seen from the first
+// enabled sun, into the shadow map (none when shadows are off, without a sun or main camera).
+bool RenderSystem::shadowPass(World& world) {
+  if (!shadows || !gl_->shadowsWork) return false;
+  const Light* sun = nullptr;
+  for (Light* l : world.findObjectsOfType<Light>())
+    if (l->enabled() && l->type == LightType::Directional) {
+      sun = l;
+      break;
+    }
+  Camera* cam = Camera::main(world);
+  if (!sun || !cam || !cam->isActiveAndEnabled()) return false;
+  const Vec3 towardsSun = -sun->transform().forward();
+  if (towardsSun.y < 0.05f) return false;  // a sun at or below the horizon casts none
+  // The covered square: the ground ahead of the camera, snapped to whole texels so the shadows'
+  // edges stand still while the camera moves.
+  Vec3 ahead = cam->transform().forward();
+  ahead.y = 0;
+  ahead = glm::length(ahead) > 1e-3f ? glm::normalize(ahead) : Vec3(0, 0, 1);
+  Vec3 centre = cam->transform().position() + ahead * (kShadowReach * 0.35f);
+  centre.y = 0;
+  const Vec3 up = std::abs(towardsSun.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
+  Mat4 view = glm::lookAt(centre + towardsSun * 300.0f, centre, up);
+  const float half = kShadowReach * 0.5f, texel = kShadowReach / kShadowMapSize;
+  Vec4 origin = view * Vec4(0, 0, 0, 1);
+  view = glm::translate(Mat4(1.0f), Vec3(std::round(origin.x / texel) * texel - origin.x,
+                                         std::round(origin.y / texel) * texel - origin.y, 0)) *
+         view;
+  const Mat4 proj = glm::ortho(-half, half, -half, half, 150.0f, 450.0f);  // 300 m ± 150 m from the sun's eye
+  const Mat4 lightViewProj = proj * view;
+  // Clip space to texture space: [-1, 1] to [0, 1], less a depth bias of about 0.2 m against
+  // surfaces shadowing themselves.
+  const Mat4 bias = glm::translate(Mat4(1.0f), Vec3(0.5f, 0.5f, 0.5f - 0.0006f)) * glm::scale(Mat4(1.0f), Vec3(0.5f));
+  shadowMatrix_ = bias * lightViewProj;
+
+  glBindFramebuffer(GL_FRAMEBUFFER, gl_->shadowFbo);
+  glViewport(0, 0, kShadowMapSize, kShadowMapSize);
+  glDisable(GL_SCISSOR_TEST);
+  glDepthMask(GL_TRUE);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDisable(GL_BLEND);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(2.0f, 2.0f);  // slopes away from the sun shadow themselves less
+  glUseProgram(gl_->shadowProgram);
+  glUniformMatrix4fv(gl_->sViewProj, 1, GL_FALSE, &lightViewProj[0][0]);
+  std::vector<DrawItem> items;
+  DrawContext ctx{*cam, cam->transform().position(), cam->transform().right(), cam->transform().up(),
+                  cam->transform().forward(), items};
+  const float reach = half * 1.5f;
+  for (Renderer* r : world.findObjectsOfType<Renderer>()) {
+    if (!r->enabled() || !r->material || !r->material->lit || r->material->transparent()) continue;
+    if (!cam->drawsLayer(r->gameObject().layer())) continue;
+    const Vec3 at = r->drawPosition();
+    const float radius = r->castRadius();
+    if (radius < kSmallestCaster) continue;
+    if (glm::distance(Vec2(at.x, at.z), Vec2(centre.x, centre.z)) > reach + radius) continue;
+    items.clear();
+    r->collect(ctx);
+    for (const DrawItem& item : items) {
+      if (item.glTexture || !item.mesh || (item.material && (item.material->transparent() || !item.material->lit)))
+        continue;
+      glUniformMatrix4fv(gl_->sModel, 1, GL_FALSE, &item.model[0][0]);
+      Gl::GpuMesh& g = gl_->upload(*item.mesh);
+      glBindVertexArray(g.vao);
+      glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
+      ++drawCalls_;
+    }
+  }
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glBindVertexArray(0);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  return true;
+}
+
+// Frame setup pass: makes the context current, follows the window's size and clears the picture.
+std::pair<int, int> RenderSystem::startFrame(Device& device) {
   SDL_GL_MakeCurrent(window_, context_);
   ++gl_->frame;
   int w = 0, h = 0;
@@ -346,129 +527,128 @@ void RenderSystem::render(Device& device) {
   glClearDepth(1.0);
   glDepthMask(GL_TRUE);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  return {w, h};
+}
 
-  World& world = device.world();
+// Camera gathering pass: the enabled cameras, lower depths first (equal depths keep their order).
+std::vector<Camera*> RenderSystem::camerasInDepthOrder(World& world) {
   std::vector<Camera*> cameras;
   for (Camera* c : world.findObjectsOfType<Camera>())
     if (c->enabled()) cameras.push_back(c);
   std::stable_sort(cameras.begin(), cameras.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
+  return cameras;
+}
 
-  glUseProgram(gl_->program);
-  glActiveTexture(GL_TEXTURE0);
-  glUniform1i(gl_->uTexture, 0);
-  glDisable(GL_CULL_FACE);
-  const GLuint white = gl_->texture(*Texture::white());
-
-  for (Camera* cam : cameras) {
-    Ref<Camera> alive(cam);
-    cam->onPreCull.invoke(*cam);
-    if (!alive || !cam->isActiveAndEnabled()) continue;
-    const GLint vx = static_cast<GLint>(cam->rect.x * w), vy = static_cast<GLint>(cam->rect.y * h);
-    const GLsizei vw = static_cast<GLsizei>(cam->rect.width * w), vh = static_cast<GLsizei>(cam->rect.height * h);
-    glViewport(vx, vy, vw, vh);
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(vx, vy, vw, vh);
-    if (cam->clearFlags == ClearFlags::SolidColor) {
-      const Color& bg = cam->backgroundColor;
-      glClearColor(bg.r, bg.g, bg.b, 1);
-      glDepthMask(GL_TRUE);
-      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    } else if (cam->clearFlags == ClearFlags::Depth) {
-      glDepthMask(GL_TRUE);
-      glClear(GL_DEPTH_BUFFER_BIT);
-    }
-    glDisable(GL_SCISSOR_TEST);
-
-    // Lights as they are now (after the camera's pre-cull hook).
-    const Light* sun = nullptr;
-    std::vector<const Light*> points;
-    for (Light* l : world.findObjectsOfType<Light>()) {
-      if (!l->enabled()) continue;
-      if (l->type == LightType::Directional && !sun) sun = l;
-      else if (l->type == LightType::Point && static_cast<int>(points.size()) < kMaxPointLights) points.push_back(l);
-    }
-    glUniform3f(gl_->uAmbient, ambientLight.r, ambientLight.g, ambientLight.b);
-    glUniform1i(gl_->uSun, sun ? 1 : 0);
-    if (sun) {
-      const Vec3 toLight = -sun->transform().forward();
-      glUniform3f(gl_->uSunDir, toLight.x, toLight.y, toLight.z);
-      glUniform3f(gl_->uSunColor, sun->color.r * sun->intensity, sun->color.g * sun->intensity,
-                  sun->color.b * sun->intensity);
-    }
-    glUniform1i(gl_->uPointCount, static_cast<GLint>(points.size()));
-    for (size_t i = 0; i < points.size(); ++i) {
-      const Vec3 p = points[i]->transform().position();
-      const auto& c = points[i]->color;
-      const float k = points[i]->intensity;
-      glUniform3f(gl_->uPointPos + static_cast<GLint>(i), p.x, p.y, p.z);
-      glUniform3f(gl_->uPointColor + static_cast<GLint>(i), c.r * k, c.g * k, c.b * k);
-      glUniform1f(gl_->uPointRange + static_cast<GLint>(i), points[i]->range);
-    }
-
-    const Mat4 viewProj = cam->viewProjection();
-    glUniformMatrix4fv(gl_->uViewProj, 1, GL_FALSE, &viewProj[0][0]);
-    const Vec3 camPos = cam->transform().position();
-    const Vec3 camFwd = cam->transform().forward();
-
-    struct Queued {
-      DrawItem item;
-      float distance;
-      bool transparent;
-    };
-    std::vector<Queued> queue;
-    std::vector<DrawItem> items;
-    DrawContext ctx{*cam, camPos, cam->transform().right(), cam->transform().up(), camFwd, items};
-    for (Renderer* r : world.findObjectsOfType<Renderer>()) {
-      if (!r->enabled() || !cam->drawsLayer(r->gameObject().layer())) continue;
-      const Vec3 at = r->drawPosition();
-      const float distance = glm::dot(at - camPos, camFwd);
-      const float limit = cam->layerCullDistances[static_cast<size_t>(r->gameObject().layer() & 31)];
-      if (limit > 0 && glm::distance(at, camPos) > limit) continue;
-      items.clear();
-      r->collect(ctx);
-      for (const DrawItem& item : items)
-        queue.push_back({item, distance, item.glTexture != 0 || (item.material && item.material->transparent())});
-    }
-    std::stable_sort(queue.begin(), queue.end(), [](const Queued& a, const Queued& b) {
-      if (a.transparent != b.transparent) return !a.transparent;
-      return a.transparent && a.distance > b.distance;
-    });
-
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    for (const Queued& q : queue) {
-      const Material* m = q.item.material;
-      if (q.transparent) {
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, m && m->additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
-        glDepthMask(GL_FALSE);
-      } else {
-        glDisable(GL_BLEND);
-        glDepthMask(GL_TRUE);
-      }
-      glUniformMatrix4fv(gl_->uModel, 1, GL_FALSE, &q.item.model[0][0]);
-      const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(q.item.model)));
-      glUniformMatrix3fv(gl_->uNormalMatrix, 1, GL_FALSE, &normalMatrix[0][0]);
-      const Color c = m ? m->color : Color{};
-      glUniform4f(gl_->uColor, c.r, c.g, c.b, c.a);
-      glUniform1i(gl_->uLit, m && m->lit ? 1 : 0);
-      GLuint tex = white;
-      if (q.item.glTexture) tex = static_cast<GLuint>(q.item.glTexture);
-      else if (m && m->texture) tex = gl_->texture(*m->texture);
-      glBindTexture(GL_TEXTURE_2D, tex);
-      Gl::GpuMesh& g = gl_->upload(*q.item.mesh);
-      glBindVertexArray(g.vao);
-      glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
-      ++drawCalls_;
-    }
+// Viewport pass: sets the camera's viewport and clears it as the camera asks.
+void RenderSystem::clearViewport(const Camera& cam, int w, int h) {
+  const GLint vx = static_cast<GLint>(cam.rect.x * w), vy = static_cast<GLint>(cam.rect.y * h);
+  const GLsizei vw = static_cast<GLsizei>(cam.rect.width * w), vh = static_cast<GLsizei>(cam.rect.height * h);
+  glViewport(vx, vy, vw, vh);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(vx, vy, vw, vh);
+  if (cam.clearFlags == ClearFlags::SolidColor) {
+    const Color& bg = cam.backgroundColor;
+    glClearColor(bg.r, bg.g, bg.b, 1);
     glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
-    glBindVertexArray(0);
-    if (alive) cam->onPostRender.invoke(*cam);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  } else if (cam.clearFlags == ClearFlags::Depth) {
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
   }
-  glViewport(0, 0, w, h);
-  glUseProgram(0);
-  gl_->collectGarbage();
+  glDisable(GL_SCISSOR_TEST);
+}
+
+// Light pass: the ambient light, the first enabled sun and up to eight point lights as they are
+// now (after the camera's pre-cull hook), into the shader's uniforms.
+void RenderSystem::lightPass(World& world) {
+  const Light* sun = nullptr;
+  std::vector<const Light*> points;
+  for (Light* l : world.findObjectsOfType<Light>()) {
+    if (!l->enabled()) continue;
+    if (l->type == LightType::Directional && !sun) sun = l;
+    else if (l->type == LightType::Point && static_cast<int>(points.size()) < kMaxPointLights) points.push_back(l);
+  }
+  glUniform3f(gl_->uAmbient, ambientLight.r, ambientLight.g, ambientLight.b);
+  glUniform1i(gl_->uSun, sun ? 1 : 0);
+  if (sun) {
+    const Vec3 toLight = -sun->transform().forward();
+    glUniform3f(gl_->uSunDir, toLight.x, toLight.y, toLight.z);
+    glUniform3f(gl_->uSunColor, sun->color.r * sun->intensity, sun->color.g * sun->intensity,
+                sun->color.b * sun->intensity);
+  }
+  glUniform1i(gl_->uPointCount, static_cast<GLint>(points.size()));
+  for (size_t i = 0; i < points.size(); ++i) {
+    const Vec3 p = points[i]->transform().position();
+    const auto& c = points[i]->color;
+    const float k = points[i]->intensity;
+    glUniform3f(gl_->uPointPos + static_cast<GLint>(i), p.x, p.y, p.z);
+    glUniform3f(gl_->uPointColor + static_cast<GLint>(i), c.r * k, c.g * k, c.b * k);
+    glUniform1f(gl_->uPointRange + static_cast<GLint>(i), points[i]->range);
+  }
+}
+
+// Gathering pass: the draw items of the renderers the camera sees, opaque ones first, then the
+// see-through ones from far to near; sets the camera's view-projection.
+std::vector<RenderSystem::Queued> RenderSystem::queueRenderers(World& world, const Camera& cam) {
+  const Mat4 viewProj = cam.viewProjection();
+  glUniformMatrix4fv(gl_->uViewProj, 1, GL_FALSE, &viewProj[0][0]);
+  const Vec3 camPos = cam.transform().position();
+  const Vec3 camFwd = cam.transform().forward();
+  std::vector<Queued> queue;
+  std::vector<DrawItem> items;
+  DrawContext ctx{cam, camPos, cam.transform().right(), cam.transform().up(), camFwd, items};
+  for (Renderer* r : world.findObjectsOfType<Renderer>()) {
+    if (!r->enabled() || !cam.drawsLayer(r->gameObject().layer())) continue;
+    const Vec3 at = r->drawPosition();
+    const float distance = glm::dot(at - camPos, camFwd);
+    const float limit = cam.layerCullDistances[static_cast<size_t>(r->gameObject().layer() & 31)];
+    if (limit > 0 && glm::distance(at, camPos) > limit) continue;
+    if (drawDistance > 0 && glm::distance(at, camPos) > drawDistance) continue;
+    items.clear();
+    r->collect(ctx);
+    for (const DrawItem& item : items)
+      queue.push_back({item, distance, item.glTexture != 0 || (item.material && item.material->transparent())});
+  }
+  std::stable_sort(queue.begin(), queue.end(), [](const Queued& a, const Queued& b) {
+    if (a.transparent != b.transparent) return !a.transparent;
+    return a.transparent && a.distance > b.distance;
+  });
+  return queue;
+}
+
+// Drawing pass: one draw call per queued item, blending the see-through ones over the rest.
+void RenderSystem::drawQueue(const std::vector<Queued>& queue) {
+  const GLuint white = gl_->texture(*Texture::white());
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  for (const Queued& q : queue) {
+    const Material* m = q.item.material;
+    if (q.transparent) {
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_SRC_ALPHA, m && m->additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+      glDepthMask(GL_FALSE);
+    } else {
+      glDisable(GL_BLEND);
+      glDepthMask(GL_TRUE);
+    }
+    glUniformMatrix4fv(gl_->uModel, 1, GL_FALSE, &q.item.model[0][0]);
+    const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(q.item.model)));
+    glUniformMatrix3fv(gl_->uNormalMatrix, 1, GL_FALSE, &normalMatrix[0][0]);
+    const Color c = m ? m->color : Color{};
+    glUniform4f(gl_->uColor, c.r, c.g, c.b, c.a);
+    glUniform1i(gl_->uLit, m && m->lit ? 1 : 0);
+    GLuint tex = white;
+    if (q.item.glTexture) tex = static_cast<GLuint>(q.item.glTexture);
+    else if (m && m->texture) tex = gl_->texture(*m->texture);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    Gl::GpuMesh& g = gl_->upload(*q.item.mesh);
+    glBindVertexArray(g.vao);
+    glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
+    ++drawCalls_;
+  }
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  glBindVertexArray(0);
 }
 
 void RenderSystem::endFrame(Device&) {

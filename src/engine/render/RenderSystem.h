@@ -12,9 +12,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Device.h"
+#include "engine/render/Renderer.h"
 #include "engine/render/Signal.h"
 #include "engine/render/Texture.h"
 
@@ -22,7 +24,8 @@ struct SDL_Window;
 
 namespace engine {
 
-class GlyphAtlas;
+class Camera;
+class World;
 
 class RenderSystem : public Subsystem {
  public:
@@ -43,8 +46,12 @@ class RenderSystem : public Subsystem {
 
   Color ambientLight = {0.35f, 0.37f, 0.42f, 1};
   // The picture-quality level the game's settings choose (0 lowest). Kept for the game to set and
-  // read; the drawing is the same at every level for now.
+  // read; the switches below are what the drawing follows.
   int qualityLevel = 5;
+  // Quality switches: the sun's shadows, and how far the world is drawn (world units from the
+  // camera; 0 = every camera's own far plane).
+  bool shadows = true;
+  float drawDistance = 0;
 
   // Keeps a copy of every drawn frame (read back before it is shown), for screenshots.
   void setCaptureFrames(bool capture) { capture_ = capture; }
@@ -54,9 +61,6 @@ class RenderSystem : public Subsystem {
   // The GL name of a texture (uploaded or updated on first use); 0 without a window. Texture
   // coordinate (0, 0) is the picture's bottom left.
   uintptr_t textureHandle(const Texture& texture);
-
-  void setGlyphAtlas(const GlyphAtlas* atlas) { atlas_ = atlas; }
-  const GlyphAtlas* glyphAtlas() const { return atlas_; }
 
   int64_t framesDrawn() const { return framesDrawn_; }
   int drawCallsLastFrame() const { return drawCalls_; }
@@ -70,21 +74,33 @@ class RenderSystem : public Subsystem {
 
  private:
   struct Gl;
+  struct Queued {
+    DrawItem item;
+    float distance;  ///< along the camera's forward axis (world units)
+    bool transparent;
+  };
+  std::pair<int, int> startFrame(Device& device);
+  bool shadowPass(World& world);
+  static std::vector<Camera*> camerasInDepthOrder(World& world);
+  void clearViewport(const Camera& cam, int w, int h);
+  void lightPass(World& world);
+  std::vector<Queued> queueRenderers(World& world, const Camera& cam);
+  void drawQueue(const std::vector<Queued>& queue);
   void openWindow();
   void closeWindow();
   Device& device_;
   SDL_Window* window_ = nullptr;
   void* context_ = nullptr;
   std::unique_ptr<Gl> gl_;
-  const GlyphAtlas* atlas_ = nullptr;
   bool capture_ = false;
   Bitmap lastFrame_;
   int64_t framesDrawn_ = 0;
   int drawCalls_ = 0;
+  Mat4 shadowMatrix_{1.0f};  // world to the shadow map's texture space (and depth)
 };
 
 // Registers the render component types (Camera, Light, MeshRenderer, ParticleSystem,
-// TrailRenderer, TextMesh) for content descriptions.
+// TrailRenderer, TextMesh, StaticBatch, SkyDome) for content descriptions.
 void registerRenderComponents();
 
 }  // namespace engine

@@ -5,12 +5,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/base/Utf8.h"
 #include "engine/core/Device.h"
 #include "engine/core/GameObject.h"
 #include "engine/render/ContentValues.h"
-#include "engine/render/GlyphAtlas.h"
+#include "engine/render/FontLibrary.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/render/TextLayout.h"
 
 namespace engine {
 
@@ -32,52 +32,35 @@ Vec2 TextMesh::size() const {
 
 void TextMesh::build(Mesh& mesh, Vec2* blockSize) const {
   mesh.clear();
-  auto* render = device().subsystem<RenderSystem>();
-  const GlyphAtlas* atlas = render ? render->glyphAtlas() : nullptr;
-  if (!atlas || text.empty()) return;
+  FontLibrary& fonts = FontLibrary::shared();
+  if (fonts.empty() || text.empty()) return;
   const float em = characterSize * (fontSize > 0 ? fontSize : 10) * 0.1f;
-  const float scale = em / atlas->bakedSize();
-  const float lineStep = atlas->lineHeight(bold) * scale * lineSpacing;
+  const float baked = fonts.bakedSize();
+  const float scale = em / baked;  // world units per pixel of the baked size
+  const float lineStep = em * lineSpacing;
+  const TextBlock block = layOutText(fonts, text, baked, bold);
 
-  // Lay out each line from x = 0, then shift lines for the alignment and the block for the anchor.
-  struct Line {
-    size_t firstVertex;
-    float width;
-  };
-  std::vector<Line> lines;
-  float y = 0, widest = 0, penX = 0;
-  lines.push_back({0, 0});
-  for (char32_t cp : utf8::decode(text)) {
-    if (cp == '\n') {
-      lines.back().width = penX;
-      widest = std::max(widest, penX);
-      penX = 0;
-      y -= lineStep;
-      lines.push_back({mesh.vertices.size(), 0});
-      continue;
-    }
-    const Glyph* g = atlas->find(cp, bold);
-    if (!g) continue;
-    if (g->visible) {
-      const Vec3 n{0, 0, -1};
-      const float x0 = penX + g->x0 * scale, x1 = penX + g->x1 * scale;
-      const float y0 = y - g->y0 * scale, y1 = y - g->y1 * scale;
-      mesh.addQuad({{x0, y1, 0}, n, {g->u0, g->v1}}, {{x1, y1, 0}, n, {g->u1, g->v1}}, {{x1, y0, 0}, n, {g->u1, g->v0}},
-                   {{x0, y0, 0}, n, {g->u0, g->v0}});
-    }
-    penX += g->advance * scale;
-  }
-  lines.back().width = penX;
-  widest = std::max(widest, penX);
-  const float height = -y + lineStep;
-
-  for (size_t i = 0; i < lines.size(); ++i) {
-    const size_t end = i + 1 < lines.size() ? lines[i + 1].firstVertex : mesh.vertices.size();
+  // Each line from x = 0 with its top at y = -i × lineStep, shifted for the alignment; then the
+  // block for the anchor.
+  const float widest = block.width * scale;
+  const Vec3 n{0, 0, -1};
+  for (size_t i = 0; i < block.lines.size(); ++i) {
+    const ShapedLine& line = block.lines[i];
+    const float width = line.width * scale;
     const float shift = alignment == TextAlignment::Left ? 0
-                        : alignment == TextAlignment::Center ? (widest - lines[i].width) * 0.5f
-                                                             : widest - lines[i].width;
-    for (size_t v = lines[i].firstVertex; v < end; ++v) mesh.vertices[v].position.x += shift;
+                        : alignment == TextAlignment::Center ? (widest - width) * 0.5f
+                                                             : widest - width;
+    const float baseline = -static_cast<float>(i) * lineStep - fonts.ascent(baked) * scale;
+    for (const PlacedGlyph& g : line.glyphs) {
+      const GlyphImage img = fonts.image(g.face, g.glyph);
+      if (!img.visible) continue;
+      const float x0 = shift + (g.x + img.x0) * scale, x1 = shift + (g.x + img.x1) * scale;
+      const float y0 = baseline + (g.y + img.y0) * scale, y1 = baseline + (g.y + img.y1) * scale;
+      mesh.addQuad({{x0, y0, 0}, n, {img.u0, img.v0}}, {{x1, y0, 0}, n, {img.u1, img.v0}},
+                   {{x1, y1, 0}, n, {img.u1, img.v1}}, {{x0, y1, 0}, n, {img.u0, img.v1}});
+    }
   }
+  const float height = static_cast<float>(block.lines.size() - 1) * lineStep + em;
   const float ax = anchorColumn(anchor) * 0.5f * widest;
   const float ay = anchorRow(anchor) * 0.5f * height;
   for (auto& v : mesh.vertices) {
@@ -88,12 +71,19 @@ void TextMesh::build(Mesh& mesh, Vec2* blockSize) const {
 }
 
 void TextMesh::collect(DrawContext& ctx) {
-  build(mesh_, nullptr);
   auto* render = device().subsystem<RenderSystem>();
-  const GlyphAtlas* atlas = render ? render->glyphAtlas() : nullptr;
-  if (mesh_.indices.empty() || !atlas || !atlas->glTexture()) return;
+  if (!render || !render->hasWindow()) return;
+  FontLibrary& fonts = FontLibrary::shared();
+  const BuiltKey key{text, characterSize, fontSize, bold, lineSpacing, anchor, alignment, fonts.generation()};
+  if (!(key == built_)) {
+    build(mesh_, nullptr);
+    built_ = key;
+  }
+  if (mesh_.indices.empty()) return;
+  const uintptr_t atlas = render->textureHandle(*fonts.atlas());
+  if (!atlas) return;
   material->color = color;
-  ctx.items.push_back({&mesh_, transform().localToWorldMatrix(), material.get(), atlas->glTexture()});
+  ctx.items.push_back({&mesh_, transform().localToWorldMatrix(), material.get(), atlas});
 }
 
 void TextMesh::configure(const nlohmann::json& s) {

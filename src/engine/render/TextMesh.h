@@ -2,8 +2,10 @@
 // Text in the world (name labels over avatars, map markers): a flat block of letters in the
 // object's x-y plane, read from a camera looking along +z. One line of the default font size is
 // characterSize world units tall; fontSize scales that (fontSize / 10 × characterSize; 0 = 10).
-// The anchor says which point of the block sits on the object's origin. The text is drawn exactly
-// as given (Arabic arrives already shaped and in display order).
+// The anchor says which point of the block sits on the object's origin. The text is shaped by the
+// font library as given, in display order (Arabic arrives already joined and reversed); the mesh
+// is made again only when the text or its look changes.
+#include <cstdint>
 #include <string>
 
 #include "engine/render/Renderer.h"
@@ -25,7 +27,7 @@ class TextMesh : public Renderer {
   TextAnchor anchor = TextAnchor::MiddleCenter;
   TextAlignment alignment = TextAlignment::Center;
 
-  // Width and height of the block in local units; zero without a font (headless without a GUI).
+  // Width and height of the block in local units; zero without a font.
   Vec2 size() const;
 
   void collect(DrawContext& context) override;
@@ -34,8 +36,20 @@ class TextMesh : public Renderer {
   void configure(const nlohmann::json& settings) override;
 
  private:
+  struct BuiltKey {
+    std::string text;
+    float characterSize = 0;
+    int fontSize = -1;
+    bool bold = false;
+    float lineSpacing = 0;
+    TextAnchor anchor{};
+    TextAlignment alignment{};
+    uint64_t atlasGeneration = 0;
+    bool operator==(const BuiltKey&) const = default;
+  };
   void build(Mesh& mesh, Vec2* size) const;
   Mesh mesh_;
+  BuiltKey built_;
 };
 
 }  // namespace engine

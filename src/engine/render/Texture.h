@@ -46,6 +46,11 @@ class Texture {
   const Bitmap& bitmap() const { return bitmap_; }
   // Replaces the pixels; a window's renderer uploads them again before the next draw.
   void setBitmap(Bitmap bitmap);
+  // The pixels to change in place (a window's renderer uploads them again before the next draw).
+  Bitmap& changePixels() {
+    ++version_;
+    return bitmap_;
+  }
 
   uint64_t id() const { return id_; }
   uint64_t version() const { return version_; }

@@ -4,6 +4,7 @@
 
 #include "engine/core/Device.h"
 #include "engine/core/GameObject.h"
+#include "engine/render/ContentValues.h"
 
 namespace engine {
 
@@ -32,7 +33,8 @@ void TrailRenderer::collect(DrawContext& ctx) {
   for (size_t i = 0; i + 1 < points_.size(); ++i) {
     const Point &a = points_[i], &b = points_[i + 1];
     const Vec3 along = b.position - a.position;
-    Vec3 side = glm::cross(along, ctx.cameraForward);
+    const Vec3 facing = alongGround ? Vec3(0, -1, 0) : ctx.cameraForward;
+    Vec3 side = glm::cross(along, facing);
     if (glm::length(side) < 1e-6f) continue;
     side = glm::normalize(side);
     auto width = [&](const Point& p) {
@@ -41,7 +43,7 @@ void TrailRenderer::collect(DrawContext& ctx) {
     };
     auto alpha = [&](const Point& p) { return 1.0f - static_cast<float>((now - p.at) / time); };
     const Vec3 sa = side * (width(a) * 0.5f), sb = side * (width(b) * 0.5f);
-    const Vec3 n = -ctx.cameraForward;
+    const Vec3 n = -facing;
     const Vec4 ca{1, 1, 1, alpha(a)}, cb{1, 1, 1, alpha(b)};
     mesh_.addQuad({a.position - sa, n, {0, 0}, ca}, {b.position - sb, n, {1, 0}, cb}, {b.position + sb, n, {1, 1}, cb},
                   {a.position + sa, n, {0, 1}, ca});
@@ -56,6 +58,7 @@ void TrailRenderer::configure(const nlohmann::json& s) {
   endWidth = s.value("endWidth", endWidth);
   minVertexDistance = s.value("minVertexDistance", minVertexDistance);
   emitting = s.value("emitting", emitting);
+  alongGround = choiceFromJson(s, "alignment", {"view", "ground"}, alongGround ? 1 : 0) == 1;
 }
 
 }  // namespace engine

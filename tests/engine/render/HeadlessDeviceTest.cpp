@@ -55,7 +55,7 @@ TEST(HeadlessDevice, RunsFramesGuiAndSoundWithoutDisplayOrAudioDevice) {
   EXPECT_FALSE(render.hasWindow());
   EXPECT_FALSE(audio.hasOutput());
   EXPECT_EQ(render.framesDrawn(), 0);
-  EXPECT_GT(label->size().x, 0) << "3-D text is laid out with the GUI's font";
+  EXPECT_GT(label->size().x, 0) << "3-D text is laid out headless too";
   EXPECT_FALSE(cam->getComponent<AudioSource>()->isPlaying()) << "the silent output kept time";
   EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_EVENTS), 0u);
   std::string error;

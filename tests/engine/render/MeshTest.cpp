@@ -25,3 +25,26 @@ TEST(Mesh, PrimitivesHaveTheirSizesAndOutwardNormals) {
   }
   EXPECT_EQ(Mesh::primitive("teapot"), nullptr);
 }
+
+TEST(Mesh, APrismStandsOnItsOutlineAndLeansInAtItsTop) {
+  // A cabin's side outline (z, y): wider at the bottom (1.6) than at the top (1.0).
+  const std::vector<Vec2> outline{{-1, -0.5f}, {1, -0.5f}, {0.5f, 0.5f}, {-0.7f, 0.5f}};
+  auto mesh = Mesh::prism(outline, 1.6f, 1.0f);
+  auto [lo, hi] = mesh->bounds();
+  EXPECT_NEAR(glm::distance(lo, Vec3(-0.8f, -0.5f, -1)), 0, 1e-4);
+  EXPECT_NEAR(glm::distance(hi, Vec3(0.8f, 0.5f, 1)), 0, 1e-4);
+  for (const Vertex& v : mesh->vertices) {
+    if (v.position.y > 0.49f) {
+      EXPECT_LE(std::abs(v.position.x), 0.5f + 1e-4) << "the top is 1.0 wide";
+    }
+  }
+  // Closed and flat-shaded: every face's normal points away from the middle.
+  ASSERT_EQ(mesh->indices.size() % 3, 0u);
+  for (size_t i = 0; i < mesh->indices.size(); i += 3) {
+    const Vertex& a = mesh->vertices[mesh->indices[i]];
+    const Vec3 faceMiddle = (a.position + mesh->vertices[mesh->indices[i + 1]].position +
+                             mesh->vertices[mesh->indices[i + 2]].position) / 3.0f;
+    EXPECT_GT(glm::dot(a.normal, faceMiddle), 0);
+  }
+  EXPECT_TRUE(Mesh::prism({{0, 0}, {1, 0}}, 1, 1)->indices.empty()) << "two points make no prism";
+}

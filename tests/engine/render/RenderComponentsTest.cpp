@@ -9,6 +9,7 @@
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/render/StaticBatch.h"
 #include "engine/render/TextMesh.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/TrailRenderer.h"
@@ -149,4 +150,52 @@ TEST_F(RenderComponentsTest, ComponentsReadTheirSettingsFromDescriptionsAndRefus
     SCOPED_TRACE(bad);
     EXPECT_THROW(device->scenes().build(nlohmann::json::parse(bad)), SceneError);
   }
+}
+
+TEST_F(RenderComponentsTest, AStaticBatchMergesItsStillPartsByLookAndLeavesTheRestApart) {
+  registerRenderComponents();
+  // A car-like object: two lit parts of different colours and one unlit lamp merge; the paint is
+  // kept apart, a switched-off part stays off, and the wheel merges its own parts.
+  GameObject* car = device->scenes().build(nlohmann::json::parse(R"({
+    "name": "Car", "position": [10, 0, 0],
+    "components": [{"type": "StaticBatch", "keep": ["Paint"]}],
+    "children": [
+      {"name": "Paint", "components": [{"type": "MeshRenderer", "mesh": "box", "color": [1, 0, 0]}]},
+      {"name": "Bumper", "position": [0, 0, 2], "scale": [2, 0.2, 0.2],
+       "components": [{"type": "MeshRenderer", "mesh": "box", "color": [0.1, 0.1, 0.1]}]},
+      {"name": "Roof", "position": [0, 1, 0], "components": [{"type": "MeshRenderer", "mesh": "box", "color": [0, 0, 1]}]},
+      {"name": "Lamp", "position": [0.5, 0, 2.1], "components": [{"type": "MeshRenderer", "mesh": "box", "color": [1, 1, 0.8], "lit": false}]},
+      {"name": "Spare", "active": false, "components": [{"type": "MeshRenderer", "mesh": "box"}]},
+      {"name": "Wheel", "position": [1, 0, 1.3], "components": [{"type": "StaticBatch"}],
+       "children": [{"name": "Tyre", "components": [{"type": "MeshRenderer", "mesh": "cylinder"}]},
+                    {"name": "Rim", "components": [{"type": "MeshRenderer", "mesh": "cylinder", "color": [0.8, 0.8, 0.8]}]}]}
+    ]})"));
+  device->step(1.0f / 60);
+  auto* batch = car->getComponent<StaticBatch>();
+  EXPECT_EQ(batch->mergedParts(), 3);
+  EXPECT_EQ(batch->batches(), 2) << "one lit, one unlit";
+  EXPECT_TRUE(car->find("Paint")->getComponent<MeshRenderer>()->enabled());
+  EXPECT_FALSE(car->find("Bumper")->getComponent<MeshRenderer>()->enabled());
+  EXPECT_TRUE(car->find("Spare")->getComponent<MeshRenderer>()->enabled()) << "left for when it is switched on";
+  EXPECT_EQ(car->find("Wheel")->getComponent<StaticBatch>()->mergedParts(), 2);
+
+  // The lit batch holds the bumper and the roof in the car's own space, their colours in the
+  // vertices, and draws with the car's transform.
+  MeshRenderer* lit = nullptr;
+  for (GameObject* child : car->children())
+    if (child->name() == "StaticBatch" && child->getComponent<MeshRenderer>()->material->lit)
+      lit = child->getComponent<MeshRenderer>();
+  ASSERT_NE(lit, nullptr);
+  EXPECT_EQ(lit->material->color, (Color{1, 1, 1, 1}));
+  auto [lo, hi] = lit->mesh->bounds();
+  EXPECT_NEAR(glm::distance(lo, Vec3(-1, -0.1f, -0.5f)), 0, 1e-4);
+  EXPECT_NEAR(glm::distance(hi, Vec3(1, 1.5f, 2.1f)), 0, 1e-4);
+  int blue = 0, dark = 0;
+  for (const Vertex& v : lit->mesh->vertices) {
+    blue += v.color == Vec4(0, 0, 1, 1);
+    dark += glm::distance(v.color, Vec4(0.1f, 0.1f, 0.1f, 1)) < 1e-4f;
+  }
+  EXPECT_EQ(blue, 24);
+  EXPECT_EQ(dark, 24);
+  EXPECT_NEAR(glm::distance(lit->drawPosition(), Vec3(10, 0.7f, 0.8f)), 0, 1e-4);
 }

@@ -10,6 +10,7 @@
 #include "engine/gui/GuiSystem.h"
 #include "engine/gui/Image.h"
 #include "engine/gui/RectTransform.h"
+#include "engine/gui/Text.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
@@ -68,6 +69,14 @@ class ScreenshotTest : public ::testing::Test {
     r->material->color = color;
     r->material->lit = lit;
     return r;
+  }
+  // A canvas of the window's size, with the GUI that draws it.
+  GameObject* canvas() {
+    GuiSystem::of(*device);
+    auto* go = device->world().createObject("Canvas");
+    go->addComponent<RectTransform>();
+    go->addComponent<Canvas>()->referenceResolution = {640, 360};
+    return go;
   }
   const Bitmap& draw() {
     device->step(1.0f / 60);
@@ -168,10 +177,7 @@ TEST_F(ScreenshotTest, CamerasFillTheirViewportsInDepthOrder) {
 
 TEST_F(ScreenshotTest, TheGuiDrawsOverTheWorldAndFadesWithItsGroup) {
   box({0, 1, 0, 1});
-  GuiSystem::of(*device);
-  auto* canvasObject = device->world().createObject("Canvas");
-  canvasObject->addComponent<RectTransform>();
-  canvasObject->addComponent<Canvas>()->referenceResolution = {640, 360};
+  GameObject* canvasObject = canvas();
   auto* panel = device->world().createObject("Panel", canvasObject);
   auto* rt = panel->addComponent<RectTransform>();
   rt->anchorMin = rt->anchorMax = {0.5f, 0.5f};
@@ -260,10 +266,7 @@ TEST_F(ScreenshotTest, TexturesAreUprightOnMeshesAndInTheGui) {
         << "mesh at " << q.dx << "," << q.dy << ": " << show(world.pixel(320 + q.dx, 180 + q.dy));
 
   r->gameObject().setActive(false);
-  GuiSystem::of(*device);
-  auto* canvasObject = device->world().createObject("Canvas");
-  canvasObject->addComponent<RectTransform>();
-  canvasObject->addComponent<Canvas>()->referenceResolution = {640, 360};
+  GameObject* canvasObject = canvas();
   auto* panel = device->world().createObject("Picture", canvasObject);
   panel->addComponent<RectTransform>()->sizeDelta = {156, 156};
   panel->addComponent<Image>()->sprite = texture;
@@ -327,4 +330,126 @@ TEST_F(ScreenshotTest, TextInTheWorldReadsFromTheFront) {
   EXPECT_GT(left + right, 0) << "the letter is drawn";
   EXPECT_GT(left, right) << "its stem on the left, not mirrored";
   EXPECT_GT(lowRight, 0) << "its foot to the right at the bottom";
+}
+
+namespace {
+// The bounding boxes of the separate blots of lit pixels in a picture (8-connected), larger first.
+struct Blot {
+  int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1, pixels = 0;
+  float centreX() const { return (x0 + x1) * 0.5f; }
+};
+std::vector<Blot> blots(const Bitmap& shot, int threshold = 128) {
+  std::vector<char> seen(static_cast<size_t>(shot.width) * shot.height, 0);
+  std::vector<Blot> out;
+  for (int y = 0; y < shot.height; ++y)
+    for (int x = 0; x < shot.width; ++x) {
+      if (seen[static_cast<size_t>(y) * shot.width + x] || shot.pixel(x, y)[0] < threshold) continue;
+      Blot b;
+      std::vector<std::pair<int, int>> stack{{x, y}};
+      seen[static_cast<size_t>(y) * shot.width + x] = 1;
+      while (!stack.empty()) {
+        auto [px, py] = stack.back();
+        stack.pop_back();
+        b.x0 = std::min(b.x0, px), b.x1 = std::max(b.x1, px), b.y0 = std::min(b.y0, py), b.y1 = std::max(b.y1, py);
+        ++b.pixels;
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx) {
+            const int nx = px + dx, ny = py + dy;
+            if (nx < 0 || ny < 0 || nx >= shot.width || ny >= shot.height) continue;
+            char& s = seen[static_cast<size_t>(ny) * shot.width + nx];
+            if (s || shot.pixel(nx, ny)[0] < threshold) continue;
+            s = 1;
+            stack.push_back({nx, ny});
+          }
+      }
+      if (b.pixels > 20) out.push_back(b);  // specks of anti-aliasing are no blots
+    }
+  std::sort(out.begin(), out.end(), [](const Blot& a, const Blot& b) { return a.pixels > b.pixels; });
+  return out;
+}
+}  // namespace
+
+TEST_F(ScreenshotTest, AnArabicMarkIsDrawnOverItsOwnLetterInTheGuiAndInTheWorld) {
+  // Dal with a damma, in display form (the mark after its letter): two blots, the letter and
+  // its mark, with the mark above the letter and over its middle.
+  const std::string dalWithDamma = "\uFEA9\u064F";
+  camera->backgroundColor = {0, 0, 0, 1};
+  GameObject* canvasObject = canvas();
+  auto* label = device->world().createObject("Label", canvasObject);
+  label->addComponent<RectTransform>()->sizeDelta = {400, 300};
+  auto* guiText = label->addComponent<Text>();
+  guiText->fontSize = 160;
+  guiText->alignment = TextAnchor::MiddleCenter;
+  guiText->color = {1, 1, 1, 1};
+  auto* worldText = device->world().createObject("sign")->addComponent<TextMesh>();
+  worldText->characterSize = 4;
+  worldText->color = {1, 1, 1, 1};
+
+  struct Case {
+    const char* what;
+    bool gui;
+  };
+  for (const Case c : {Case{"GUI", true}, Case{"3-D text", false}}) {
+    SCOPED_TRACE(c.what);
+    guiText->text = c.gui ? dalWithDamma : "";
+    worldText->text = c.gui ? "" : dalWithDamma;
+    draw();
+    const Bitmap& shot = draw();
+    if (std::getenv("BRAKORA_KEEP_TEMP")) shot.savePng(dir / (std::string(c.what) + " mark.png"));
+    const std::vector<Blot> found = blots(shot);
+    ASSERT_EQ(found.size(), 2u) << "the letter and its mark";
+    const Blot& letter = found[0];
+    const Blot& mark = found[1];
+    EXPECT_LT(mark.y1, letter.y0) << "the mark above the letter";
+    EXPECT_GE(mark.centreX(), letter.x0) << "over the letter, not beside it";
+    EXPECT_LE(mark.centreX(), letter.x1) << "over the letter, not beside it";
+  }
+}
+
+TEST_F(ScreenshotTest, TheSunCastsShadowsThatTheSwitchesTurnOffAndTheDrawDistanceHidesFarThings) {
+  // Looking straight down at a lit white floor; a slab floats over it, the sun shines down at
+  // 45 degrees towards +x, so the slab's shadow falls on the floor beside it (to the right).
+  camera->transform().setPosition({0, 12, 0});
+  camera->transform().setEulerAngles({90, 0, 0});
+  camera->backgroundColor = {0, 0, 0, 1};
+  auto* floor = device->world().createObject("floor");
+  floor->transform().setLocalScale({3, 1, 3});
+  auto* f = floor->addComponent<MeshRenderer>();
+  f->mesh = Mesh::plane();
+  f->material->color = {1, 1, 1, 1};
+  MeshRenderer* slab = box({1, 1, 1, 1}, true);
+  slab->gameObject().transform().setPosition({1.5f, 1.5f, 0});
+  slab->gameObject().transform().setLocalScale({3, 0.2f, 3});
+  auto* sunObject = device->world().createObject("sun");
+  sunObject->transform().setEulerAngles({45, 90, 0});
+  sunObject->addComponent<Light>();
+  const Pixel open = [&] {
+    draw();
+    return render->lastFrame().pixel(150, 180);  // the floor left of the slab, in the sun
+  }();
+  struct Case {
+    const char* what;
+    bool shadows;
+  };
+  int darkWithShadows = 0, darkWithout = 0;
+  for (const Case c : {Case{"shadows on", true}, Case{"shadows off", false}}) {
+    SCOPED_TRACE(c.what);
+    render->shadows = c.shadows;
+    const Bitmap& shot = draw();
+    if (std::getenv("BRAKORA_KEEP_TEMP")) shot.savePng(dir / (std::string(c.what) + ".png"));
+    int dark = 0;
+    for (int y = 0; y < 360; ++y)
+      for (int x = 0; x < 640; ++x) dark += shot.pixel(x, y)[0] < open[0] - 60 && shot.pixel(x, y)[0] > 20;
+    (c.shadows ? darkWithShadows : darkWithout) = dark;
+  }
+  EXPECT_GT(darkWithShadows, 800) << "a shadow on the floor beside the slab";
+  EXPECT_LT(darkWithout, 50) << "no shadow with the switch off";
+
+  // A draw distance shorter than the floor's distance hides it.
+  render->drawDistance = 9;
+  floor->transform().setPosition({0, 4, 0});
+  const Bitmap& near = draw();
+  EXPECT_TRUE(near.pixel(320, 180)[0] > 100) << "the floor within the distance";
+  render->drawDistance = 5;
+  EXPECT_TRUE(draw().pixel(320, 180)[0] < 20) << "the floor beyond the distance";
 }
