@@ -92,9 +92,20 @@ std::shared_ptr<engine::Texture> PlayerSettingsManager::icon(Icon kind) {
   return std::make_shared<engine::Texture>(std::move(b), names[static_cast<int>(kind)]);
 }
 
-int PlayerSettingsManager::qualityLevel(int quality, int shadows) {
-  if (quality == HIGH_QUALITY) return shadows == SHADOW_ON ? 8 : 7;
-  return shadows == SHADOW_ON ? 6 : 5;
+PlayerSettingsManager::Quality PlayerSettingsManager::qualityFor(int quality, int shadows) {
+  const bool high = quality == HIGH_QUALITY, sun = shadows == SHADOW_ON;
+  return {high ? (sun ? 8 : 7) : (sun ? 6 : 5), sun, high ? 0.0f : kLowDrawDistance, high ? 1.0f : kLowParticleShare};
+}
+
+void PlayerSettingsManager::applyQuality(engine::Device& device, int quality, int shadows, bool motionBlur) {
+  auto* render = device.subsystem<engine::RenderSystem>();
+  if (!render) return;
+  const Quality q = qualityFor(quality, shadows);
+  render->qualityLevel = q.level;
+  render->shadows = q.shadows;
+  render->drawDistance = q.drawDistance;
+  render->particleShare = q.particleShare;
+  render->motionBlur = motionBlur;
 }
 
 void PlayerSettingsManager::applyStoredSettings(engine::Device& device) {
@@ -106,8 +117,8 @@ void PlayerSettingsManager::applyStoredSettings(engine::Device& device) {
   auto& grip = driving::HandlingSettings::of(device);
   grip.SideWayFriction_front = storedIn(s, kGripFrontKey, 0.5f, kGripMin, kGripMax);
   grip.SideWayFriction_rear = storedIn(s, kGripRearKey, 0.5f, kGripMin, kGripMax);
-  if (auto* render = device.subsystem<engine::RenderSystem>())
-    render->qualityLevel = qualityLevel(storedChoice(s, kQualityKey, LOW_QUALITY), storedChoice(s, kShadowKey, SHADOW_OFF));
+  applyQuality(device, storedChoice(s, kQualityKey, LOW_QUALITY), storedChoice(s, kShadowKey, SHADOW_OFF),
+               storedChoice(s, kMotionBlurKey, 0) == 1);
 }
 
 // ---- life cycle ---------------------------------------------------------------------------------
@@ -249,10 +260,7 @@ void PlayerSettingsManager::toggleSound() {
   device().settings().setInt(kSoundKey, SOUND_STATE);
 }
 
-void PlayerSettingsManager::changeQuality() {
-  if (auto* render = device().subsystem<engine::RenderSystem>())
-    render->qualityLevel = qualityLevel(QUALITY_STATE, SHADOW_QUALITY_STATE);
-}
+void PlayerSettingsManager::changeQuality() { applyQuality(device(), QUALITY_STATE, SHADOW_QUALITY_STATE, motionBlur); }
 
 bool PlayerSettingsManager::backKey() {
   if (!shared(device()).isSettingOn) return false;

@@ -69,9 +69,19 @@ class PlayerSettingsManager : public engine::Component, public screens::TownExit
   // The stored choices put to work on a device: sound, grip, picture quality, motion blur. The
   // main scene calls it at start-up, before the town (and this window) first wakes.
   static void applyStoredSettings(engine::Device& device);
-  // The engine's picture-quality level of a choice: 8 high with shadows, 7 high, 6 low with
-  // shadows, 5 low.
-  static int qualityLevel(int quality, int shadows);
+  // What a choice of picture quality and shadows asks of the renderer: the engine's quality
+  // level (8 high with shadows, 7 high, 6 low with shadows, 5 low) and its switches.
+  struct Quality {
+    int level;
+    bool shadows;
+    float drawDistance;  ///< m; 0 = the camera's far plane
+    float particleShare;  ///< of every emitter's particles
+  };
+  static constexpr float kLowDrawDistance = 600;    ///< m
+  static constexpr float kLowParticleShare = 0.4f;
+  static Quality qualityFor(int quality, int shadows);
+  // Puts a choice to work on the device's renderer (nothing on a device without one).
+  static void applyQuality(engine::Device& device, int quality, int shadows, bool motionBlur);
 
   // Pages.
   bool isAdjusitngSidewaySlip = false, isAdjustingCameraViewAngle = false, isAdjustingQualityAndShadow = false;
@@ -121,7 +131,7 @@ class PlayerSettingsManager : public engine::Component, public screens::TownExit
   void toggleShadows();
   void toggleMotionBlur();
   void toggleSound();
-  void changeQuality();  ///< applies QUALITY_STATE and SHADOW_QUALITY_STATE to the renderer
+  void changeQuality();  ///< applies QUALITY_STATE, SHADOW_QUALITY_STATE and motionBlur to the renderer
   // The back key: a sub-page goes back to the main page, the main page closes the window; false
   // when the window is not open.
   bool backKey();

@@ -208,6 +208,29 @@ TEST_F(PlayerSettingsManagerTest, TheGripChosenReachesTheWheelsOfTheCarInASlide)
   EXPECT_FLOAT_EQ(car->FR_wheel->sidewaysFriction.stiffness, 0.9f);
 }
 
+TEST(PlayerSettingsManagerQuality, EachChoiceSetsTheRenderersSwitches) {
+  using P = PlayerSettingsManager;
+  struct Case {
+    int quality, shadows, level;
+    bool sun;
+    float drawDistance, particles;
+  };
+  for (const Case c : {Case{P::HIGH_QUALITY, P::SHADOW_ON, 8, true, 0, 1},
+                       {P::HIGH_QUALITY, P::SHADOW_OFF, 7, false, 0, 1},
+                       {P::LOW_QUALITY, P::SHADOW_ON, 6, true, P::kLowDrawDistance, P::kLowParticleShare},
+                       {P::LOW_QUALITY, P::SHADOW_OFF, 5, false, P::kLowDrawDistance, P::kLowParticleShare}}) {
+    SCOPED_TRACE(c.level);
+    testsupport::DeviceFixture f;
+    auto& render = engine::RenderSystem::of(*f.device);
+    P::applyQuality(*f.device, c.quality, c.shadows, c.level % 2 == 0);
+    EXPECT_EQ(render.qualityLevel, c.level);
+    EXPECT_EQ(render.shadows, c.sun);
+    EXPECT_EQ(render.drawDistance, c.drawDistance);
+    EXPECT_EQ(render.particleShare, c.particles);
+    EXPECT_EQ(render.motionBlur, c.level % 2 == 0);
+  }
+}
+
 TEST(PlayerSettingsManagerLayout, TheWindowIsAShareOfTheScreenWhateverItsShape) {
   struct Case {
     int w, h;

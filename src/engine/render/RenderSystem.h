@@ -52,6 +52,10 @@ class RenderSystem : public Subsystem {
   // camera; 0 = every camera's own far plane).
   bool shadows = true;
   float drawDistance = 0;
+  // More quality switches: the share of every emitter's particles that is made (0..1, of its rate
+  // and its most), and motion blur (the last picture stays faintly in the new one).
+  float particleShare = 1;
+  bool motionBlur = false;
 
   // Keeps a copy of every drawn frame (read back before it is shown), for screenshots.
   void setCaptureFrames(bool capture) { capture_ = capture; }
@@ -86,6 +90,7 @@ class RenderSystem : public Subsystem {
   void lightPass(World& world);
   std::vector<Queued> queueRenderers(World& world, const Camera& cam);
   void drawQueue(const std::vector<Queued>& queue);
+  void motionBlurPass(int w, int h);
   void openWindow();
   void closeWindow();
   Device& device_;
