@@ -7,6 +7,7 @@
 #include "screens/ObjectLabel.h"
 #include "screens/SoundManager.h"
 #include "screens/TarvexAspectRatioDetector.h"
+#include "screens/TarvexBillboard.h"
 
 namespace screens {
 
@@ -17,6 +18,7 @@ void registerScreenComponents() {
   engine::ComponentTypes::add<ExlightFlicker>();
   engine::ComponentTypes::add<ObjectLabel>();
   engine::ComponentTypes::add<TarvexAspectRatioDetector>();
+  engine::ComponentTypes::add<TarvexBillboard>();
 }
 
 }  // namespace screens

@@ -16,8 +16,7 @@ bool TarvexAspectRatioDetector::fits(float screenWidth, float screenHeight, engi
 
 bool TarvexAspectRatioDetector::fitsNow() const {
   const auto& s = device().screen();
-  const engine::Canvas* canvas = canvasScaler.get();
-  return fits(static_cast<float>(s.width), static_cast<float>(s.height), canvas ? canvas->referenceResolution : reference);
+  return fits(static_cast<float>(s.width), static_cast<float>(s.height), referenceNow());
 }
 
 void TarvexAspectRatioDetector::configure(const nlohmann::json& s) {
@@ -33,13 +32,19 @@ void TarvexAspectRatioDetector::awake() { apply(); }
 
 void TarvexAspectRatioDetector::update() {
   const auto& s = device().screen();
-  if (s.width != width_ || s.height != height_) apply();
+  if (s.width != width_ || s.height != height_ || referenceNow() != applied_) apply();
+}
+
+engine::Vec2 TarvexAspectRatioDetector::referenceNow() const {
+  const engine::Canvas* canvas = canvasScaler.get();
+  return canvas ? canvas->referenceResolution : reference;
 }
 
 void TarvexAspectRatioDetector::apply() {
   const auto& s = device().screen();
   width_ = s.width;
   height_ = s.height;
+  applied_ = referenceNow();
   const bool show = fitsNow();
   if (engine::GameObject* l = layout.get()) {
     l->setActive(show);

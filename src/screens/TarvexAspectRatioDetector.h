@@ -3,7 +3,8 @@
 // (tablets, 4:3): the layout it holds (`layout`, or its own children) is shown exactly when the
 // screen's width to height and the layout's reference resolution (its canvas's, or `reference`)
 // fall on the same side of 1.59. Two copies of a panel, one per shape, so show only the one
-// that fits. It looks again whenever the screen changes, so a resized window gets its layout.
+// that fits. It looks again whenever the screen or the reference changes, so a resized window
+// gets its layout.
 //
 // Content: {"type": "TarvexAspectRatioDetector", "reference": [1024, 768]}.
 #include "engine/core/Component.h"
@@ -36,7 +37,9 @@ class TarvexAspectRatioDetector : public engine::Component {
 
  private:
   void apply();
+  engine::Vec2 referenceNow() const;
   int width_ = -1, height_ = -1;  ///< the screen last looked at (px)
+  engine::Vec2 applied_{0, 0};    ///< the reference last looked at
 };
 
 }  // namespace screens
