@@ -57,10 +57,10 @@ BENCHMARK(BM_ProfanityFilter)->Unit(benchmark::kMicrosecond);
 void BM_RoomSearch(benchmark::State& state) {
   Town town;
   for (int i = 0; i < state.range(0); ++i)
-    town.manager->roomList.push_back({"Zelvan " + std::to_string(i), "Zelvan " + std::to_string(i), i % 7, 7});
-  town.manager->searchInputString = "N 1";
+    town.manager->browser.roomList.push_back({"Zelvan " + std::to_string(i), "Zelvan " + std::to_string(i), i % 7, 7});
+  town.manager->browser.searchInputString = "N 1";
   engine::DeviceScope scope(town.device);
-  for (auto _ : state) benchmark::DoNotOptimize(town.manager->shownRooms());
+  for (auto _ : state) benchmark::DoNotOptimize(town.manager->browser.shownRooms());
 }
 BENCHMARK(BM_RoomSearch)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 

@@ -1,8 +1,10 @@
 #pragma once
-// One stored account, as the server keeps it.
+// One stored account, as the server keeps it: the fields the list of PlayerRecordFields.h marks
+// Stored (under their server names), and the record's revision.
 #include <cstdint>
 #include <string>
 
+#include "protocol/account/PlayerRecordFields.h"
 #include "protocol/account/UserInformationSerializable.h"
 
 namespace accountserver {
@@ -24,16 +26,7 @@ struct PlayerRecord {
   account::UserInformationSerializable toSerializable(double now) const {
     account::UserInformationSerializable s;
     s.timeStamp = now;
-    s.userName = userName;
-    s.coin = coin;
-    s.ruby = ruby;
-    s.lastTimeKicked = lastTimeKicked;
-    s.isUserBanned = banned;
-    s.rep = rep;
-    s.driftMax = driftMax;
-    s.dailyRepsGiveAway = dailyRepsGiveAway;
-    s.equipedProducts = equipedProducts;
-    s.boughtProducts = boughtProducts;
+    account::copyFromServerNames<account::Fetched | account::Stored>(s, *this);
     return s;
   }
 };

@@ -4,8 +4,10 @@
 
 #include <charconv>
 #include <set>
+#include <type_traits>
 #include <fmt/format.h>
 
+#include "protocol/account/PlayerRecordFields.h"
 #include "servers/account/Schema.h"
 
 namespace accountserver {
@@ -21,14 +23,15 @@ constexpr Statement kClaim{"claim",
                            "INSERT INTO players (username, name_key, created_at, updated_at) "
                            "VALUES ($1, lower($1), extract(epoch from clock_timestamp()), "
                            "extract(epoch from clock_timestamp())) ON CONFLICT DO NOTHING RETURNING 1"};
-constexpr Statement kLoad{"load",
-                          "SELECT username, coin, ruby, rep, drift_max, daily_reps_give_away, last_time_kicked, "
-                          "banned, equiped_products, bought_products, revision FROM players WHERE username = $1"};
-constexpr Statement kStore{"store",
-                           "UPDATE players SET coin = $2, ruby = $3, last_time_kicked = $4, rep = $5, drift_max = $6, "
-                           "equiped_products = $7, bought_products = $8, revision = revision + 1, "
-                           "updated_at = extract(epoch from clock_timestamp()) "
-                           "WHERE username = $1 AND revision = $9 AND NOT banned RETURNING revision"};
+// A load selects the stored record's columns and the revision; a store sets the columns it takes
+// (from $2 on), then the revision it was based on.
+const std::string kLoadSql = "SELECT " + storedPlayerColumns() + ", revision FROM players WHERE username = $1";
+const std::string kStoreSql = "UPDATE players SET " + takenPlayerAssignments('$', 2) +
+                              ", revision = revision + 1, updated_at = extract(epoch from clock_timestamp()) "
+                              "WHERE username = $1 AND revision = $" + std::to_string(takenPlayerColumnCount() + 2) +
+                              " AND NOT banned RETURNING revision";
+const Statement kLoad{"load", kLoadSql.c_str()};
+const Statement kStore{"store", kStoreSql.c_str()};
 constexpr Statement kRevision{"revision", "SELECT revision, banned FROM players WHERE username = $1"};
 constexpr Statement kBan{"ban",
                          "UPDATE players SET banned = $2, updated_at = extract(epoch from clock_timestamp()) "
@@ -247,33 +250,28 @@ std::optional<PlayerRecord> PostgresStorage::loadPlayer(std::string_view userNam
     auto q = c.run(kLoad, Params().add(userName));
     if (q.rows() == 0) return std::nullopt;
     PlayerRecord r;
-    r.userName = q.text(0, 0);
-    r.coin = static_cast<int32_t>(q.integer(0, 1));
-    r.ruby = static_cast<int32_t>(q.integer(0, 2));
-    r.rep = static_cast<int32_t>(q.integer(0, 3));
-    r.driftMax = static_cast<int32_t>(q.integer(0, 4));
-    r.dailyRepsGiveAway = static_cast<int32_t>(q.integer(0, 5));
-    r.lastTimeKicked = q.real(0, 6);
-    r.banned = q.boolean(0, 7);
-    r.equipedProducts = q.text(0, 8);
-    r.boughtProducts = q.text(0, 9);
-    r.revision = q.integer(0, 10);
+    int col = 0;
+    account::forEachPlayerField<account::Stored, account::PlayerFieldNames::Server>(r, [&](const char*, const char*,
+                                                                                         auto& value) {
+      using T = std::remove_cvref_t<decltype(value)>;
+      if constexpr (std::is_same_v<T, std::string>) value = q.text(0, col);
+      else if constexpr (std::is_same_v<T, double>) value = q.real(0, col);
+      else if constexpr (std::is_same_v<T, bool>) value = q.boolean(0, col);
+      else value = static_cast<T>(q.integer(0, col));
+      ++col;
+    });
+    r.revision = q.integer(0, col);
     return r;
   });
 }
 
 StoreOutcome PostgresStorage::storePlayer(const account::UserInformationSentSerializable& r, int64_t basedOnRevision) {
   return with([&](Connection& c) {
-    auto stored = c.run(kStore, Params()
-                                    .add(r.userName)
-                                    .add(r.coin)
-                                    .add(r.ruby)
-                                    .add(r.lastTimeKicked)
-                                    .add(r.rep)
-                                    .add(r.driftMax)
-                                    .add(r.equipedProducts)
-                                    .add(r.boughtProducts)
-                                    .add(basedOnRevision));
+    Params params;
+    params.add(r.userName);
+    account::forEachPlayerField<account::Taken>(
+        r, [&params](const char*, const char*, const auto& value) { params.add(value); });
+    auto stored = c.run(kStore, params.add(basedOnRevision));
     if (stored.rows() == 1) return StoreOutcome{StoreResult::Stored, stored.integer(0, 0)};
     auto q = c.run(kRevision, Params().add(r.userName));
     if (q.rows() == 0) return StoreOutcome{StoreResult::NotFound, 0};

@@ -1,5 +1,7 @@
 #include "servers/account/Schema.h"
 
+#include "protocol/account/PlayerRecordFields.h"
+#include "servers/account/PlayerRecord.h"
 #include "servers/account/Storage.h"
 
 namespace accountserver {
@@ -90,6 +92,40 @@ void inTransaction(const ExecSql& exec, const char* begin, const std::function<v
     }
     throw;
   }
+}
+
+namespace {
+// The players table's columns of the fields the list marks `kind`, in its order.
+template <unsigned kind>
+std::vector<std::string> playerColumns() {
+  std::vector<std::string> columns;
+  const PlayerRecord r;
+  account::forEachPlayerField<kind, account::PlayerFieldNames::Server>(
+      r, [&columns](const char*, const char* column, const auto&) { columns.emplace_back(column); });
+  return columns;
+}
+}  // namespace
+
+std::string storedPlayerColumns() {
+  std::string list;
+  for (const std::string& column : playerColumns<account::Stored>()) list += (list.empty() ? "" : ", ") + column;
+  return list;
+}
+
+std::string takenPlayerAssignments(char placeholder, int first) {
+  std::string set;
+  int n = first;
+  for (const std::string& column : playerColumns<account::Taken>())
+    set += (set.empty() ? "" : ", ") + column + " = " + placeholder + std::to_string(n++);
+  return set;
+}
+
+int takenPlayerColumnCount() { return static_cast<int>(playerColumns<account::Taken>().size()); }
+
+std::vector<std::string> playersTableColumns() {
+  std::vector<std::string> columns = playerColumns<account::Stored>();
+  for (const char* own : {"name_key", "created_at", "updated_at", "revision"}) columns.emplace_back(own);
+  return columns;
 }
 
 }  // namespace accountserver

@@ -5,6 +5,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace accountserver {
 
@@ -28,5 +29,16 @@ int migrateSchema(int current, int target, const char* Migration::*dialect, cons
 
 // Runs `body` between `begin` and COMMIT; anything it throws rolls back and goes on.
 void inTransaction(const ExecSql& exec, const char* begin, const std::function<void()>& body);
+
+// The players table's columns, as the player record's field list names them
+// (protocol/account/PlayerRecordFields.h):
+// the columns of a stored record in the list's order, as a load selects them ("username, coin, ...");
+std::string storedPlayerColumns();
+// the assignments of a store, the columns it takes from the sent record numbered from `first`
+// behind `placeholder` ('?' for SQLite, '$' for PostgreSQL): "coin = ?2, ruby = ?3, ...";
+std::string takenPlayerAssignments(char placeholder, int first);
+int takenPlayerColumnCount();
+// and every column the table has: those of a stored record and the table's own.
+std::vector<std::string> playersTableColumns();
 
 }  // namespace accountserver

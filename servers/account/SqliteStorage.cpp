@@ -4,8 +4,10 @@
 
 #include <chrono>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 
+#include "protocol/account/PlayerRecordFields.h"
 #include "servers/account/Schema.h"
 
 namespace accountserver {
@@ -128,13 +130,14 @@ std::string nameKey(std::string_view userName) {
 constexpr const char* kClaim =
     "INSERT INTO players (username, name_key, created_at, updated_at) VALUES (?1, ?2, ?3, ?3) "
     "ON CONFLICT DO NOTHING";
-constexpr const char* kLoad =
-    "SELECT username, coin, ruby, rep, drift_max, daily_reps_give_away, last_time_kicked, banned, "
-    "equiped_products, bought_products, revision FROM players WHERE username = ?1";
-constexpr const char* kStore =
-    "UPDATE players SET coin = ?2, ruby = ?3, last_time_kicked = ?4, rep = ?5, drift_max = ?6, "
-    "equiped_products = ?7, bought_products = ?8, revision = revision + 1, updated_at = ?9 "
-    "WHERE username = ?1 AND revision = ?10 AND banned = 0";
+// A load selects the stored record's columns and the revision; a store sets the columns it takes
+// (from ?2 on), then the time and the revision it was based on.
+const std::string kLoad =
+    "SELECT " + storedPlayerColumns() + ", revision FROM players WHERE username = ?1";
+const int kTaken = takenPlayerColumnCount();
+const std::string kStore = "UPDATE players SET " + takenPlayerAssignments('?', 2) +
+                           ", revision = revision + 1, updated_at = ?" + std::to_string(kTaken + 2) +
+                           " WHERE username = ?1 AND revision = ?" + std::to_string(kTaken + 3) + " AND banned = 0";
 constexpr const char* kRevision = "SELECT revision, banned FROM players WHERE username = ?1";
 constexpr const char* kBan = "UPDATE players SET banned = ?2, updated_at = ?3 WHERE username = ?1";
 constexpr const char* kLease =
@@ -356,39 +359,38 @@ ClaimResult SqliteStorage::claimUsername(std::string_view userName) {
 
 std::optional<PlayerRecord> SqliteStorage::loadPlayer(std::string_view userName) {
   return read([&](Connection& c) -> std::optional<PlayerRecord> {
-    Query q(c, kLoad);
+    Query q(c, kLoad.c_str());
     q.bind(1, userName);
     if (!q.step()) return std::nullopt;
     PlayerRecord r;
-    r.userName = q.text(0);
-    r.coin = static_cast<int32_t>(q.integer(1));
-    r.ruby = static_cast<int32_t>(q.integer(2));
-    r.rep = static_cast<int32_t>(q.integer(3));
-    r.driftMax = static_cast<int32_t>(q.integer(4));
-    r.dailyRepsGiveAway = static_cast<int32_t>(q.integer(5));
-    r.lastTimeKicked = q.real(6);
-    r.banned = q.integer(7) != 0;
-    r.equipedProducts = q.text(8);
-    r.boughtProducts = q.text(9);
-    r.revision = q.integer(10);
+    int col = 0;
+    account::forEachPlayerField<account::Stored, account::PlayerFieldNames::Server>(r, [&](const char*, const char*,
+                                                                                         auto& value) {
+      using T = std::remove_cvref_t<decltype(value)>;
+      if constexpr (std::is_same_v<T, std::string>) value = q.text(col);
+      else if constexpr (std::is_same_v<T, double>) value = q.real(col);
+      else if constexpr (std::is_same_v<T, bool>) value = q.integer(col) != 0;
+      else value = static_cast<T>(q.integer(col));
+      ++col;
+    });
+    r.revision = q.integer(col);
     return r;
   });
 }
 
 namespace {
 StoreOutcome store(Connection& c, const account::UserInformationSentSerializable& r, int64_t basedOnRevision) {
-  Query(c, kStore)
-      .bind(1, r.userName)
-      .bind(2, r.coin)
-      .bind(3, r.ruby)
-      .bind(4, r.lastTimeKicked)
-      .bind(5, r.rep)
-      .bind(6, r.driftMax)
-      .bind(7, r.equipedProducts)
-      .bind(8, r.boughtProducts)
-      .bind(9, serverTime())
-      .bind(10, basedOnRevision)
-      .run();
+  {
+    Query update(c, kStore.c_str());
+    int n = 1;
+    update.bind(n++, r.userName);
+    account::forEachPlayerField<account::Taken>(r, [&](const char*, const char*, const auto& value) {
+      update.bind(n++, value);
+    });
+    update.bind(n++, serverTime());
+    update.bind(n++, basedOnRevision);
+    update.run();
+  }
   if (c.changes() == 1) return StoreOutcome{StoreResult::Stored, basedOnRevision + 1};
   Query q(c, kRevision);
   q.bind(1, r.userName);

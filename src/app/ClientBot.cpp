@@ -143,7 +143,7 @@ void ClientBot::roomUpdate() {
       break;
     case RoomStage::ClearName: {
       auto* manager = rooms::zelvanNetworkManager::instance(device());
-      if (manager && !manager->roomName.empty() && now - since_ < 5) {
+      if (manager && !manager->browser.roomName.empty() && now - since_ < 5) {
         input.pressKey(engine::Key::Backspace);
         wait_ = 2;
       } else {

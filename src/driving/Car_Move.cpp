@@ -16,6 +16,7 @@
 #include "driving/PlayerDriftManager.h"
 #include "driving/SceneReferences.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/core/ContentFields.h"
 #include "engine/core/Device.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
@@ -65,11 +66,11 @@ void playIfStopped(engine::AudioSource* s) {
 }  // namespace
 
 void Car_Move::configure(const nlohmann::json& s) {
-  frontWheelDriveCar = s.value("frontWheelDriveCar", frontWheelDriveCar);
-  rearWheelDriveCar = s.value("rearWheelDriveCar", rearWheelDriveCar);
-  isEditor = s.value("isEditor", isEditor);
-  skidLiveTime = s.value("skidLiveTime", skidLiveTime);
-  MaxAngle = s.value("MaxAngle", MaxAngle);
+  static const engine::ContentFields<Car_Move> fields{
+      {"frontWheelDriveCar", &Car_Move::frontWheelDriveCar}, {"rearWheelDriveCar", &Car_Move::rearWheelDriveCar},
+      {"isEditor", &Car_Move::isEditor},                     {"skidLiveTime", &Car_Move::skidLiveTime},
+      {"MaxAngle", &Car_Move::MaxAngle}};
+  fields.read(s, *this);
   paths_.body = s.value("carRigidbody", paths_.body);
   for (int i = 0; i < 4; ++i) {
     paths_.wheels[i] = s.value(kWheelKeys[i], paths_.wheels[i]);

@@ -5,6 +5,7 @@
 #include "driving/LocalAvatar.h"
 #include "driving/SceneReferences.h"
 #include "driving/TownFlags.h"
+#include "engine/core/ContentFields.h"
 #include "engine/core/Device.h"
 #include "engine/gui/Canvas.h"
 #include "engine/gui/RectTransform.h"
@@ -14,9 +15,10 @@ namespace driving {
 
 
 void TarvexJoystick::configure(const nlohmann::json& s) {
-  basePath_ = s.value("joystickBackgroundRectTransform", basePath_);
-  knobPath_ = s.value("joystickInnerRect", knobPath_);
-  canvasPath_ = s.value("theCanvas", canvasPath_);
+  static const engine::ContentFields<TarvexJoystick> fields{{"joystickBackgroundRectTransform", &TarvexJoystick::basePath_},
+                                                           {"joystickInnerRect", &TarvexJoystick::knobPath_},
+                                                           {"theCanvas", &TarvexJoystick::canvasPath_}};
+  fields.read(s, *this);
 }
 
 void TarvexJoystick::awake() {

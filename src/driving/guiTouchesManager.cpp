@@ -11,6 +11,7 @@
 #include "driving/GasTank.h"
 #include "driving/SceneReferences.h"
 #include "driving/TownFlags.h"
+#include "engine/core/ContentFields.h"
 #include "engine/core/Device.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
@@ -48,18 +49,14 @@ guiTouchesManager* guiTouchesManager::instance(engine::Device& device) {
 }
 
 void guiTouchesManager::configure(const nlohmann::json& s) {
-  auto path = [&](const char* key, std::string& into) { into = s.value(key, into); };
-  path("steeringAreaRect", paths_.strip);
-  path("theCanvas", paths_.canvas);
-  path("fingerPositionGameobject", paths_.finger);
-  path("gasPadelImagel", paths_.gas);
-  path("brakeImage", paths_.brake);
-  path("getMoreGasImageCanvasGroup", paths_.gasGroup);
-  path("getMoreGasButton", paths_.gasButton);
-  path("gasBar", paths_.gasBar);
-  path("gasText", paths_.gasText);
-  path("flipButton", paths_.flip);
-  path("flashLightButton", paths_.flash);
+  static const engine::ContentFields<Paths> fields{
+      {"steeringAreaRect", &Paths::strip},          {"theCanvas", &Paths::canvas},
+      {"fingerPositionGameobject", &Paths::finger}, {"gasPadelImagel", &Paths::gas},
+      {"brakeImage", &Paths::brake},                {"getMoreGasImageCanvasGroup", &Paths::gasGroup},
+      {"getMoreGasButton", &Paths::gasButton},      {"gasBar", &Paths::gasBar},
+      {"gasText", &Paths::gasText},                 {"flipButton", &Paths::flip},
+      {"flashLightButton", &Paths::flash}};
+  fields.read(s, paths_);
   for (const char* key : {"carSpeedDigitsText", "carSpeedDummyDigitsText"}) {
     if (!s.contains(key)) continue;
     auto list = s[key].get<std::vector<std::string>>();

@@ -12,6 +12,7 @@
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/base/Utf8.h"
+#include "engine/core/ContentFields.h"
 #include "engine/core/Device.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
@@ -37,7 +38,6 @@
 
 namespace rooms {
 
-using engine::Rect;
 using engine::Vec2;
 using engine::Vec3;
 
@@ -54,23 +54,6 @@ constexpr std::array<Vec3, 6> kCameraRotations = {Vec3{0, -19, 0},
                                                    Vec3{0.1881f, 41.5227f, 1.8755f},
                                                    Vec3{0, 448.7286f, 0}};
 
-// Case folding for the room search: ASCII, Latin-1, Greek and Cyrillic capitals (the scripts
-// whose room names have case; Arabic has none).
-char32_t foldCase(char32_t c) {
-  if (c >= U'A' && c <= U'Z') return c + 32;
-  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
-  if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) return c + 32;
-  if (c >= 0x410 && c <= 0x42F) return c + 32;
-  if (c >= 0x400 && c <= 0x40F) return c + 80;
-  return c;
-}
-
-std::u32string folded(std::string_view text) {
-  std::u32string s = engine::utf8::decode(text);
-  for (auto& c : s) c = foldCase(c);
-  return s;
-}
-
 // The class of a car product sits directly below allCars_1.
 bool isCar(const catalog::TarvexProduct& p) { return p.parentClassName() == catalog::allCars_1::classInfo().name; }
 
@@ -82,13 +65,6 @@ std::string joinIds(const std::vector<zelvanNetworkManager::ProductPtr>& product
     ids += p->productID;
   }
   return ids;
-}
-
-engine::Bitmap barBitmap(engine::Color fill, engine::Color edge) {
-  engine::Bitmap b(64, 8, fill);
-  for (int x = 0; x < 64; ++x) b.setPixel(x, 0, edge), b.setPixel(x, 7, edge);
-  for (int y = 0; y < 8; ++y) b.setPixel(0, y, edge), b.setPixel(63, y, edge);
-  return b;
 }
 
 // The town's state as the screens and the driving controls read it.
@@ -139,11 +115,13 @@ AccountLink* zelvanNetworkManager::account() const { return AccountLink::of(devi
 // ---- life cycle ------------------------------------------------------------------------------
 
 void zelvanNetworkManager::configure(const nlohmann::json& s) {
-  networkVersion = s.value("networkVersion", networkVersion);
-  roomName = s.value("roomName", roomName);
-  connectFailed = s.value("connectFailed", connectFailed);
-  alKingChar = s.value("alKingChar", alKingChar);
-  carStorePath = s.value("carStore", carStorePath);
+  static const engine::ContentFields<zelvanNetworkManager> fields{{"networkVersion", &zelvanNetworkManager::networkVersion},
+                                                                 {"alKingChar", &zelvanNetworkManager::alKingChar},
+                                                                 {"carStore", &zelvanNetworkManager::carStorePath}};
+  static const engine::ContentFields<RoomBrowser> browserFields{{"roomName", &RoomBrowser::roomName},
+                                                                {"connectFailed", &RoomBrowser::connectFailed}};
+  fields.read(s, *this);
+  browserFields.read(s, browser);
   if (s.contains("cameraPositions")) {
     const auto& list = s.at("cameraPositions");
     if (!list.is_array() || list.size() != 6) throw engine::SceneError("\"cameraPositions\" holds six positions");
@@ -159,6 +137,7 @@ void zelvanNetworkManager::configure(const nlohmann::json& s) {
 void zelvanNetworkManager::awake() {
   if (cameraPositions == std::array<Vec3, 6>{}) cameraPositions = kCameraPositions;
   if (cameraRotations == std::array<Vec3, 6>{}) cameraRotations = kCameraRotations;
+  browser.attach(device());
   if (!engine::Instance<zelvanNetworkManager>::claim(this)) return;
   // What the loading indicator and the driving controls read of the town.
   screens::TownState::install(device(), std::make_shared<RoomManagerTownState>(device()));
@@ -186,12 +165,7 @@ void zelvanNetworkManager::awake() {
 
 void zelvanNetworkManager::start() {
   if (engine::GameObject* sound = world().find("soundManager")) clickingSound = sound->getComponent<engine::AudioSource>();
-  const auto& screen = device().screen();
-  computeBrowserGeometry(screen.width, screen.height);
-  skin = std::make_shared<engine::GuiSkin>();
-  setSkinSizes(screen.height);
-  emptyBarTexture = std::make_shared<engine::Texture>(barBitmap({0.12f, 0.12f, 0.14f, 0.9f}, {0.6f, 0.6f, 0.65f, 1}), "emptyBar");
-  fullBarTexture = std::make_shared<engine::Texture>(barBitmap({0.2f, 0.75f, 0.35f, 1}, {0.6f, 0.6f, 0.65f, 1}), "fullBar");
+  browser.start();
   if (client().nickname().empty()) shared(device()).playerSpwaned = false;
 }
 
@@ -212,7 +186,7 @@ void zelvanNetworkManager::onDisable() {
     if (auto* c = realtime::RealtimeClient::find(device())) c->removeListener(this);
     listening_ = false;
   }
-  searchInputString.clear();
+  browser.searchInputString.clear();
   moveCameraToRandomViewpoint();
   shared(device()).closeWindows.invoke();
   shared(device()).playerSpwaned = false;
@@ -272,7 +246,7 @@ void zelvanNetworkManager::createRandomRoom() {
 void zelvanNetworkManager::onJoinRandomFailed(realtime::Reason) { createRandomRoom(); }
 
 void zelvanNetworkManager::onCreateRoomFailed(realtime::Reason) {
-  progress = 0;
+  browser.progress = 0;
   createRandomRoom();
 }
 
@@ -293,28 +267,7 @@ void zelvanNetworkManager::fixedUpdate() {
     // Back in the lobby without a room: ask again.
     if (!s.playerSpwaned && mode == 2 && c.state() == realtime::ClientState::JoinedLobby) c.joinRandomRoom();
 
-    if (!s.playerSpwaned && !s.iSThereAWindowOnAfullScreenMode && mode == 1) {
-      const float step = device().time().deltaTime();
-      if (roomList.empty()) {
-        rebuildRoomList();
-        sortRoomList();
-      }
-      palayrInRoomsCounter -= step;
-      if (palayrInRoomsCounter < 0) {
-        updatePlayerCount();
-        palayrInRoomsCounter = 5;
-      }
-      timer -= step;
-      if (timer < 0) {
-        rebuildRoomList();
-        sortRoomList();
-        timer = 30;
-      }
-      if (searchInputString != searchInputStringHolder) {
-        searchInputStringHolder = searchInputString;
-        scrollPosition.y = 0;
-      }
-    }
+    if (!s.playerSpwaned && !s.iSThereAWindowOnAfullScreenMode && mode == 1) browser.fixedStep(device().time().deltaTime());
 
     // Once spawned, the avatar's own listener hears the town.
     if (s.playerSpwaned)
@@ -325,24 +278,7 @@ void zelvanNetworkManager::fixedUpdate() {
 }
 
 void zelvanNetworkManager::update() {
-  // Touch scrolling of the room list, with a glide that slows by 35 % a frame after the finger
-  // lifts.
-  if (auto* input = device().subsystem<engine::Input>()) {
-    if (input->touchCount() > 0) {
-      const engine::Touch& touch = input->getTouch(0);
-      if (touch.phase == engine::TouchPhase::Moved) {
-        dt = device().time().deltaTime() / touch.deltaTime;
-        if (touch.deltaTime == 0 || !std::isfinite(dt)) dt = 1;
-        glassDelta = touch.deltaPosition * dt;
-        touchDelta = dt;
-        scrollPosition.y += glassDelta.y;
-      }
-    } else if (touchDelta > 0) {
-      scrollPosition.y += glassDelta.y * (touchDelta * 0.5f) / 15;
-      touchDelta -= 0.35f * touchDelta;
-      if (touchDelta < 0) touchDelta = 0;
-    }
-  }
+  if (auto* input = device().subsystem<engine::Input>()) browser.scrollByTouch(*input, device().time().deltaTime());
   // Losing the internet leaves the room as a failure. Asked once per loss: the menu it leads to
   // needs no second request, and each request writes the stored settings.
   const bool reachable = device().internetReachable();
@@ -580,8 +516,8 @@ void zelvanNetworkManager::spwanPlayer(const Vec3& carPosition, const Vec3& char
     log().error("room manager: the avatar cannot be made: {}", e.what());
     player = nullptr;
   }
-  showProgress = false;
-  progress = 0;
+  browser.showProgress = false;
+  browser.progress = 0;
   startRoutine(waitForPlayerSetup());
   fadeInGamePlaySound();
 }
@@ -621,8 +557,8 @@ void zelvanNetworkManager::spwanPlayerOnly(const Vec3& charPosition, const engin
       log().error("room manager: the avatar cannot be made: {}", e.what());
     }
   }
-  showProgress = false;
-  progress = 0;
+  browser.showProgress = false;
+  browser.progress = 0;
   if (engine::GameObject* avatar = player.get()) dressCameraLayers(*avatar);
   s.playerSpwaned = true;
   fadeInGamePlaySound();
@@ -632,117 +568,7 @@ void zelvanNetworkManager::fadeInGamePlaySound() {
   if (screens::SoundManager* sound = screens::SoundManager::Instance(device())) sound->fadInGamePlay(20, 20);
 }
 
-// ---- the room browser: list --------------------------------------------------------------------
-
-void zelvanNetworkManager::rebuildRoomList() {
-  roomList.clear();
-  for (const auto& room : client().roomList())
-    roomList.push_back(localRoomInfo{platform::text::ArabicShaper::fix(room.name), room.name, room.playerCount,
-                                     room.maxPlayers});
-}
-
-void zelvanNetworkManager::sortRoomList() {
-  std::sort(roomList.begin(), roomList.end(),
-            [](const localRoomInfo& a, const localRoomInfo& b) { return a.playerCount > b.playerCount; });
-}
-
-void zelvanNetworkManager::updatePlayerCount() {
-  const auto& rooms = client().roomList();
-  for (auto& row : roomList)
-    for (const auto& room : rooms)
-      if (room.name == row.nameNotFixed) row.playerCount = room.playerCount;
-}
-
-std::vector<const localRoomInfo*> zelvanNetworkManager::shownRooms() const {
-  std::vector<const localRoomInfo*> shown;
-  const auto& strings = strings::zelvan_strings::of(device());
-  const bool all = searchInputString.empty() || searchInputString == strings.roomSearchDeafultString;
-  const std::u32string needle = folded(searchInputString);
-  for (const auto& row : roomList)
-    if (all || folded(row.nameNotFixed).find(needle) != std::u32string::npos) shown.push_back(&row);
-  return shown;
-}
-
-std::string zelvanNetworkManager::cleanPlayersField(const std::string& field, int32_t maxNumOfPlayerInRoom) {
-  std::string digits;
-  for (char c : field)
-    if (c >= '0' && c <= '9') digits += c;
-  if (digits.empty()) return digits;
-  // A field longer than the two characters it takes reads as more than 99.
-  const long n = digits.size() > 6 ? 1000000 : std::stol(digits);
-  if (n <= 99 && n > maxNumOfPlayerInRoom) return std::to_string(maxNumOfPlayerInRoom);
-  if (n <= 2) return "3";
-  return digits;
-}
-
-void zelvanNetworkManager::createRoomFromBrowser() {
-  auto& s = shared(device());
-  const std::string& field = defaultNumberOfPlayers(device());
-  if (field.empty()) return;
-  AccountLink* a = account();
-  const int32_t limit = a ? a->maxNumOfPlayerInRoom() : 0;
-  const long wanted = field.size() > 6 ? 1000000 : std::stol(field);
-  s.numOfPlayers = static_cast<uint8_t>(wanted);
-  if (wanted < 3 || wanted > limit || wanted > 255) return;
-  roomName = SwearWords::profanityFilter(roomName);
-  realtime::RoomOptions options;
-  options.open = true;
-  options.visible = true;
-  options.publishUserId = true;
-  options.maxPlayers = s.numOfPlayers;
-  if (client().createRoom(roomName, options, networkVersionLobby)) showProgress = true;
-}
-
-void zelvanNetworkManager::joinRoomFromBrowser(const localRoomInfo& row) {
-  const std::string name = row.nameNotFixed;  // the row goes away with the refresh below
-  client().joinRoom(name);
-  showProgress = true;
-  updatePlayerCount();
-  connectToService();
-}
-
-// ---- the room browser: drawing -----------------------------------------------------------------
-
-void zelvanNetworkManager::computeBrowserGeometry(int screenWidth, int screenHeight) {
-  scrollPosX = static_cast<float>(screenWidth / 5);
-  scrollPosY = static_cast<float>(screenHeight / 5);
-  qScreeWidth = 3 * scrollPosX;
-  qScreenHeight = 3 * scrollPosY;
-  const float X = scrollPosX, Y = scrollPosY, W = qScreeWidth, H = qScreenHeight;
-  roomListBoxRect = {0.75f * X, Y / 3, W + 0.5f * X, H};
-  roomListIsEmptyLabelRect = {X, 0.5f * H, W, 0.5f * Y};
-  roomListScrollingRect = {X, Y, W + X / 5, H - Y};
-  roomListScrollingAreaRect = {0, 0, W, H};
-  roomListCellBoxRect = {0, 0, 3 * X, 0.5f * Y};
-  roomListCellLabelRect = {0, 0, 2.5f * X, 0.5f * Y};
-  roomListCellButtonRect = {2.5f * X, 0, 0.5f * X, 0.5f * Y};
-  searchTextfeildRect = {X, 0.6f * Y, 3 * X, Y / 3};
-  creationBoxRect = {0.75f * X, H + 0.5f * Y, W + 0.5f * X, Y + Y / 3};
-  nameLabelRect = {X + 2 * W / 3, H + Y / 1.7f, W / 3, Y / 3};
-  roomNameFieldRect = {X + W / 7, H + Y / 1.7f, 0.5f * W, Y / 3};
-  playersLabelRect = {X + 2 * W / 3, H + Y, W / 3, Y / 3};
-  playersFieldRect = {X + W / 7, H + Y, 0.5f * W, Y / 3};
-  createButtonRect = {X + W / 7, H + Y + Y / 2.5f, 2.5f * X, Y / 3};
-  pos = {0.75f * X, 3 * Y + Y / 5};
-  size = {W + 0.5f * X, Y / 2.5f};
-  connectionFailedBoxRect = {0.75f * X, Y / 3, W + 0.5f * X, H + 1.5f * Y};
-  backButtonRect = {static_cast<float>(screenWidth / 40), static_cast<float>(screenHeight / 40),
-                    static_cast<float>(screenWidth / 8), static_cast<float>(screenHeight / 12)};
-  geometryWidth_ = screenWidth;
-  geometryHeight_ = screenHeight;
-}
-
-void zelvanNetworkManager::setSkinSizes(int screenHeight) {
-  const int text = screenHeight / 30;
-  skin->fontSize = text;
-  skin->box.fontSize = skin->label.fontSize = skin->button.fontSize = skin->textField.fontSize = text;
-  skin->box.alignment = engine::TextAnchor::UpperCenter;
-  skin->label.wordWrap = true;
-  smallStyle_ = std::make_shared<engine::GuiStyle>(skin->label);
-  smallStyle_->name = "small";
-  smallStyle_->fontSize = screenHeight / 15;
-  skin->customStyles = {*smallStyle_};
-}
+// ---- the room browser -----------------------------------------------------------------------
 
 void zelvanNetworkManager::onGUI() {
   auto& s = shared(device());
@@ -750,91 +576,19 @@ void zelvanNetworkManager::onGUI() {
   if (s.playerSpwaned || s.iSThereAWindowOnAfullScreenMode) return;
   try {
     // The browser follows the window's shape.
-    const auto& screen = device().screen();
-    if (screen.width != geometryWidth_ || screen.height != geometryHeight_) {
-      computeBrowserGeometry(screen.width, screen.height);
-      if (skin) setSkinSizes(screen.height);
-    }
-    if (skin) engine::GUI::setSkin(skin);
+    browser.fitScreen();
+    if (browser.skin) engine::GUI::setSkin(browser.skin);
     // Until the player is in the town: the way back to the menu, in the browser and while the
     // nearest room is being found alike.
-    if (engine::GUI::button(backButtonRect, strings::zelvan_strings::of(device()).backString)) {
+    if (engine::GUI::button(browser.backButtonRect, strings::zelvan_strings::of(device()).backString)) {
       if (clickingSound) clickingSound->play();
       log().info("room manager: the player goes back to the menu before entering the town");
       moveToLandingScene(true);
       return;
     }
-    if ((a ? a->gameMode() : 2) == 1) drawBrowser();
+    if ((a ? a->gameMode() : 2) == 1) browser.draw(networkVersionLobby, networkVersion);
   } catch (const std::exception& e) {
     log().error("room browser: {}", e.what());
-  }
-}
-
-void zelvanNetworkManager::drawBrowser() {
-  auto& c = client();
-  const auto& strings = strings::zelvan_strings::of(device());
-  if (c.connected()) {
-    if (!c.inRoom()) drawConnectedView();
-  } else if (connectFailed) {
-    engine::GUI::box(connectionFailedBoxRect, strings.connectionFailedLabelText);
-  }
-  countProgress(c.stateName());
-}
-
-void zelvanNetworkManager::countProgress(const std::string& state) {
-  if (!showProgress || state == serviceStateSwitch) return;
-  if (state != "JoinedLobby") progress += 0.2f;
-  serviceStateSwitch = state;
-}
-
-void zelvanNetworkManager::drawConnectedView() {
-  using engine::GUI;
-  auto& c = client();
-  const auto& strings = strings::zelvan_strings::of(device());
-  AccountLink* a = account();
-  const int32_t limit = a ? a->maxNumOfPlayerInRoom() : 0;
-
-  GUI::box(roomListBoxRect, strings.listOfRoomsTitleText);
-  // The fields come before the list so that they keep their place among the controls while the
-  // number of rows changes (the player may be typing in them).
-  searchInputString = GUI::textField(searchTextfeildRect, searchInputString, kRoomNameChars);
-
-  GUI::box(creationBoxRect);
-  GUI::label(nameLabelRect, strings.nameLabelText);
-  roomName = GUI::textField(roomNameFieldRect, roomName, kRoomNameChars);
-  engine::GuiStyle players = GUI::skin().label;
-  players.fontSize = device().screen().height / 41;
-  GUI::label(playersLabelRect,
-             "(" + std::to_string(limit) + strings.numOfPlayersInRoom + ") " + strings.numOfPlayersInRoomLabelText,
-             &players);
-  std::string& field = defaultNumberOfPlayers(device());
-  field = cleanPlayersField(GUI::textField(playersFieldRect, field, kPlayersFieldChars), limit);
-  if (GUI::button(createButtonRect, strings.createRoomLabelText)) createRoomFromBrowser();
-
-  if (!c.roomList().empty()) {
-    const float rowHeight = scrollPosY / 1.7f;
-    Rect content = roomListScrollingAreaRect;
-    content.height = rowHeight * static_cast<float>(roomList.size());
-    scrollPosition = GUI::beginScrollView(roomListScrollingRect, scrollPosition, content);
-    const localRoomInfo* join = nullptr;
-    float y = 0;
-    for (const localRoomInfo* row : shownRooms()) {
-      Rect box = roomListCellBoxRect, label = roomListCellLabelRect, button = roomListCellButtonRect;
-      box.y = label.y = button.y = y;
-      GUI::box(box);
-      GUI::label(label, row->name + " \n" + std::to_string(row->playerCount) + "/" + std::to_string(row->maxPlayers));
-      if (GUI::button(button, strings.joinButtonText)) join = row;
-      y += rowHeight;
-    }
-    GUI::endScrollView();
-    if (join) joinRoomFromBrowser(*join);
-  } else if (!showProgress) {
-    GUI::label(roomListIsEmptyLabelRect, strings.emptyRoomListText);
-  }
-
-  if (showProgress) {
-    GUI::drawTexture({pos.x, pos.y, size.x, size.y}, emptyBarTexture);
-    GUI::drawTexture({pos.x, pos.y, size.x * std::clamp(progress, 0.0f, 1.0f), size.y}, fullBarTexture);
   }
 }
 

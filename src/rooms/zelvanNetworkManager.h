@@ -1,8 +1,8 @@
 #pragma once
 // The room manager of the town, on the town's "Main Camera". While the town root is active it
 // connects to the room service, joins the lobby "4.2", and puts the player into a room: a random
-// one ("Zelvan " and a number when none has room) or one chosen or made in the room browser it
-// draws with the immediate-mode GUI. In the room it publishes the player's shared properties,
+// one ("Zelvan " and a number when none has room) or one chosen or made in its room browser
+// (RoomBrowser, drawn with the immediate-mode GUI). In the room it publishes the player's shared properties,
 // makes the player's car and avatar at a free spot 3 s later, and writes the join and leave
 // notices. When the connection ends it resets every in-town state and goes back to the menu.
 //
@@ -17,18 +17,15 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
-#include "engine/gui/Rect.h"
 #include "engine/render/Signal.h"
-#include "engine/render/Texture.h"
 #include "platform/realtime/RealtimeListener.h"
+#include "rooms/RoomBrowser.h"
 
 namespace engine {
 class AudioListener;
 class AudioSource;
 class Camera;
 class GameObject;
-class GuiSkin;
-struct GuiStyle;
 }  // namespace engine
 namespace realtime {
 class NetworkView;
@@ -41,14 +38,6 @@ class TarvexProduct;
 namespace rooms {
 
 class AccountLink;
-
-// One row of the room browser.
-struct localRoomInfo {
-  std::string name;          ///< display form (Arabic shaped)
-  std::string nameNotFixed;  ///< as the service has it: joined and searched by this
-  int32_t playerCount = 0;
-  int32_t maxPlayers = 0;
-};
 
 class zelvanNetworkManager : public engine::Component, public realtime::RealtimeListener {
   ENGINE_COMPONENT(zelvanNetworkManager)
@@ -75,8 +64,6 @@ class zelvanNetworkManager : public engine::Component, public realtime::Realtime
   // Matchmaking constants.
   static constexpr const char* kRandomRoomPrefix = "Zelvan ";
   static constexpr uint8_t kRandomRoomPlayers = 7;
-  static constexpr int kRoomNameChars = 20;
-  static constexpr int kPlayersFieldChars = 2;
 
   // Spawn search and placement (m, on the town's ground plane x-z).
   static constexpr float kSpawnTestHeight = 2;
@@ -87,31 +74,8 @@ class zelvanNetworkManager : public engine::Component, public realtime::Realtime
 
   std::string networkVersion = "4.2";  ///< app version given at connect, and the lobby's name
   std::string networkVersionLobby;     ///< the lobby (its name; the service has one lobby type)
-  std::string roomName = "Zelvan";     ///< the browser's room-name field
   std::string connectionStateDetailedHolder;  ///< the detailed state at the last physics step
-  std::string serviceStateSwitch;             ///< the state last counted by the progress bar
-  bool showProgress = false;
-  float progress = 0;  ///< the progress bar's fill, 0..1
-  bool connectFailed = false;  ///< scene: show the connection-failed box while not connected
-  std::vector<localRoomInfo> roomList;
-  std::string searchInputString, searchInputStringHolder;
-  float timer = 15;                ///< s to the next full rebuild of the room list
-  float palayrInRoomsCounter = 5;  ///< s to the next player-count refresh
-
-  // Browser geometry (pixels from the top left), set at start from the screen.
-  float scrollPosX = 0, scrollPosY = 0, qScreeWidth = 0, qScreenHeight = 0;
-  engine::Rect roomListBoxRect, roomListIsEmptyLabelRect, roomListScrollingRect, roomListScrollingAreaRect,
-      roomListCellBoxRect, roomListCellLabelRect, roomListCellButtonRect, searchTextfeildRect;
-  engine::Rect creationBoxRect, nameLabelRect, roomNameFieldRect, playersLabelRect, playersFieldRect,
-      createButtonRect, connectionFailedBoxRect;
-  engine::Rect backButtonRect;  ///< back to the menu, until the player is in the town
-  engine::Vec2 pos{0, 0}, size{0, 0};  ///< the progress bar
-  engine::Vec2 scrollPosition{0, 0};   ///< of the room list (y grows down the list)
-
-  // Touch scrolling of the list: the glide after the finger lifts.
-  float dt = 0;
-  float touchDelta = 0;
-  engine::Vec2 glassDelta{0, 0};
+  RoomBrowser browser;  ///< the room browser (matchmaking mode 1)
 
   // Where the main camera looks at the town while no avatar is spawned (degrees).
   std::array<engine::Vec3, 6> cameraPositions;
@@ -131,10 +95,6 @@ class zelvanNetworkManager : public engine::Component, public realtime::Realtime
   engine::Ref<engine::AudioSource> clickingSound;
   engine::Ref<engine::GameObject> carStoreGameObject;
   std::string carStorePath;  ///< scene: the car store object, as a path from the town root (the camera's parent)
-
-  // The GUI look of the browser (sizes set at start from the screen).
-  std::shared_ptr<engine::GuiSkin> skin;
-  std::shared_ptr<engine::Texture> emptyBarTexture, fullBarTexture;
 
   // ---- operations other parts call ----
   void connectToService();
@@ -156,24 +116,6 @@ class zelvanNetworkManager : public engine::Component, public realtime::Realtime
   engine::Routine waitForOtherPlayersSpawn(engine::Vec3 startPosition, engine::Quat startRotation);
   engine::Routine waitForPlayerSetup();
   engine::Routine reConnectCoroutine();
-
-  // ---- the room browser ----
-  void rebuildRoomList();
-  void sortRoomList();
-  void updatePlayerCount();
-  // The rows the list shows for a search text, in list order.
-  std::vector<const localRoomInfo*> shownRooms() const;
-  // The players field after its cleaning: digits only; above the limit (and at most 99) the
-  // limit; at most 2 becomes "3".
-  static std::string cleanPlayersField(const std::string& field, int32_t maxNumOfPlayerInRoom);
-  // The progress bar's count: a fifth more at each change of the detailed connection state while
-  // it is shown, except a change into "JoinedLobby".
-  void countProgress(const std::string& stateName);
-  // The browser's create button.
-  void createRoomFromBrowser();
-  // A row's join button.
-  void joinRoomFromBrowser(const localRoomInfo& row);
-  void computeBrowserGeometry(int screenWidth, int screenHeight);
 
   // Where a join or leave notice goes: the general chat channel, shown on this device only.
   void postGeneralChatNotice(const std::string& notice);
@@ -217,16 +159,11 @@ class zelvanNetworkManager : public engine::Component, public realtime::Realtime
   void fadeInGamePlaySound();  ///< the music gives way to the town's sound
   void moveToLandingScene(bool triggeredByPlayer);
   void dressCameraLayers(engine::GameObject& avatar);
-  void drawBrowser();
-  void setSkinSizes(int screenHeight);
-  void drawConnectedView();
   ProductPtr starterCar() const;
 
   std::mt19937 random_{std::random_device{}()};
   bool listening_ = false;
   bool reachable_ = true;  ///< reachability as last seen (the fall-back acts once per loss)
-  std::shared_ptr<engine::GuiStyle> smallStyle_;
-  int geometryWidth_ = 0, geometryHeight_ = 0;  ///< the screen the browser's rectangles were made for
   size_t backHandler_ = 0;
 };
 

@@ -19,7 +19,6 @@
 #include "engine/gui/Image.h"
 #include "engine/gui/InputField.h"
 #include "engine/gui/RectTransform.h"
-#include "engine/gui/ScrollRect.h"
 #include "engine/gui/Text.h"
 #include "engine/render/Camera.h"
 #include "scenes/PlayerSettingsManager.h"
@@ -27,12 +26,12 @@
 #include "screens/CrossRoadsSceneHolder.h"
 #include "screens/LandingSceneHolder.h"
 #include "screens/LoadingUIManager.h"
+#include "screens/PopUpCanvas.h"
 #include "screens/QuitOnEscapeOrBack.h"
 #include "screens/ScreenComponents.h"
 #include "screens/SoundManager.h"
 #include "screens/ToastNotificationManager.h"
 #include "screens/UiBuilder.h"
-#include "screens/popUpManager.h"
 #include "strings/zelvan_strings.h"
 
 namespace scenes {
@@ -42,7 +41,6 @@ using engine::GameObject;
 using engine::Vec2;
 using B = screens::UiBuilder;
 using screens::Layout;
-using screens::popUpManager;
 using strings::zelvan_strings;
 
 namespace {
@@ -56,58 +54,6 @@ GameObject* inactiveRoot(engine::Device& device, const std::string& name) {
   GameObject* root = device.world().createObject(name);
   root->setActive(false);
   return root;
-}
-
-GameObject* canvasRoot(engine::Device& device, const std::string& name, int sortOrder) {
-  GameObject* root = inactiveRoot(device, name);
-  root->addComponent<engine::RectTransform>();
-  root->addComponent<engine::Canvas>()->sortOrder = sortOrder;
-  return root;
-}
-
-// A pop-up: a hidden group over the whole screen with a dim backdrop and a framed card.
-struct PopUp {
-  engine::CanvasGroup* group;
-  GameObject* card;
-};
-
-PopUp popUp(GameObject* canvas, const std::string& name, Vec2 size = {760, 400}) {
-  GameObject* root = B::node(canvas, name, B::fill());
-  engine::CanvasGroup* group = B::hiddenGroup(root);
-  B::panel(root, "Backdrop", B::fill(), B::kBackdrop);
-  B::panel(root, "Frame", B::centered({0, 0}, size + Vec2{6, 6}), B::kCardEdge);
-  GameObject* card = &B::panel(root, "Card", B::centered({0, 0}, size), B::kCard)->gameObject();
-  return {group, card};
-}
-
-engine::Text* description(GameObject* card, const std::string& name, float y, float height = 150, float size = 28) {
-  engine::Text* t = B::text(card, name, "", B::top(y, height, 48), size);
-  t->wrap = true;
-  return t;
-}
-
-template <class F>
-engine::Button* bound(engine::Button* b, F f) {
-  b->onClick.addListener(std::move(f));
-  return b;
-}
-
-// A button standing on the card's bottom edge, 36 units up.
-Layout bottomButton(float x, Vec2 size = {300, 70}) { return B::at({0.5f, 0}, {x, 36}, size); }
-Layout closeButton() { return Layout{{1, 1}, {1, 1}, {1, 1}, {-14, -14}, {56, 56}}; }
-
-// The three-dot page indicator with dot `page` (0..2) lit.
-std::shared_ptr<engine::Texture> pageIndicator(int page) {
-  const int w = 120, h = 24;
-  engine::Bitmap b(w, h, Color{1, 1, 1, 0});
-  for (int k = 0; k < 3; ++k) {
-    const float cx = 20 + 40 * k, cy = h / 2.0f, r = k == page ? 9.0f : 6.0f;
-    const Color c = k == page ? B::kCardEdge : Color{0.7f, 0.74f, 0.82f, 0.8f};
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x)
-        if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r) b.setPixel(x, y, c);
-  }
-  return std::make_shared<engine::Texture>(std::move(b), "tutorial page " + std::to_string(page + 1));
 }
 
 }  // namespace
@@ -178,7 +124,7 @@ GameObject* MainScene::buildMenuRoot(engine::Device& device) {
   script->feedbackMessage = B::text(card, "feedbackMessage", "", B::top(-262, 36), 23, false,
                                     engine::TextAnchor::MiddleCenter, B::kTextError);
   engine::Text* enterCaption = nullptr;
-  engine::Button* enter = B::button(card, "enterButton", s.enter, bottomButton(0, {300, 72}), B::kButton, &enterCaption, 30);
+  engine::Button* enter = B::button(card, "enterButton", s.enter, B::bottom(0, {300, 72}), B::kButton, &enterCaption, 30);
   script->buttonText = enterCaption;
   enter->onClick.addListener([ref = engine::Ref<account::UsernameGuiScript>(script)] {
     if (auto* sc = ref.get()) sc->newUserGUIButtonEvent();
@@ -206,154 +152,11 @@ GameObject* MainScene::buildTownRoot(engine::Device& device) {
   return holder;
 }
 
-GameObject* MainScene::buildPopUps(engine::Device& device) {
-  const zelvan_strings& s = zelvan_strings::of(device);
-  GameObject* canvas = canvasRoot(device, "PopUpCanvas", 20);
-  auto* m = canvas->addComponent<popUpManager>();
-  const engine::Ref<popUpManager> ref(m);
-  auto call = [ref](void (popUpManager::*handler)()) {
-    return [ref, handler] {
-      if (popUpManager* p = ref.get()) (p->*handler)();
-    };
-  };
-  engine::Text* caption = nullptr;
-
-  {  // No connectivity (and disconnected from the server).
-    PopUp p = popUp(canvas, "noConectivityPopUp");
-    m->noConectivityPopUpCanvasGroup = p.group;
-    m->noConnectivityText = description(p.card, "noConnectivityText", -60);
-    bound(B::button(p.card, "tryAgainButton", s.tryAgainButtonText, bottomButton(0), B::kButton, &caption),
-          call(&popUpManager::tryAgainNoConectivityPopUpGuiEventButton));
-    m->tryAgainText = caption;
-  }
-  {  // Maintenance.
-    PopUp p = popUp(canvas, "maintenancePopUp");
-    m->maintenanceePopUpCanvasGroup = p.group;
-    m->maintenanceDescriptionText = description(p.card, "maintenanceDescriptionText", -60);
-    bound(B::button(p.card, "tryAgainButton", s.tryAgainButtonText, bottomButton(0), B::kButton, &caption),
-          call(&popUpManager::tryAgainMaintenancePopUpGuiEventButton));
-    m->maintenanceTryAgainText = caption;
-  }
-  {  // Outdated version.
-    PopUp p = popUp(canvas, "outdatedVersionPopUp");
-    m->outdatedVersionPopUpCanvasGroup = p.group;
-    m->outdatedVersionDescription = description(p.card, "outdatedVersionDescription", -60);
-    bound(B::button(p.card, "getLatestButton", s.newVersionUpdateButtonString, bottomButton(0), B::kButton, &caption),
-          call(&popUpManager::getLatestVersionPopUpGuiEventButton));
-    m->getLatestText = caption;
-  }
-  {  // Same user active.
-    PopUp p = popUp(canvas, "sameUserActivePopUp");
-    m->sameUserActivePopUpCanvasGroup = p.group;
-    m->sameUserActiveUsernameText = B::text(p.card, "sameUserActiveUsernameText", "", B::top(-34, 56), 36, true,
-                                            engine::TextAnchor::MiddleCenter, B::kCardEdge);
-    m->sameUserActiveDescriptionText = description(p.card, "sameUserActiveDescriptionText", -100, 120);
-    bound(B::button(p.card, "tryAgainButton", s.tryAgainButtonText, bottomButton(0), B::kButton, &caption),
-          call(&popUpManager::disableSameUserActivePopUpGuiEvent));
-    m->sameUserActiveTryAgainText = caption;
-  }
-  {  // Banned: no way out.
-    PopUp p = popUp(canvas, "bannedPopUp", {760, 300});
-    m->bannedPopUpCanvasGroup = p.group;
-    m->bannedDescriptionText = description(p.card, "bannedDescriptionText", -70, 160);
-  }
-  {  // Unsupported device: no way out.
-    PopUp p = popUp(canvas, "unsupportedDevicePopUp", {760, 300});
-    m->unsupportedDeviceCanvasGroup = p.group;
-    m->unsupportedDeviceDescriptionText = description(p.card, "unsupportedDeviceDescriptionText", -70, 160);
-  }
-  {  // Sign-in conflict.
-    PopUp p = popUp(canvas, "signInConflictPopUp", {800, 440});
-    m->signInConflictPopUpCanvasGroup = p.group;
-    m->signInConflictPopUpTittle = B::text(p.card, "signInConflictPopUpTittle", "", B::top(-26, 56), 36, true);
-    m->signInConflictDescription = description(p.card, "signInConflictDescription", -96, 110);
-    m->signInConflictDescriptionWarning = B::text(p.card, "signInConflictDescriptionWarning", "", B::top(-214, 70), 23,
-                                                  false, engine::TextAnchor::MiddleCenter, B::kTextError);
-    bound(B::button(p.card, "yesButton", s.yesString, bottomButton(-170, {280, 70}), B::kButton, &caption),
-          call(&popUpManager::yesSignInConflictButtonClickedGuiEvent));
-    m->signInConflictYes = caption;
-    bound(B::button(p.card, "noButton", s.noString, bottomButton(170, {280, 70}), B::kButtonQuiet, &caption),
-          call(&popUpManager::noSignInConflictButtonClickedGuiEvent));
-    m->signInConflictNo = caption;
-    bound(B::button(p.card, "closeButton", "\u00D7", closeButton(), B::kButtonQuiet),
-          call(&popUpManager::exitSignInConflictPopupGuiEvent));
-  }
-  {  // Platform sign-out.
-    PopUp p = popUp(canvas, "googleSignOutPopUp");
-    m->googleSignOutPopUpCanvasGroup = p.group;
-    m->googleSignOutPopUpTittle = B::text(p.card, "googleSignOutPopUpTittle", "", B::top(-26, 56), 36, true);
-    m->googleSignOutPopUpDescription = description(p.card, "googleSignOutPopUpDescription", -100, 120);
-    bound(B::button(p.card, "yesButton", s.yesString, bottomButton(-170, {280, 70}), B::kButton, &caption),
-          call(&popUpManager::yesGoogleSignOutButtonClickGuiEvent));
-    m->googleSignOutPopUpYes = caption;
-    bound(B::button(p.card, "noButton", s.noString, bottomButton(170, {280, 70}), B::kButtonQuiet, &caption),
-          call(&popUpManager::noGoogleSignOutButtonClickGuiEvent));
-    m->googleSignOutPopUpNo = caption;
-    bound(B::button(p.card, "closeButton", "\u00D7", closeButton(), B::kButtonQuiet),
-          call(&popUpManager::noGoogleSignOutButtonClickGuiEvent));
-  }
-  {  // Kicked out of a room.
-    PopUp p = popUp(canvas, "kickedOutPopUp", {760, 300});
-    m->kickedOutPopUpCanvasGroup = p.group;
-    m->kickedOutDescription = description(p.card, "kickedOutDescription", -70, 160);
-    bound(B::button(p.card, "closeButton", "\u00D7", closeButton(), B::kButtonQuiet),
-          call(&popUpManager::exitKickedOutPopUpGuiEventButton));
-  }
-  {  // Information: five lines.
-    PopUp p = popUp(canvas, "infoPopUp", {760, 420});
-    m->infoPopUpCanvasGroup = p.group;
-    for (size_t k = 0; k < popUpManager::kInfoLines; ++k)
-      m->infoText[k] = B::text(p.card, "infoText" + std::to_string(k), "", B::top(-40 - 60.0f * k, 56), 26);
-    bound(B::button(p.card, "closeButton", "\u00D7", closeButton(), B::kButtonQuiet),
-          call(&popUpManager::closeInfoPopUpGuiEvent));
-  }
-  {  // The tutorial: three pages side by side in a horizontal scroll view.
-    PopUp p = popUp(canvas, "tutorialView", {1080, 620});
-    m->tutorialViewCanvasGroup = p.group;
-    GameObject* view = B::node(p.card, "tutorialScrollRect", B::at({0.5f, 1}, {0, -40}, {1000, 460}));
-    view->addComponent<engine::Image>()->color = Color{0, 0, 0, 0.25f};  // takes the drags
-    GameObject* content = B::node(view, "Content", Layout{{0, 0}, {0, 1}, {0, 0.5f}, {0, 0}, {3000, 0}});
-    auto* scroll = view->addComponent<engine::ScrollRect>();
-    scroll->horizontal = true;
-    scroll->vertical = false;
-    scroll->inertia = false;  // the pager glides to a page itself
-    scroll->content = content->getComponent<engine::RectTransform>();
-    m->tutorialScrollRect = scroll;
-    const Color tops[] = {{0.95f, 0.55f, 0.15f, 1}, {0.55f, 0.35f, 0.85f, 1}, {0.15f, 0.65f, 0.60f, 1}};
-    const Color bottoms[] = {{0.55f, 0.18f, 0.10f, 1}, {0.22f, 0.12f, 0.45f, 1}, {0.05f, 0.28f, 0.32f, 1}};
-    engine::Ref<engine::Text>* titles[] = {&m->tutorialCardOneTitle, &m->tutorialCardTwoTitle, &m->tutorialCardThreeTitle};
-    engine::Ref<engine::Text>* texts[] = {&m->tutorialCardOneDescription, &m->tutorialCardTwoDescription,
-                                          &m->tutorialCardThreeDescription};
-    engine::Ref<engine::Image>* pictures[] = {&m->tutorialOneimage, &m->tutorialTwoimage, &m->tutorialThreeimage};
-    for (int k = 0; k < 3; ++k) {
-      GameObject* page = B::node(content, "Page" + std::to_string(k + 1), Layout{{0, 0}, {0, 1}, {0, 0.5f}, {1000.0f * k, 0}, {1000, 0}});
-      *pictures[k] = B::panel(page, "Picture", Layout{{0, 0}, {0.45f, 1}, {0.5f, 0.5f}, {0, 0}, {-40, -40}}, Color{1, 1, 1, 1},
-                              B::cardTexture(tops[k], bottoms[k], "tutorial card " + std::to_string(k + 1)));
-      (*pictures[k])->raycastTarget = false;
-      *titles[k] = B::text(page, "Title", "", Layout{{0.45f, 1}, {1, 1}, {0.5f, 1}, {0, -30}, {-40, 60}}, 36, true,
-                           engine::TextAnchor::MiddleCenter, B::kCardEdge);
-      engine::Text* d = B::text(page, "Description", "", Layout{{0.45f, 0}, {1, 1}, {0.5f, 0.5f}, {0, -40}, {-60, -120}}, 27);
-      d->wrap = true;
-      *texts[k] = d;
-    }
-    m->tutorialPageOneImage = pageIndicator(0);
-    m->tutorialPageTwoImage = pageIndicator(1);
-    m->tutorialPageThreeImage = pageIndicator(2);
-    engine::Image* indicator = B::panel(p.card, "tutorialPageIndicatorImage", B::at({0.5f, 0}, {0, 70}, {120, 24}),
-                                        Color{1, 1, 1, 1}, m->tutorialPageOneImage);
-    indicator->raycastTarget = false;
-    m->tutorialPageIndicatorImage = indicator;
-    bound(B::button(p.card, "skipOrFinishButton", s.skip, Layout{{1, 0}, {1, 0}, {1, 0}, {-30, 34}, {220, 64}}, B::kButton,
-                    &caption),
-          call(&popUpManager::disableTutorialView));
-    m->skipOrFinishTextbox = caption;
-  }
-  return canvas;
-}
+GameObject* MainScene::buildPopUps(engine::Device& device) { return screens::PopUpCanvas::build(device); }
 
 GameObject* MainScene::buildLoadingScreen(engine::Device& device) {
   const zelvan_strings& s = zelvan_strings::of(device);
-  GameObject* canvas = canvasRoot(device, "LoadingCanvas", 10);
+  GameObject* canvas = B::inactiveCanvas(device, "LoadingCanvas", 10);
   auto* loading = canvas->addComponent<screens::LoadingUIManager>();
   GameObject* full = B::node(canvas, "LoadingFullScreenCanvas", B::fill());
   loading->LoadingFullScreenCanvas = B::hiddenGroup(full);

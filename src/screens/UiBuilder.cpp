@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/Device.h"
 #include "engine/core/World.h"
 #include "engine/gui/Button.h"
+#include "engine/gui/Canvas.h"
 #include "engine/gui/CanvasGroup.h"
 #include "engine/gui/Image.h"
 #include "engine/gui/InputField.h"
@@ -27,6 +29,16 @@ Layout UiBuilder::top(float y, float height, float sideMargin) {
 }
 
 Layout UiBuilder::at(Vec2 anchor, Vec2 position, Vec2 size) { return Layout{anchor, anchor, anchor, position, size}; }
+
+Layout UiBuilder::bottom(float x, Vec2 size) { return at({0.5f, 0}, {x, 36}, size); }
+
+GameObject* UiBuilder::inactiveCanvas(engine::Device& device, const std::string& name, int sortOrder) {
+  GameObject* root = device.world().createObject(name);
+  root->setActive(false);
+  root->addComponent<engine::RectTransform>();
+  root->addComponent<engine::Canvas>()->sortOrder = sortOrder;
+  return root;
+}
 
 engine::RectTransform* UiBuilder::place(GameObject* object, const Layout& l) {
   auto* rt = object->getComponent<engine::RectTransform>();

@@ -4,7 +4,7 @@
 //
 //   auto* card = UiBuilder::panel(root, "Card", UiBuilder::centered({0, 0}, {620, 400}), UiBuilder::kCard);
 //   UiBuilder::text(card, "Title", strings.signUp, UiBuilder::top(-20, 60), 34, true);
-//   auto* ok = UiBuilder::button(card, "Enter", strings.enter, UiBuilder::bottom(30, {240, 64}));
+//   auto* ok = UiBuilder::button(card, "Enter", strings.enter, UiBuilder::bottom(0, {240, 64}));
 #include <functional>
 #include <string>
 
@@ -15,6 +15,7 @@
 
 namespace engine {
 class Button;
+class Device;
 class CanvasGroup;
 class Image;
 class InputField;
@@ -54,6 +55,11 @@ class UiBuilder {
   // Pinned to one point of the parent, which is also its own pivot (a top anchor hangs it
   // below `position`, a bottom anchor stands it on it).
   static Layout at(engine::Vec2 anchor, engine::Vec2 position, engine::Vec2 size);
+  // Standing on the parent's bottom edge, 36 units up, `x` from its middle (a card's buttons).
+  static Layout bottom(float x, engine::Vec2 size = {300, 70});
+
+  // An inactive root canvas of the device's world, drawn in `sortOrder` (higher on top).
+  static engine::GameObject* inactiveCanvas(engine::Device& device, const std::string& name, int sortOrder);
 
   // An empty element.
   static engine::GameObject* node(engine::GameObject* parent, const std::string& name, const Layout& layout);

@@ -61,6 +61,17 @@ class AsynchronousClientTest : public ::testing::Test {
     for (auto& t : threads) t.join();
   }
 
+  // Lets the pool run until nothing is left to run (every connect attempt, read and timer of the
+  // clients done): the event after which no report can come any more. The pool then starts again.
+  void runUntilIdle() {
+    work.reset();
+    for (auto& t : threads) t.join();
+    threads.clear();
+    io.restart();
+    work.emplace(io.get_executor());
+    for (int i = 0; i < 2; ++i) threads.emplace_back([this] { io.run(); });
+  }
+
   testsupport::TempDir dir;
   testsupport::LocalEnv env = testsupport::makeLocalEnv(dir.path());
   account::Aes aes = account::Aes::fromConfig(env.config);
@@ -103,14 +114,16 @@ TEST_F(AsynchronousClientTest, TheFirstConnectionIsReportedOnceAndCarriesRequest
   auto c = client("localhost", server.port());
   c->connect(true);
   ASSERT_TRUE(reports.waitFor([&] { return !reports.connects.empty(); }));
-  std::this_thread::sleep_for(300ms);
-  ASSERT_EQ(reports.connects.size(), 1u);
   EXPECT_TRUE(reports.connects[0].first);
   EXPECT_EQ(reports.connects[0].second, "connected");
   EXPECT_TRUE(c->socketConnected());
   c->sendData(requestText("x"), Request::getPlayerData);
   ASSERT_TRUE(reports.waitFor([&] { return !reports.replies.empty(); }));
   EXPECT_EQ(reports.replies[0], std::make_pair(Request::getPlayerData, std::string("re:x")));
+  // Every other address's attempt has ended once the pool runs dry.
+  c->closeConnection("test");
+  runUntilIdle();
+  ASSERT_EQ(reports.connects.size(), 1u);
 }
 
 TEST_F(AsynchronousClientTest, AConnectThatCannotSucceedIsReportedOnceAsAFailure) {
@@ -132,7 +145,7 @@ TEST_F(AsynchronousClientTest, AConnectThatCannotSucceedIsReportedOnceAsAFailure
     auto cl = client(c.host, nobody);
     cl->connect(c.reachable);
     ASSERT_TRUE(reports.waitFor([&] { return !reports.connects.empty(); }, 10s));
-    std::this_thread::sleep_for(200ms);
+    runUntilIdle();
     ASSERT_EQ(reports.connects.size(), 1u);
     EXPECT_FALSE(reports.connects[0].first);
     if (!c.message.empty()) {
@@ -180,7 +193,9 @@ TEST_F(AsynchronousClientTest, AHeartbeatSentWhileARequestIsAwaitedTakesItsByteA
   EXPECT_EQ(reports.replies[0].second, "re:one");
   EXPECT_EQ(reports.replies[1].second, "re:two");
   ASSERT_TRUE(reports.waitFor([&] { return server.heartbeats() == 2; }));
-  std::this_thread::sleep_for(100ms);
+  // The connection carries a request after the heartbeats' bytes came back.
+  c->sendData(requestText("three"), Request::getPlayerData);
+  ASSERT_TRUE(reports.waitFor([&] { return reports.replies.size() == 3; }));
   EXPECT_TRUE(c->socketConnected());
   EXPECT_GE(shared.heartbeatRequestRoundTripTime.load(), 0);
 }
@@ -206,7 +221,7 @@ TEST_F(AsynchronousClientTest, AFailedReplyReachesItsHandlerAsAnEmptyText) {
     c->sendData(requestText("q"), Request::createUser);
     ASSERT_TRUE(reports.waitFor([&] { return reports.replies.size() == 1; }));
     EXPECT_EQ(reports.replies[0], std::make_pair(Request::createUser, std::string()));
-    std::this_thread::sleep_for(50ms);
+    runUntilIdle();
     EXPECT_EQ(c->socketConnected(), k.stillConnected);
     EXPECT_EQ(c->isConnected(false, true), k.stillConnected);
   }
@@ -221,7 +236,7 @@ TEST_F(AsynchronousClientTest, ASendOnAClosedConnectionNeverReachesTheNetwork) {
   ASSERT_TRUE(reports.waitFor([&] { return reports.closedWhileSending == 1 && reports.replies.size() == 1; }));
   EXPECT_EQ(reports.replies[0], std::make_pair(Request::syncPlayerDataSet, std::string()));
   EXPECT_EQ(shared.currentRequest.load(), Request::syncPlayerDataSet) << "the driver resets it when it takes the reply";
-  std::this_thread::sleep_for(100ms);
+  runUntilIdle();
   EXPECT_TRUE(server.requests().empty());
 }
 

@@ -76,7 +76,7 @@ TEST_F(AccountScreensTest, TheClaimBotClaimsItsNameAndEndsAuthorised) {
 
 TEST_F(AccountScreensTest, TheUsernameScreenAndTheNoConnectivityNoticeInBothLanguages) {
   testdisplay::XvfbDisplay display;
-  if (!display.ok()) GTEST_SKIP() << "no virtual display: " << display.error();
+  REQUIRE_DISPLAY(display.ok(), "no virtual display: " << display.error());
   for (const std::string language : {"English", "Arabic"}) {
     SCOPED_TRACE(language);
     const auto usernameShot = shotDir() / ("username-screen-" + language + ".png");

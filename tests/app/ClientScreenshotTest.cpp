@@ -22,9 +22,9 @@ int brightPixels(const Bitmap& b, int x0, int y0, int x1, int y1, int level = 18
 }
 }  // namespace
 
-TEST(ClientScreenshot, TheDemoSceneShowsALitWorldAndAPanelWithTwoLines) {
+TEST(ClientScreenshotTest, TheDemoSceneShowsALitWorldAndAPanelWithTwoLines) {
   testdisplay::XvfbDisplay display;
-  if (!display.ok()) GTEST_SKIP() << "no virtual display: " << display.error();
+  REQUIRE_DISPLAY(display.ok(), "no virtual display: " << display.error());
   testsupport::TempDir dir;
   const auto shot = dir / "out.png";
   // The GL driver's own allocations at exit are not ours to report.
@@ -57,7 +57,7 @@ TEST(ClientScreenshot, TheDemoSceneShowsALitWorldAndAPanelWithTwoLines) {
   EXPECT_GT(reds, 1000);
 }
 
-TEST(ClientScreenshot, AHeadlessClientReportsThatItHasNoFrame) {
+TEST(ClientScreenshotTest, AHeadlessClientReportsThatItHasNoFrame) {
   testsupport::TempDir dir;
   testsupport::Process client(testsupport::binDir() / "brakora",
                               {"--headless", "--data-dir", (dir / "device").string(), "--seconds", "0.3",

@@ -84,9 +84,9 @@ struct BadRecordCase {
   const char* error;
 };
 
-class TarvexCatalogBadRecords : public TarvexCatalogTest, public ::testing::WithParamInterface<BadRecordCase> {};
+class TarvexCatalogTestBadRecords : public TarvexCatalogTest, public ::testing::WithParamInterface<BadRecordCase> {};
 
-TEST_P(TarvexCatalogBadRecords, AreNamedAndLeftOut) {
+TEST_P(TarvexCatalogTestBadRecords, AreNamedAndLeftOut) {
   const auto read = TarvexCatalog::read(catalogOf({kTop, GetParam().record, kBottom}), strings);
   ASSERT_FALSE(read.errors.empty());
   EXPECT_NE(read.errors[0].find(GetParam().error), std::string::npos) << read.errors[0];
@@ -96,7 +96,7 @@ TEST_P(TarvexCatalogBadRecords, AreNamedAndLeftOut) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Records, TarvexCatalogBadRecords,
+    TarvexCatalogTest, TarvexCatalogTestBadRecords,
     ::testing::Values(
         BadRecordCase{"unknownClass", R"({"id": "3-6-2-99", "class": "goldTshirt_99", "price": 1, "description": "d"})", "no product class"},
         BadRecordCase{"categoryClass", R"({"id": "3-6-2", "class": "tshirt_2", "price": 1, "description": "d"})", "category class"},
@@ -129,9 +129,9 @@ void setStarter(std::vector<std::shared_ptr<TarvexProduct>>& products, const cha
     if (p->productID == id) p->productGameobjectStruct.isDefualt = starter;
 }
 
-class TarvexCatalogRules : public TarvexCatalogTest, public ::testing::WithParamInterface<RuleCase> {};
+class TarvexCatalogTestRules : public TarvexCatalogTest, public ::testing::WithParamInterface<RuleCase> {};
 
-TEST_P(TarvexCatalogRules, NameWhatIsWrong) {
+TEST_P(TarvexCatalogTestRules, NameWhatIsWrong) {
   auto products = TarvexCatalog::read(testsupport::readFile("content/catalog/products.json"), strings).products;
   GetParam().change(products);
   const auto errors = TarvexCatalog::check(products);
@@ -140,7 +140,7 @@ TEST_P(TarvexCatalogRules, NameWhatIsWrong) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Catalog, TarvexCatalogRules,
+    TarvexCatalogTest, TarvexCatalogTestRules,
     ::testing::Values(
         RuleCase{"duplicateId", [](auto& p) { p.push_back(p[40]); },
                  "duplicate product id 3-1-2-4: records 41 (militaryBlueSerwal_4) and 137 (militaryBlueSerwal_4)"},
@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // The build runs the checker over the catalog: a duplicate id fails it, naming the id.
-TEST(TarvexCatalogCheckProgram, FailsOnADuplicateIdAndNamesIt) {
+TEST_F(TarvexCatalogTest, TheCheckProgramFailsOnADuplicateIdAndNamesIt) {
   testsupport::TempDir dir;
   const std::string shipped = testsupport::readFile("content/catalog/products.json");
   const size_t first = shipped.find("\n  {");

@@ -23,9 +23,9 @@ struct ClassCase {
   const char* fullId;
 };
 
-class TarvexProductClasses : public TarvexProductTest, public ::testing::WithParamInterface<ClassCase> {};
+class TarvexProductTestClasses : public TarvexProductTest, public ::testing::WithParamInterface<ClassCase> {};
 
-TEST_P(TarvexProductClasses, MadeFromTheClassAlone) {
+TEST_P(TarvexProductTestClasses, MadeFromTheClassAlone) {
   const auto& c = GetParam();
   auto p = TarvexProduct::make(c.className, strings);
   ASSERT_NE(p, nullptr) << c.className;
@@ -39,7 +39,7 @@ TEST_P(TarvexProductClasses, MadeFromTheClassAlone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Tree, TarvexProductClasses,
+    TarvexProductTest, TarvexProductTestClasses,
     ::testing::Values(
         ClassCase{"cars_2", "2", &strings::zelvan_strings::alking, "TarvexProduct", "", "2"},
         ClassCase{"allCars_1", "1", &strings::zelvan_strings::car, "carList_1", "cars_2", "2-1-1"},
@@ -132,7 +132,7 @@ TEST_F(TarvexProductTest, CarsCarryTheirDrivingValues) {
   EXPECT_EQ(dynamic_cast<catalog::allCars_1*>(TarvexProduct::make("tshirt_2", strings).get()), nullptr);
 }
 
-TEST(TarvexProductTree, EveryClassHasAUniqueNameAndAParentDeclaredBeforeIt) {
+TEST_F(TarvexProductTest, EveryClassOfTheTreeHasAUniqueNameAndAParentDeclaredBeforeIt) {
   const auto& all = TarvexProduct::allClasses();
   size_t items = 0, cars = 0, tshirts = 0;
   for (size_t i = 0; i < all.size(); ++i) {

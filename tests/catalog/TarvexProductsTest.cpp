@@ -59,9 +59,9 @@ struct SlotCase {
   const char* subCategory;
 };
 
-class TarvexProductsSlots : public TarvexProductsTest, public ::testing::WithParamInterface<SlotCase> {};
+class TarvexProductsTestSlots : public TarvexProductsTest, public ::testing::WithParamInterface<SlotCase> {};
 
-TEST_P(TarvexProductsSlots, OfRegisteredItems) {
+TEST_P(TarvexProductsTestSlots, OfRegisteredItems) {
   auto& registry = makeRegistry();
   auto p = registry.pList.find(GetParam().id);
   ASSERT_NE(p, nullptr) << GetParam().id;
@@ -70,7 +70,7 @@ TEST_P(TarvexProductsSlots, OfRegisteredItems) {
   EXPECT_EQ(p->subCategory(), GetParam().subCategory);
 }
 
-INSTANTIATE_TEST_SUITE_P(Items, TarvexProductsSlots,
+INSTANTIATE_TEST_SUITE_P(TarvexProductsTest, TarvexProductsTestSlots,
                          ::testing::Values(SlotCase{"3-6-2-14", "top_6", "tshirt_2"},
                                            SlotCase{"2-1-1-5", "carList_1", "allCars_1"},
                                            SlotCase{"3-4-5-2", "head_4", "letma_5"},

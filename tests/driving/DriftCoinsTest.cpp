@@ -19,7 +19,7 @@ using account::ServerRequestMessage;
 
 namespace {
 
-TEST(DriftCoins, SlidingPaysIntoThePlayersRecordAndTheSyncStoresIt) {
+TEST(DriftCoinsTest, SlidingPaysIntoThePlayersRecordAndTheSyncStoresIt) {
   LinkWorld world;
   account::UserInformationSerializable server;
   server.userName = "Sam";

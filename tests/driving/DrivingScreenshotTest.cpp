@@ -23,9 +23,9 @@
 
 namespace {
 
-TEST(DrivingScreenshot, ADriftingCarWithItsDashboard) {
+TEST(DrivingScreenshotTest, ADriftingCarWithItsDashboard) {
   testdisplay::XvfbDisplay display;
-  if (!display.ok()) GTEST_SKIP() << "no virtual display: " << display.error();
+  REQUIRE_DISPLAY(display.ok(), "no virtual display: " << display.error());
   testdisplay::keepGraphicsLibrariesLoaded();
   display.use();
   testsupport::TempDir dir;
@@ -36,7 +36,7 @@ TEST(DrivingScreenshot, ADriftingCarWithItsDashboard) {
   o.screen = {1280, 720};
   auto device = std::make_unique<engine::Device>(std::move(o));
   engine::RenderSystem& render = engine::RenderSystem::of(*device);
-  if (!render.hasWindow()) GTEST_SKIP() << "no window could open on " << display.name();
+  REQUIRE_DISPLAY(render.hasWindow(), "no window could open on " << display.name());
   render.setCaptureFrames(true);
 
   driving::DrivingGround ground = driving::buildDrivingGround(*device, {.scenery = true});

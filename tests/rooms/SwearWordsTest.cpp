@@ -13,7 +13,7 @@ const std::string kAnd = "\xD9\x88";                            // و
 const std::string kOh = "\xD9\x8A\xD8\xA7";                     // يا
 }  // namespace
 
-TEST(SwearWords, MasksListedWordsAndKeepsTheRestAsTyped) {
+TEST(SwearWordsTest, MasksListedWordsAndKeepsTheRestAsTyped) {
   struct Case {
     std::string typed, filtered;
   };
@@ -33,7 +33,7 @@ TEST(SwearWords, MasksListedWordsAndKeepsTheRestAsTyped) {
   for (const auto& c : cases) EXPECT_EQ(SwearWords::profanityFilter(c.typed), c.filtered) << c.typed;
 }
 
-TEST(SwearWords, SqueezesRunsOfOneCharacter) {
+TEST(SwearWordsTest, SqueezesRunsOfOneCharacter) {
   struct Case {
     std::string in, out;
   };
@@ -42,7 +42,7 @@ TEST(SwearWords, SqueezesRunsOfOneCharacter) {
   for (const auto& c : cases) EXPECT_EQ(SwearWords::RemoveRepetedChars(c.in, 2), c.out) << c.in;
 }
 
-TEST(SwearWords, TheDerivedListsHoldEachBaseWordAtItsIndex) {
+TEST(SwearWordsTest, TheDerivedListsHoldEachBaseWordAtItsIndex) {
   const SwearWords& w = SwearWords::instance();
   ASSERT_FALSE(w.swearWords.empty());
   ASSERT_EQ(w.swearWordsWithOBeginingOfTheWord.size(), w.swearWords.size());

@@ -36,7 +36,7 @@ int32_t driftOf(const realtime::Player* p) {
   return it != p->properties.end() && it->second.type() == realtime::Value::Type::Int ? it->second.asInt() : -1;
 }
 
-TEST(TownDrift, TheDriveBotSlidesItsOwnCarOnTheRoadAndTheBestDriftReachesTheRoomAndTheRecord) {
+TEST(TownDriftTest, TheDriveBotSlidesItsOwnCarOnTheRoadAndTheBestDriftReachesTheRoomAndTheRecord) {
   TownHarness h;
   TownPhone& ann = h.addTownPhone("ann", {"2-1-1-2"});
   // Every phone is made before any connects: making one builds a whole town, and under a loaded

@@ -53,11 +53,11 @@ int brightPixels(const engine::Bitmap& b, const engine::Rect& r) {
 class TownScreenshotTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!display.ok()) GTEST_SKIP() << "no virtual display: " << display.error();
+    REQUIRE_DISPLAY(display.ok(), "no virtual display: " << display.error());
     testdisplay::keepGraphicsLibrariesLoaded();
     display.use();
     alice = &h.addWindowedPhone("alice", {"2-1-1-17", "3-6-2-1", "3-1-1-1", "3-4-1-1"}, kWidth, kHeight);
-    if (!engine::RenderSystem::of(alice->device()).hasWindow()) GTEST_SKIP() << "no window on " << display.name();
+    REQUIRE_DISPLAY(engine::RenderSystem::of(alice->device()).hasWindow(), "no window on " << display.name());
   }
   void TearDown() override {
     if (alice) alice->device().shutdown();
@@ -86,7 +86,7 @@ TEST_F(TownScreenshotTest, TheRoomBrowserListsTheLobbysRooms) {
   }
   rooms::zelvanNetworkManager::defaultNumberOfPlayers(alice->device()) = "10";
   h.enterTown(*alice, 1);
-  ASSERT_TRUE(h.until([&] { return alice->manager().roomList.size() == 3; }, 60));
+  ASSERT_TRUE(h.until([&] { return alice->manager().browser.roomList.size() == 3; }, 60));
   h.stepFor(3);
   const engine::Bitmap& b = frame();
   keep(b, "room-browser.png");
@@ -102,7 +102,7 @@ TEST_F(TownScreenshotTest, TheRoomBrowserListsTheLobbysRooms) {
       EXPECT_GT(brightPixels(b, c.screenRect), 20) << "the text of a join button";
     }
   EXPECT_EQ(joins, 3);
-  EXPECT_GT(brightPixels(b, m.roomListBoxRect), 500) << "names, counts and buttons";
+  EXPECT_GT(brightPixels(b, m.browser.roomListBoxRect), 500) << "names, counts and buttons";
 }
 
 TEST_F(TownScreenshotTest, TheTownAfterSpawningShowsTheCar) {

@@ -10,7 +10,7 @@
 #include "platform/realtime/NetworkView.h"
 #include "support/TownHarness.h"
 
-TEST(ZelvanNetworkObjectInteraction, CopiesTakeTheOwnersPoseWithoutSmoothing) {
+TEST(ZelvanNetworkObjectInteractionTest, CopiesTakeTheOwnersPoseWithoutSmoothing) {
   townsupport::registerTownComponents();
   realtimetest::RoomsHarness h;
   auto& alice = h.addPhone("alice");

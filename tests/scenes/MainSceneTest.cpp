@@ -10,7 +10,7 @@
 
 namespace {
 
-TEST(MainScene, TheButtonsClickInTheMenuAndInTheTown) {
+TEST(MainSceneTest, TheButtonsClickInTheMenuAndInTheTown) {
   testsupport::DeviceFixture f;
   engine::GameObject* menu = scenes::MainScene::buildMenuRoot(*f.device);
   engine::GameObject* town = scenes::MainScene::buildTownRoot(*f.device);

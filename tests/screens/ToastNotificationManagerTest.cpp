@@ -10,7 +10,7 @@
 
 namespace {
 
-TEST(ToastNotificationManager, ANewToastReplacesTheTextAndRestartsItsTime) {
+TEST(ToastNotificationManagerTest, ANewToastReplacesTheTextAndRestartsItsTime) {
   testsupport::DeviceFixture f;
   scenes::MainScene::buildTownRoot(*f.device)->setActive(true);
   scenes::MainScene::buildManagers(*f.device)->setActive(true);

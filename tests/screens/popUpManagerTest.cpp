@@ -11,7 +11,7 @@
 #include "engine/gui/ScrollRect.h"
 #include "engine/gui/Text.h"
 #include "engine/input/Input.h"
-#include "scenes/MainScene.h"
+#include "screens/PopUpCanvas.h"
 #include "screens/popUpManager.h"
 #include "strings/zelvan_strings.h"
 #include "strings/zelvan_strings_loader.h"
@@ -22,9 +22,9 @@ using screens::popUpManager;
 
 namespace {
 
-class PopUpManagerTest : public ::testing::Test {
+class popUpManagerTest : public ::testing::Test {
  protected:
-  PopUpManagerTest() { build("English"); }
+  popUpManagerTest() { build("English"); }
 
   // A device of that system language with the main scene's pop-ups.
   void build(const std::string& language) {
@@ -35,7 +35,7 @@ class PopUpManagerTest : public ::testing::Test {
     engine::Input::of(*device);
     engine::GuiSystem::of(*device);
     strings::zelvan_strings_loader::load(*device);
-    scenes::MainScene::buildPopUps(*device)->setActive(true);
+    screens::PopUpCanvas::build(*device)->setActive(true);
     m = popUpManager::instance(*device);
     screens::AccountActions::install(*device, account);
     frames(1);
@@ -52,7 +52,7 @@ class PopUpManagerTest : public ::testing::Test {
   std::shared_ptr<testsupport::AccountActionsStandIn> account = std::make_shared<testsupport::AccountActionsStandIn>();
 };
 
-TEST_F(PopUpManagerTest, APopUpFadesInBeforeItTakesTouchesAndStopsTakingThemAtOnce) {
+TEST_F(popUpManagerTest, APopUpFadesInBeforeItTakesTouchesAndStopsTakingThemAtOnce) {
   engine::CanvasGroup& g = *m->noConectivityPopUpCanvasGroup;
   m->enableNoConectivityPopUp(false);
   frames(1);
@@ -70,7 +70,7 @@ TEST_F(PopUpManagerTest, APopUpFadesInBeforeItTakesTouchesAndStopsTakingThemAtOn
   EXPECT_EQ(g.alpha, 0);
 }
 
-TEST_F(PopUpManagerTest, TheNoConnectivityNoticeSaysWhichAndItsRetryRestarts) {
+TEST_F(popUpManagerTest, TheNoConnectivityNoticeSaysWhichAndItsRetryRestarts) {
   for (bool fromServer : {false, true}) {
     m->enableNoConectivityPopUp(fromServer);
     frames(12);
@@ -85,7 +85,7 @@ TEST_F(PopUpManagerTest, TheNoConnectivityNoticeSaysWhichAndItsRetryRestarts) {
   }
 }
 
-TEST_F(PopUpManagerTest, TheRubyStoreCoversEveryPopUpAndOnlyTheFadingOnesComeBack) {
+TEST_F(popUpManagerTest, TheRubyStoreCoversEveryPopUpAndOnlyTheFadingOnesComeBack) {
   m->enableMaintenancePopUp();
   m->enableBannedPopUp();
   EXPECT_EQ(m->bannedPopUpCanvasGroup->alpha, 1) << "the ban shows at once";
@@ -104,7 +104,7 @@ TEST_F(PopUpManagerTest, TheRubyStoreCoversEveryPopUpAndOnlyTheFadingOnesComeBac
   EXPECT_EQ(m->bannedPopUpCanvasGroup->alpha, 0);
 }
 
-TEST_F(PopUpManagerTest, InformationTextsGoToTheirLines) {
+TEST_F(popUpManagerTest, InformationTextsGoToTheirLines) {
   struct Case {
     std::vector<std::string> texts;
     std::array<const char*, 5> lines;
@@ -126,7 +126,7 @@ TEST_F(PopUpManagerTest, InformationTextsGoToTheirLines) {
   EXPECT_EQ(m->infoText[2]->text, "");
 }
 
-TEST_F(PopUpManagerTest, TheConflictQuestionFollowsTheWordOrderOfTheLanguage) {
+TEST_F(popUpManagerTest, TheConflictQuestionFollowsTheWordOrderOfTheLanguage) {
   EXPECT_EQ(popUpManager::signInConflictQuestion("Continue as", "Rami", false), "Continue as Rami ?");
   EXPECT_EQ(popUpManager::signInConflictQuestion("D", "Rami", true), " \u061F Rami D");
   m->enableSignInConflictPopup("Rami");
@@ -135,7 +135,7 @@ TEST_F(PopUpManagerTest, TheConflictQuestionFollowsTheWordOrderOfTheLanguage) {
   EXPECT_TRUE(m->signInConflictPopUpVisible);
 }
 
-TEST_F(PopUpManagerTest, ArabicDescriptionsBreakBeforeTheLastSpaceAndStackLastLineFirst) {
+TEST_F(popUpManagerTest, ArabicDescriptionsBreakBeforeTheLastSpaceAndStackLastLineFirst) {
   struct Case {
     std::string text;
     size_t length;
@@ -150,7 +150,7 @@ TEST_F(PopUpManagerTest, ArabicDescriptionsBreakBeforeTheLastSpaceAndStackLastLi
   for (const Case& c : cases) EXPECT_EQ(popUpManager::multiLineArabic(c.text, c.length), c.laidOut) << c.text;
 }
 
-TEST_F(PopUpManagerTest, ThePagerGlidesToTheNearestPageInTheDirectionOfTheLastDrag) {
+TEST_F(popUpManagerTest, ThePagerGlidesToTheNearestPageInTheDirectionOfTheLastDrag) {
   struct Case {
     float from, velocity, to;
   };
@@ -170,7 +170,7 @@ TEST_F(PopUpManagerTest, ThePagerGlidesToTheNearestPageInTheDirectionOfTheLastDr
   EXPECT_FLOAT_EQ(popUpManager::snapTutorialPosition(0.3f, -1), 0.32f) << "0.02 a frame";
 }
 
-TEST_F(PopUpManagerTest, ATutorialPageDraggedHalfWaySnapsIntoPlace) {
+TEST_F(popUpManagerTest, ATutorialPageDraggedHalfWaySnapsIntoPlace) {
   m->enableTutorialView();
   frames(12);
   engine::ScrollRect& scroll = *m->tutorialScrollRect;
@@ -207,7 +207,7 @@ TEST_F(PopUpManagerTest, ATutorialPageDraggedHalfWaySnapsIntoPlace) {
   EXPECT_FALSE(m->tutorialViewVisible);
 }
 
-TEST_F(PopUpManagerTest, TutorialDescriptionsAreLaidOutInLinesOnAnArabicDevice) {
+TEST_F(popUpManagerTest, TutorialDescriptionsAreLaidOutInLinesOnAnArabicDevice) {
   build("Arabic");
   const std::string& d = strings().tutorialCardOneDescription;
   EXPECT_EQ(m->tutorialCardOneDescription->text, popUpManager::multiLineArabic(d, 25));

@@ -22,9 +22,9 @@ struct DumpCase {
   const char* tag;
 };
 
-class StringsDump : public ::testing::TestWithParam<DumpCase> {};
+class StringsDumpTestLanguages : public ::testing::TestWithParam<DumpCase> {};
 
-TEST_P(StringsDump, ClientShowsTheLoadedTable) {
+TEST_P(StringsDumpTestLanguages, ClientShowsTheLoadedTable) {
   const auto& c = GetParam();
   testsupport::TempDir dir;
   const auto out = dir / "out.json";
@@ -52,13 +52,13 @@ TEST_P(StringsDump, ClientShowsTheLoadedTable) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Client, StringsDump,
+INSTANTIATE_TEST_SUITE_P(StringsDumpTest, StringsDumpTestLanguages,
                          ::testing::Values(DumpCase{"English", "Translation/English", "English"},
                                            DumpCase{"Arabic", "Translation/Arabic", "Arabic"},
                                            DumpCase{"Czech", "Translation/English", "Arabic"}),
                          [](const auto& info) { return std::string(info.param.language); });
 
-TEST(StringsDumpFile, UnwritableFileIsAClearError) {
+TEST(StringsDumpTest, UnwritableFileIsAClearError) {
   testsupport::TempDir dir;
   engine::DeviceOptions o;
   o.dataDir = dir / "data";

@@ -18,9 +18,9 @@ namespace {
 // Tests run in the source folder.
 std::string shipped(const std::string& path) { return testsupport::readFile(path); }
 
-class TranslationFiles : public ::testing::TestWithParam<const char*> {};
+class TranslationFilesTestShipped : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(TranslationFiles, OneLinePerKeyInOrderAndNothingElse) {
+TEST_P(TranslationFilesTestShipped, OneLinePerKeyInOrderAndNothingElse) {
   const std::string text = shipped(GetParam());
   ASSERT_FALSE(text.empty()) << GetParam();
   EXPECT_NE(text.back(), '\n') << "a final line feed counts as a failing line";
@@ -42,10 +42,10 @@ TEST_P(TranslationFiles, OneLinePerKeyInOrderAndNothingElse) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shipped, TranslationFiles, ::testing::Values("Translation/English", "Translation/Arabic"),
+INSTANTIATE_TEST_SUITE_P(TranslationFilesTest, TranslationFilesTestShipped, ::testing::Values("Translation/English", "Translation/Arabic"),
                          [](const auto& info) { return std::string(info.param).substr(12); });
 
-TEST(TranslationFilesContent, EnglishReadsEnglishAndArabicIsInDisplayForm) {
+TEST(TranslationFilesTest, EnglishReadsEnglishAndArabicIsInDisplayForm) {
   zelvan_strings english, arabic;
   ASSERT_TRUE(zelvan_strings_loader::applyFile(shipped("Translation/English"), english, "English").ok);
   ASSERT_TRUE(zelvan_strings_loader::applyFile(shipped("Translation/Arabic"), arabic, "Arabic").ok);
@@ -61,50 +61,13 @@ TEST(TranslationFilesContent, EnglishReadsEnglishAndArabicIsInDisplayForm) {
   EXPECT_EQ(arabic.gt862013_14, "GT86 ハチロク");
 }
 
-TEST(TranslationFilesContent, CheckedInArabicFileIsAFreshGeneration) {
+TEST(TranslationFilesTest, CheckedInArabicFileIsAFreshGeneration) {
   const auto generated =
       tools::translation::generateDisplayFile(shipped("content/strings/Arabic.source"), "Arabic.source");
   ASSERT_TRUE(generated.errors.empty()) << ::testing::PrintToString(generated.errors);
   EXPECT_TRUE(generated.text == shipped("Translation/Arabic"))
-      << "Translation/Arabic is stale: build the project to regenerate it from content/strings/Arabic.source";
-}
-
-struct SourceCase {
-  const char* name;
-  std::string source;
-  const char* error;
-};
-
-class TranslationGeneratorErrors : public ::testing::TestWithParam<SourceCase> {};
-
-TEST_P(TranslationGeneratorErrors, NameTheProblem) {
-  const auto generated = tools::translation::generateDisplayFile(GetParam().source, "src");
-  ASSERT_FALSE(generated.errors.empty());
-  EXPECT_NE(generated.errors.front().find(GetParam().error), std::string::npos)
-      << ::testing::PrintToString(generated.errors);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Source, TranslationGeneratorErrors,
-    ::testing::Values(SourceCase{"unknownKey", "priceStrin,a", "src:1: \"priceStrin\" is not a key"},
-                      SourceCase{"outOfOrder", "buyString,a", "src:1: \"buyString\" is out of order; expected \"priceString\""},
-                      SourceCase{"missingKeys", "priceString,a", "ends before key \"buyString\""},
-                      SourceCase{"blankLine", "priceString,a\n", "src:2: expected a key"}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-TEST(TranslationGenerator, FormattedLinesReadBackAsTheirValues) {
-  for (const std::string value : {"plain", " spaced ", "with, comma", "\"quoted\" start", "", "cr\rin", "ﺮﻌﺴﻟﺍ"}) {
-    const std::string line = tools::translation::formatLine("k", value);
-    if (value == "\"quoted\" start") {
-      EXPECT_EQ(line, "") << "a leading quote cannot be kept";
-      continue;
-    }
-    const auto cells = zelvan_strings_loader::cells(line);
-    ASSERT_GE(cells.size(), 2u) << line;
-    EXPECT_EQ(cells[0], "k");
-    EXPECT_EQ(cells[1], value) << line;
-  }
-  EXPECT_EQ(tools::translation::formatLine("k", "two\nlines"), "");
+      << "Translation/Arabic is stale: the build shapes content/strings/Arabic.source into its build tree "
+         "(tools/translation/Arabic); copy that file over Translation/Arabic";
 }
 
 }  // namespace

@@ -17,9 +17,9 @@ struct DefaultCase {
   std::string stored;  ///< what the table must hold before any file is applied
 };
 
-class zelvan_stringsDefaults : public ::testing::TestWithParam<DefaultCase> {};
+class zelvan_stringsTestDefaults : public ::testing::TestWithParam<DefaultCase> {};
 
-TEST_P(zelvan_stringsDefaults, StoredInDisplayForm) {
+TEST_P(zelvan_stringsTestDefaults, StoredInDisplayForm) {
   zelvan_strings table;
   const auto* value = table.find(GetParam().key);
   ASSERT_NE(value, nullptr) << GetParam().key;
@@ -27,7 +27,7 @@ TEST_P(zelvan_stringsDefaults, StoredInDisplayForm) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, zelvan_stringsDefaults,
+    zelvan_stringsTest, zelvan_stringsTestDefaults,
     ::testing::Values(
         // Arabic defaults go through the line-by-line reshape, spaces kept where they were
         DefaultCase{"priceString", ArabicShaper::reshapeSentence("السعر")},
@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
         DefaultCase{"tutorialCardThreeTitle", "  "}),
     [](const auto& info) { return std::string(info.param.key); });
 
-TEST(zelvan_strings, KeysAreTheFixedListInDeclarationOrder) {
+TEST(zelvan_stringsTest, KeysAreTheFixedListInDeclarationOrder) {
   const auto& e = zelvan_strings::entries();
   ASSERT_EQ(e.size(), 301u);
   EXPECT_EQ(e.front().key, "priceString");
@@ -81,7 +81,7 @@ TEST(zelvan_strings, KeysAreTheFixedListInDeclarationOrder) {
   EXPECT_EQ(table.tutorialCardThreeDescription, "v:tutorialCardThreeDescription");
 }
 
-TEST(zelvan_strings, NoDefaultLeftUnshaped) {
+TEST(zelvan_stringsTest, NoDefaultLeftUnshaped) {
   // Every Arabic default is stored joined: no base Arabic letter survives in the table.
   zelvan_strings table;
   for (const auto& entry : zelvan_strings::entries()) {
@@ -89,7 +89,7 @@ TEST(zelvan_strings, NoDefaultLeftUnshaped) {
   }
 }
 
-TEST(zelvan_strings, WriteByKeyIsExactAndCaseSensitive) {
+TEST(zelvan_stringsTest, WriteByKeyIsExactAndCaseSensitive) {
   zelvan_strings table;
   const std::string before = table.priceString;
   EXPECT_FALSE(table.set("PriceString", "x"));
@@ -101,7 +101,7 @@ TEST(zelvan_strings, WriteByKeyIsExactAndCaseSensitive) {
   EXPECT_EQ(*table.find("priceString"), "Price");
 }
 
-TEST(zelvan_strings, EachDeviceHasItsOwnTable) {
+TEST(zelvan_stringsTest, EachDeviceHasItsOwnTable) {
   testsupport::TempDir dir;
   engine::DeviceOptions a, b;
   a.dataDir = dir / "a", b.dataDir = dir / "b";

@@ -32,14 +32,14 @@ struct CellCase {
   std::vector<std::string> cells;
 };
 
-class zelvan_strings_loaderCells : public ::testing::TestWithParam<CellCase> {};
+class zelvan_strings_loaderTestCells : public ::testing::TestWithParam<CellCase> {};
 
-TEST_P(zelvan_strings_loaderCells, CutsLikeThePattern) {
+TEST_P(zelvan_strings_loaderTestCells, CutsLikeThePattern) {
   EXPECT_EQ(cellsOf(GetParam().line), GetParam().cells) << GetParam().name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Rules, zelvan_strings_loaderCells,
+    zelvan_strings_loaderTest, zelvan_strings_loaderTestCells,
     ::testing::Values(
         CellCase{"plain", "priceString,Price", {"priceString", "Price"}},
         CellCase{"spacesKept", "noString, No ", {"noString", " No "}},
@@ -65,37 +65,10 @@ INSTANTIATE_TEST_SUITE_P(
         CellCase{"arabicValue", "k,ﺮﻌﺴﻟﺍ", {"k", "ﺮﻌﺴﻟﺍ"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(zelvan_strings_loader, CellsEqualThePatternOnEveryShortLineAndManyRandomOnes) {
-  // Every line of up to 7 characters over the characters that matter.
-  const std::string alphabet = ",\"\ra";
-  size_t checked = 0;
-  for (size_t length = 0; length <= 7; ++length) {
-    std::vector<size_t> digits(length, 0);
-    while (true) {
-      std::string line;
-      for (size_t d : digits) line += alphabet[d];
-      ASSERT_EQ(cellsOf(line), cellsByRegex(line)) << "line: " << ::testing::PrintToString(line);
-      ++checked;
-      size_t i = 0;
-      while (i < length && ++digits[i] == alphabet.size()) digits[i++] = 0;
-      if (i == length) break;
-    }
-  }
-  // Longer random lines, line feeds and other bytes included.
-  std::mt19937 random(20240601);
-  const std::string wide = ",,\"\"\"\r\nab \xD8\xB3";
-  for (int n = 0; n < 20000; ++n) {
-    std::string line(random() % 40, ' ');
-    for (char& c : line) c = wide[random() % wide.size()];
-    ASSERT_EQ(cellsOf(line), cellsByRegex(line)) << "line: " << ::testing::PrintToString(line);
-  }
-  EXPECT_GT(checked, 20000u);
-}
-
 // --- Loading --------------------------------------------------------------------------------
 
 // A device whose text resources are a folder of the test's own.
-class zelvan_strings_loaderLoad : public ::testing::Test {
+class zelvan_strings_loaderTest : public ::testing::Test {
  protected:
   void write(const std::string& path, const std::string& text) { testsupport::writeFile(dir_ / "res" / path, text); }
 
@@ -126,6 +99,33 @@ class zelvan_strings_loaderLoad : public ::testing::Test {
   std::unique_ptr<engine::LogCapture> capture_;
 };
 
+TEST_F(zelvan_strings_loaderTest, CellsEqualThePatternOnEveryShortLineAndManyRandomOnes) {
+  // Every line of up to 7 characters over the characters that matter.
+  const std::string alphabet = ",\"\ra";
+  size_t checked = 0;
+  for (size_t length = 0; length <= 7; ++length) {
+    std::vector<size_t> digits(length, 0);
+    while (true) {
+      std::string line;
+      for (size_t d : digits) line += alphabet[d];
+      ASSERT_EQ(cellsOf(line), cellsByRegex(line)) << "line: " << ::testing::PrintToString(line);
+      ++checked;
+      size_t i = 0;
+      while (i < length && ++digits[i] == alphabet.size()) digits[i++] = 0;
+      if (i == length) break;
+    }
+  }
+  // Longer random lines, line feeds and other bytes included.
+  std::mt19937 random(20240601);
+  const std::string wide = ",,\"\"\"\r\nab \xD8\xB3";
+  for (int n = 0; n < 20000; ++n) {
+    std::string line(random() % 40, ' ');
+    for (char& c : line) c = wide[random() % wide.size()];
+    ASSERT_EQ(cellsOf(line), cellsByRegex(line)) << "line: " << ::testing::PrintToString(line);
+  }
+  EXPECT_GT(checked, 20000u);
+}
+
 struct LanguageCase {
   const char* language;
   const char* tag;           ///< choosenLanguage afterwards
@@ -133,10 +133,10 @@ struct LanguageCase {
   bool logsFallback;
 };
 
-class zelvan_strings_loaderLanguages : public zelvan_strings_loaderLoad,
+class zelvan_strings_loaderTestLanguages : public zelvan_strings_loaderTest,
                                        public ::testing::WithParamInterface<LanguageCase> {};
 
-TEST_P(zelvan_strings_loaderLanguages, ChoosesFileAndTag) {
+TEST_P(zelvan_strings_loaderTestLanguages, ChoosesFileAndTag) {
   const auto& c = GetParam();
   write("Translation/English", "priceString,Price\nbuyString,Buy? ");
   write("Translation/Arabic", "priceString,ﺮﻌﺴﻟﺍ");
@@ -152,7 +152,7 @@ TEST_P(zelvan_strings_loaderLanguages, ChoosesFileAndTag) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Fallback, zelvan_strings_loaderLanguages,
+    zelvan_strings_loaderTest, zelvan_strings_loaderTestLanguages,
     ::testing::Values(LanguageCase{"English", "English", "Price", false},
                       LanguageCase{"Arabic", "Arabic", "ﺮﻌﺴﻟﺍ", false},
                       // no French file: the English texts with the English tag
@@ -165,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LanguageCase{"", "Arabic", "Price", true}),
     [](const auto& info) { return info.param.language[0] ? std::string(info.param.language) : std::string("empty"); });
 
-TEST_F(zelvan_strings_loaderLoad, AFileOfTheSystemLanguageIsUsedWhateverTheLanguage) {
+TEST_F(zelvan_strings_loaderTest, AFileOfTheSystemLanguageIsUsedWhateverTheLanguage) {
   write("Translation/French", "priceString,Prix");
   write("Translation/English", "priceString,Price");
   auto& d = device("French");
@@ -174,7 +174,7 @@ TEST_F(zelvan_strings_loaderLoad, AFileOfTheSystemLanguageIsUsedWhateverTheLangu
   EXPECT_FALSE(zelvan_strings_loader::isArabic(d));
 }
 
-TEST_F(zelvan_strings_loaderLoad, KeysTheFileDoesNotNameKeepTheirArabicDefaults) {
+TEST_F(zelvan_strings_loaderTest, KeysTheFileDoesNotNameKeepTheirArabicDefaults) {
   write("Translation/English", "priceString,Price\nyesString,Yes");
   auto& d = device("English");
   const auto& table = load(d);
@@ -191,12 +191,12 @@ struct BadFileCase {
   size_t applied;             ///< how many of the lines priceString, buyString, yesString took
 };
 
-class zelvan_strings_loaderBadFiles : public zelvan_strings_loaderLoad,
+class zelvan_strings_loaderTestBadFiles : public zelvan_strings_loaderTest,
                                       public ::testing::WithParamInterface<BadFileCase> {};
 
 // A failing line stops the file there: the lines before it stay, the ones after keep defaults.
 // In the first attempt the fallback then reads its file from the start and stops on the same line.
-TEST_P(zelvan_strings_loaderBadFiles, StopAtTheFailingLine) {
+TEST_P(zelvan_strings_loaderTestBadFiles, StopAtTheFailingLine) {
   const auto& c = GetParam();
   write("Translation/English", c.english);
   auto& d = device("English");
@@ -212,7 +212,7 @@ TEST_P(zelvan_strings_loaderBadFiles, StopAtTheFailingLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Lines, zelvan_strings_loaderBadFiles,
+    zelvan_strings_loaderTest, zelvan_strings_loaderTestBadFiles,
     ::testing::Values(
         BadFileCase{"misspelledKey", "priceString,P\nbuyStrin,B\nyesString,Y", "\"buyStrin\" is not a key", 1},
         BadFileCase{"wrongCase", "priceString,P\nBuyString,B\nyesString,Y", "\"BuyString\" is not a key", 1},
@@ -223,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadFileCase{"lastLineEndsInComma", "priceString,P\nbuyString,", "line 2: expected a key", 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(zelvan_strings_loaderLoad, CrLineEndsAreDroppedFromValues) {
+TEST_F(zelvan_strings_loaderTest, CrLineEndsAreDroppedFromValues) {
   write("Translation/English", "priceString,P\r\nbuyString,\"B, b\"\r\nyesString,Y");
   auto& d = device("English");
   const auto& table = load(d);
@@ -233,7 +233,7 @@ TEST_F(zelvan_strings_loaderLoad, CrLineEndsAreDroppedFromValues) {
   EXPECT_TRUE(capture_->lines().empty());
 }
 
-TEST_F(zelvan_strings_loaderLoad, MissingFallbackFileLeavesDefaultsAndTheGameGoesOn) {
+TEST_F(zelvan_strings_loaderTest, MissingFallbackFileLeavesDefaultsAndTheGameGoesOn) {
   auto& d = device("German");
   const auto& table = load(d);
   EXPECT_EQ(zelvan_strings_loader::choosenLanguage(d), "English");
@@ -242,7 +242,7 @@ TEST_F(zelvan_strings_loaderLoad, MissingFallbackFileLeavesDefaultsAndTheGameGoe
   EXPECT_TRUE(capture_->contains("no text resource Translation/English"));
 }
 
-TEST_F(zelvan_strings_loaderLoad, RunsOncePerDevice) {
+TEST_F(zelvan_strings_loaderTest, RunsOncePerDevice) {
   write("Translation/English", "priceString,Price");
   auto& d = device("English");
   load(d);
@@ -251,7 +251,7 @@ TEST_F(zelvan_strings_loaderLoad, RunsOncePerDevice) {
   EXPECT_EQ(zelvan_strings::of(d).priceString, "changed");
 }
 
-TEST_F(zelvan_strings_loaderLoad, LanguageNamesCannotLeaveTheResourceFolder) {
+TEST_F(zelvan_strings_loaderTest, LanguageNamesCannotLeaveTheResourceFolder) {
   testsupport::writeFile(dir_ / "secret", "priceString,leaked");
   write("Translation/English", "priceString,Price");
   auto& d = device("../../secret");

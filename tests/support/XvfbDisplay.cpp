@@ -97,4 +97,9 @@ void keepGraphicsLibrariesLoaded() {
     dlopen(lib, RTLD_NOW | RTLD_NODELETE | RTLD_GLOBAL);
 }
 
+bool onCi() {
+  const char* ci = std::getenv("CI");
+  return ci && *ci && std::string(ci) != "0";
+}
+
 }  // namespace testdisplay

@@ -6,6 +6,7 @@
 
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioSystem.h"
+#include "engine/core/ContentFields.h"
 #include "engine/core/Device.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
@@ -81,15 +82,17 @@ void AudioSource::onDisable() { stop(); }
 void AudioSource::onDestroy() { stop(); }
 
 void AudioSource::configure(const nlohmann::json& s) {
-  loop = s.value("loop", loop);
-  pitch = s.value("pitch", pitch);
-  volume = s.value("volume", volume);
-  mute = s.value("mute", mute);
-  playOnAwake = s.value("playOnAwake", playOnAwake);
-  spatialBlend = s.value("spatialBlend", spatialBlend);
-  minDistance = s.value("minDistance", minDistance);
-  maxDistance = s.value("maxDistance", maxDistance);
-  outputMixer = s.value("output", outputMixer);
+  static const ContentFields<AudioSource> fields{
+      {"loop", &AudioSource::loop},
+      {"pitch", &AudioSource::pitch},
+      {"volume", &AudioSource::volume},
+      {"mute", &AudioSource::mute},
+      {"playOnAwake", &AudioSource::playOnAwake},
+      {"spatialBlend", &AudioSource::spatialBlend},
+      {"minDistance", &AudioSource::minDistance},
+      {"maxDistance", &AudioSource::maxDistance},
+      {"output", &AudioSource::outputMixer}};
+  fields.read(s, *this);
   if (s.contains("clip")) {
     const auto& c = s["clip"];
     if (c.is_object() && c.contains("tone")) clip = AudioClip::tone("tone", c["tone"].get<float>(), c.value("seconds", 0.5f));

@@ -137,6 +137,13 @@ void Device::shutdown() {
   routines_->clear();
   timers_->clear();
   for (size_t i = 0; i < subsystems_.size(); ++i) subsystems_[i]->shutdown(*this);
+  // Completions on the pool reach the device's globals (a socket's report queued for the main
+  // thread, a pool timer): the pool stops before the globals go, or a late one would write into
+  // freed memory.
+  ioWork_.reset();
+  io_.stop();
+  for (auto& t : ioThreads_)
+    if (t.joinable()) t.join();
   while (!globals_.empty()) globals_.pop_back();
   while (!subsystems_.empty()) subsystems_.pop_back();
   settings_->save();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/ContentFields.h"
 #include "engine/core/Device.h"
 #include <spdlog/spdlog.h>
 
@@ -319,11 +320,11 @@ bool CharacterController::simpleMove(const Vec3& speed) {
 
 void CharacterController::configure(const nlohmann::json& settings) {
   Collider::configure(settings);
-  if (settings.contains("radius")) setRadius(settings["radius"].get<float>());
-  if (settings.contains("height")) setHeight(settings["height"].get<float>());
-  if (settings.contains("slopeLimit")) setSlopeLimit(settings["slopeLimit"].get<float>());
-  if (settings.contains("stepOffset")) setStepOffset(settings["stepOffset"].get<float>());
-  if (settings.contains("skinWidth")) setSkinWidth(settings["skinWidth"].get<float>());
+  static const ContentFields<CharacterController> fields{
+      {"radius", &CharacterController::setRadius},         {"height", &CharacterController::setHeight},
+      {"slopeLimit", &CharacterController::setSlopeLimit}, {"stepOffset", &CharacterController::setStepOffset},
+      {"skinWidth", &CharacterController::setSkinWidth}};
+  fields.read(settings, *this);
 }
 
 }  // namespace engine

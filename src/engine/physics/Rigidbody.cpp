@@ -4,8 +4,9 @@
 
 #include <spdlog/spdlog.h>
 
-#include "engine/physics/PhysicsWorld.h"
+#include "engine/core/ContentFields.h"
 #include "engine/core/Scene.h"
+#include "engine/physics/PhysicsWorld.h"
 
 namespace engine {
 
@@ -280,12 +281,11 @@ void Rigidbody::wakeUp() {
 }
 
 void Rigidbody::configure(const nlohmann::json& settings) {
-  if (settings.contains("mass")) setMass(settings["mass"].get<float>());
-  if (settings.contains("drag")) setDrag(settings["drag"].get<float>());
-  if (settings.contains("angularDrag")) setAngularDrag(settings["angularDrag"].get<float>());
-  if (settings.contains("useGravity")) setUseGravity(settings["useGravity"].get<bool>());
-  if (settings.contains("isKinematic")) setIsKinematic(settings["isKinematic"].get<bool>());
-  if (settings.contains("centerOfMass")) setCenterOfMass(readVec3(settings, "centerOfMass", Vec3(0)));
+  static const ContentFields<Rigidbody> fields{
+      {"mass", &Rigidbody::setMass},           {"drag", &Rigidbody::setDrag},
+      {"angularDrag", &Rigidbody::setAngularDrag}, {"useGravity", &Rigidbody::setUseGravity},
+      {"isKinematic", &Rigidbody::setIsKinematic}, {"centerOfMass", &Rigidbody::setCenterOfMass}};
+  fields.read(settings, *this);
   if (settings.value("freezeRotation", false)) setConstraints(constraints_ | RigidbodyConstraints::FreezeRotation);
 }
 

@@ -6,6 +6,7 @@
 #include <BulletCollision/CollisionShapes/btCollisionShape.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/ContentFields.h"
 #include "engine/core/GameObject.h"
 #include "engine/physics/Rigidbody.h"
 
@@ -67,11 +68,11 @@ float WheelFrictionCurve::slope(float slip) const {
 float WheelFrictionCurve::peak() const { return std::max(extremumValue, asymptoteValue) * stiffness; }
 
 void configureFrictionCurve(WheelFrictionCurve& c, const nlohmann::json& s) {
-  c.extremumSlip = s.value("extremumSlip", c.extremumSlip);
-  c.extremumValue = s.value("extremumValue", c.extremumValue);
-  c.asymptoteSlip = s.value("asymptoteSlip", c.asymptoteSlip);
-  c.asymptoteValue = s.value("asymptoteValue", c.asymptoteValue);
-  c.stiffness = s.value("stiffness", c.stiffness);
+  static const ContentFields<WheelFrictionCurve> fields{
+      {"extremumSlip", &WheelFrictionCurve::extremumSlip},     {"extremumValue", &WheelFrictionCurve::extremumValue},
+      {"asymptoteSlip", &WheelFrictionCurve::asymptoteSlip},   {"asymptoteValue", &WheelFrictionCurve::asymptoteValue},
+      {"stiffness", &WheelFrictionCurve::stiffness}};
+  fields.read(s, c);
 }
 
 float WheelCollider::rpm() const { return omega_ * kRadiansToRpm; }
@@ -118,13 +119,15 @@ void WheelCollider::onDisable() {
 
 void WheelCollider::configure(const nlohmann::json& s) {
   Collider::configure(s);
-  radius = std::max(0.01f, s.value("radius", radius));
-  mass = std::max(0.1f, s.value("mass", mass));
-  wheelDampingRate = std::max(0.0f, s.value("wheelDampingRate", wheelDampingRate));
-  suspensionDistance = std::max(0.0f, s.value("suspensionDistance", suspensionDistance));
-  suspensionSpring = std::max(0.0f, s.value("suspensionSpring", suspensionSpring));
-  suspensionDamper = std::max(0.0f, s.value("suspensionDamper", suspensionDamper));
-  forceAppPointDistance = s.value("forceAppPointDistance", forceAppPointDistance);
+  static const ContentFields<WheelCollider> fields{
+      {"radius", &WheelCollider::radius, 0.01f},
+      {"mass", &WheelCollider::mass, 0.1f},
+      {"wheelDampingRate", &WheelCollider::wheelDampingRate, 0.0f},
+      {"suspensionDistance", &WheelCollider::suspensionDistance, 0.0f},
+      {"suspensionSpring", &WheelCollider::suspensionSpring, 0.0f},
+      {"suspensionDamper", &WheelCollider::suspensionDamper, 0.0f},
+      {"forceAppPointDistance", &WheelCollider::forceAppPointDistance}};
+  fields.read(s, *this);
   if (s.contains("forwardFriction")) configureFrictionCurve(forwardFriction, s["forwardFriction"]);
   if (s.contains("sidewaysFriction")) configureFrictionCurve(sidewaysFriction, s["sidewaysFriction"]);
 }

@@ -1,10 +1,13 @@
 #pragma once
-// The player record as the client sends it to be stored, fields in this order. It carries no
+// The player record as the client sends it to be stored: the fields the list of
+// PlayerRecordFields.h marks Sent, in its order. It carries no
 // `timeStamp` and no `dailyRepsGiveAway`; `isUserBanned` is always sent false and the server
 // never takes it.
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "protocol/account/PlayerRecordFields.h"
 
 namespace account {
 
@@ -19,18 +22,10 @@ struct UserInformationSentSerializable {
   std::string equipedProducts;
   std::string boughtProducts;
 
-  // The fields in the order they travel (see JsonFields.h).
+  // The fields in the order they travel (PlayerRecordFields.h; see JsonFields.h).
   template <class Self, class F>
   static void fields(Self& self, F&& f) {
-    f("userName", self.userName);
-    f("coin", self.coin);
-    f("ruby", self.ruby);
-    f("lastTimeKicked", self.lastTimeKicked);
-    f("isUserBanned", self.isUserBanned);
-    f("rep", self.rep);
-    f("driftMax", self.driftMax);
-    f("equipedProducts", self.equipedProducts);
-    f("boughtProducts", self.boughtProducts);
+    forEachPlayerField<Sent>(self, [&f](const char* name, const char*, auto& value) { f(name, value); });
   }
 
   std::string toJson() const;

@@ -1,10 +1,13 @@
 #pragma once
-// The player record as the game server sends it in answer to a fetch, fields in this order.
+// The player record as the game server sends it in answer to a fetch: the fields the list of
+// PlayerRecordFields.h marks Fetched, in its order.
 // `timeStamp` is the server's clock in Unix seconds; `lastTimeKicked` is on the same clock.
 // Product lists are product ids joined by ",".
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "protocol/account/PlayerRecordFields.h"
 
 namespace account {
 
@@ -21,20 +24,10 @@ struct UserInformationSerializable {
   std::string equipedProducts;
   std::string boughtProducts;
 
-  // The fields in the order they travel (see JsonFields.h).
+  // The fields in the order they travel (PlayerRecordFields.h; see JsonFields.h).
   template <class Self, class F>
   static void fields(Self& self, F&& f) {
-    f("timeStamp", self.timeStamp);
-    f("userName", self.userName);
-    f("coin", self.coin);
-    f("ruby", self.ruby);
-    f("lastTimeKicked", self.lastTimeKicked);
-    f("isUserBanned", self.isUserBanned);
-    f("rep", self.rep);
-    f("driftMax", self.driftMax);
-    f("dailyRepsGiveAway", self.dailyRepsGiveAway);
-    f("equipedProducts", self.equipedProducts);
-    f("boughtProducts", self.boughtProducts);
+    forEachPlayerField<Fetched>(self, [&f](const char* name, const char*, auto& value) { f(name, value); });
   }
 
   std::string toJson() const;

@@ -15,7 +15,7 @@
 
 using namespace engine;
 
-TEST(AudioOutput, ARealOutputPlaysOnItsOwnThreadAndEndsTheClip) {
+TEST(AudioOutputTest, ARealOutputPlaysOnItsOwnThreadAndEndsTheClip) {
   // SDL's dummy driver: a real output device that plays into nothing, on its own thread.
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   testsupport::TempDir dir;

@@ -5,7 +5,7 @@
 
 using namespace engine;
 
-TEST(Utf8, DecodesTruncatesAndSurvivesBrokenBytes) {
+TEST(Utf8Test, DecodesTruncatesAndSurvivesBrokenBytes) {
   EXPECT_EQ(utf8::length("abc"), 3u);
   EXPECT_EQ(utf8::length("\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85"), 4u);
   EXPECT_EQ(utf8::truncate("\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85", 2), "\xD8\xB3\xD9\x84");

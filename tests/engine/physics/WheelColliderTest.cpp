@@ -15,30 +15,6 @@ using engine::WheelCollider;
 using engine::WheelFrictionCurve;
 using engine::WheelHit;
 
-TEST(WheelFrictionCurveTest, RisesToTheExtremumEasesToTheAsymptoteAndStaysFlat) {
-  const WheelFrictionCurve c{2, 1, 3, 0.5f, 1};
-  struct Case {
-    float slip, value;
-  } cases[] = {
-      {0, 0},          {1, 0.875f},  // 1 - (1 - 1/2)^3
-      {-1, 0.875f},    {2, 1},       // the extremum, either sign
-      {2.5f, 0.75f},   {3, 0.5f},    // half way down the smoothstep, then the asymptote
-      {10, 0.5f},
-  };
-  for (const Case& k : cases) EXPECT_NEAR(c.evaluate(k.slip), k.value, 1e-5f) << "slip " << k.slip;
-  EXPECT_NEAR(c.slope(0), 1.5f, 1e-5f) << "3 * value / slip at the start";
-  EXPECT_NEAR(c.slope(2), 0, 1e-5f);
-  EXPECT_LT(c.slope(2.5f), 0);
-  EXPECT_NEAR(c.slope(3), 0, 1e-5f);
-  WheelFrictionCurve stiff = c;
-  stiff.stiffness = 0.5f;
-  EXPECT_NEAR(stiff.evaluate(2), 0.5f, 1e-6f);
-  EXPECT_NEAR(stiff.peak(), 0.5f, 1e-6f);
-  // Smooth at the joints: values from both sides meet.
-  EXPECT_NEAR(c.evaluate(1.9999f), c.evaluate(2.0001f), 1e-3f);
-  EXPECT_NEAR(c.evaluate(2.9999f), c.evaluate(3.0001f), 1e-3f);
-}
-
 class WheelColliderTest : public PhysicsFixture {
  protected:
   static constexpr float kMass = 1200;
@@ -62,6 +38,30 @@ class WheelColliderTest : public PhysicsFixture {
   }
   float staticLoad() const { return kMass * 9.81f / 4; }
 };
+
+TEST_F(WheelColliderTest, TheFrictionCurveRisesToTheExtremumEasesToTheAsymptoteAndStaysFlat) {
+  const WheelFrictionCurve c{2, 1, 3, 0.5f, 1};
+  struct Case {
+    float slip, value;
+  } cases[] = {
+      {0, 0},          {1, 0.875f},  // 1 - (1 - 1/2)^3
+      {-1, 0.875f},    {2, 1},       // the extremum, either sign
+      {2.5f, 0.75f},   {3, 0.5f},    // half way down the smoothstep, then the asymptote
+      {10, 0.5f},
+  };
+  for (const Case& k : cases) EXPECT_NEAR(c.evaluate(k.slip), k.value, 1e-5f) << "slip " << k.slip;
+  EXPECT_NEAR(c.slope(0), 1.5f, 1e-5f) << "3 * value / slip at the start";
+  EXPECT_NEAR(c.slope(2), 0, 1e-5f);
+  EXPECT_LT(c.slope(2.5f), 0);
+  EXPECT_NEAR(c.slope(3), 0, 1e-5f);
+  WheelFrictionCurve stiff = c;
+  stiff.stiffness = 0.5f;
+  EXPECT_NEAR(stiff.evaluate(2), 0.5f, 1e-6f);
+  EXPECT_NEAR(stiff.peak(), 0.5f, 1e-6f);
+  // Smooth at the joints: values from both sides meet.
+  EXPECT_NEAR(c.evaluate(1.9999f), c.evaluate(2.0001f), 1e-3f);
+  EXPECT_NEAR(c.evaluate(2.9999f), c.evaluate(3.0001f), 1e-3f);
+}
 
 TEST_F(WheelColliderTest, WheelsAddNeitherMassNorInertiaToTheBody) {
   // The hull alone: a 1.8 x 0.5 x 4 m box of the body's whole mass.

@@ -29,7 +29,7 @@ struct Menu : Component {
 };
 }  // namespace
 
-TEST(HeadlessDevice, RunsFramesGuiAndSoundWithoutDisplayOrAudioDevice) {
+TEST(HeadlessDeviceTest, RunsFramesGuiAndSoundWithoutDisplayOrAudioDevice) {
   testsupport::TempDir dir;
   Device device(testsupport::manualOptions(dir.path()));
   Input& input = Input::of(device);

@@ -5,7 +5,7 @@
 
 using namespace engine;
 
-TEST(Mesh, PrimitivesHaveTheirSizesAndOutwardNormals) {
+TEST(MeshTest, PrimitivesHaveTheirSizesAndOutwardNormals) {
   struct Case {
     const char* name;
     Vec3 lo, hi;

@@ -37,7 +37,7 @@ std::string show(Pixel p) {
 class ScreenshotTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!display.ok()) GTEST_SKIP() << "no virtual display: " << display.error();
+    REQUIRE_DISPLAY(display.ok(), "no virtual display: " << display.error());
     testdisplay::keepGraphicsLibrariesLoaded();
     display.use();
     DeviceOptions o;
@@ -48,7 +48,7 @@ class ScreenshotTest : public ::testing::Test {
     o.screen.height = 360;
     device = std::make_unique<Device>(std::move(o));
     render = &RenderSystem::of(*device);
-    if (!render->hasWindow()) GTEST_SKIP() << "no window could open on " << display.name();
+    REQUIRE_DISPLAY(render->hasWindow(), "no window could open on " << display.name());
     render->setCaptureFrames(true);
 
     auto* go = device->world().createObject("Main Camera");

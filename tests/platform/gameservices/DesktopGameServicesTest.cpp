@@ -52,7 +52,7 @@ struct Phone {
   }
 };
 
-TEST(DesktopGameServices, TwoPhonesOnOneAccountShareTheirSavedGame) {
+TEST(DesktopGameServicesTest, TwoPhonesOnOneAccountShareTheirSavedGame) {
   testsupport::TempDir dir;
   Phone phone(dir.path(), "sam.k"), tablet(dir.path(), "sam.k"), other(dir.path(), "lina");
   ASSERT_TRUE(phone.signIn().first);
@@ -74,7 +74,7 @@ TEST(DesktopGameServices, TwoPhonesOnOneAccountShareTheirSavedGame) {
   EXPECT_EQ(other.read(tabletGame).first, SavedGameRequestStatus::AuthenticationError) << "not its account's handle";
 }
 
-TEST(DesktopGameServices, WithoutAnAccountOrAfterSignOutNothingOpens) {
+TEST(DesktopGameServicesTest, WithoutAnAccountOrAfterSignOutNothingOpens) {
   testsupport::TempDir dir;
   Phone none(dir.path(), "");
   const auto [ok, why] = none.signIn();
@@ -93,7 +93,7 @@ TEST(DesktopGameServices, WithoutAnAccountOrAfterSignOutNothingOpens) {
   EXPECT_EQ(phone.read(game).first, SavedGameRequestStatus::AuthenticationError);
 }
 
-TEST(DesktopGameServices, NamesThatCouldLeaveTheFolderAreRefused) {
+TEST(DesktopGameServicesTest, NamesThatCouldLeaveTheFolderAreRefused) {
   testsupport::TempDir dir;
   for (const char* account : {"..", "../x", "a/b", ".hidden", "sp ace"}) {
     Phone p(dir.path(), account);
@@ -106,7 +106,7 @@ TEST(DesktopGameServices, NamesThatCouldLeaveTheFolderAreRefused) {
   EXPECT_FALSE(std::filesystem::exists(dir.path().parent_path() / "escape.save"));
 }
 
-TEST(DesktopGameServices, TheIdentitySignatureCoversTheIdentityAndTheSalt) {
+TEST(DesktopGameServicesTest, TheIdentitySignatureCoversTheIdentityAndTheSalt) {
   testsupport::TempDir dir;
   Phone p(dir.path(), "sam");
   ASSERT_TRUE(p.signIn().first);

@@ -31,17 +31,17 @@ struct ShapeCase {
   std::u32string expected;
 };
 
-class ArabicShaperTest : public ::testing::TestWithParam<ShapeCase> {};
+class ArabicShaperTestShapes : public ::testing::TestWithParam<ShapeCase> {};
 
 // Joined forms, the lam-alef ligature and right-to-left order, through both entry points.
-TEST_P(ArabicShaperTest, ShapesToDisplayForm) {
+TEST_P(ArabicShaperTestShapes, ShapesToDisplayForm) {
   const auto& c = GetParam();
   EXPECT_EQ(codePoints(ArabicShaper::reshapeSentence(c.input)), c.expected) << c.name;
   EXPECT_EQ(codePoints(ArabicShaper::fix(c.input)), c.expected) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, ArabicShaperTest,
+    ArabicShaperTest, ArabicShaperTestShapes,
     ::testing::Values(
         // lam + alef alone: the isolated ligature, one glyph
         ShapeCase{"lamAlef", "لا", U"\uFEFB"},
@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
         ShapeCase{"spaced", " لا ", U" \uFEFB "}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ArabicShaper, TextWithoutRightToLeftLettersPassesByteForByte) {
+TEST(ArabicShaperTest, TextWithoutRightToLeftLettersPassesByteForByte) {
   const std::vector<std::string> texts = {"", " ", "  ", "VISIT BRAKORA ON", "Brakora ", "GT86 ハチロク", " Hilux",
                               "a, \"b\"\r", "x\ny\n", std::string("bad \xff\xfe utf8"), "Zilla (2017) 12%"};
   for (const std::string& s : texts) {
@@ -65,7 +65,7 @@ TEST(ArabicShaper, TextWithoutRightToLeftLettersPassesByteForByte) {
   }
 }
 
-TEST(ArabicShaper, WholeStringFixOptions) {
+TEST(ArabicShaperTest, WholeStringFixOptions) {
   // Hindu digits: 0-9 become Arabic-Indic and keep their left-to-right order inside Arabic.
   const std::string withDigits = ArabicShaper::fix("رقم 12", true, true);
   EXPECT_NE(withDigits.find("١٢"), std::string::npos) << withDigits;
@@ -80,7 +80,7 @@ TEST(ArabicShaper, WholeStringFixOptions) {
   EXPECT_NE(ArabicShaper::reshapeSentence(marked).find("\u064E"), std::string::npos);
 }
 
-TEST(ArabicShaper, WholeStringTakesOneDirectionLineByLineTakesEach) {
+TEST(ArabicShaperTest, WholeStringTakesOneDirectionLineByLineTakesEach) {
   const std::string text = "سلام\nhello!";
   // Each line is its own paragraph: the Latin line is left to right and untouched.
   EXPECT_EQ(codePoints(ArabicShaper::reshapeSentence(text)), U"\uFEE1\uFEFC\uFEB3\nhello!");
@@ -90,7 +90,7 @@ TEST(ArabicShaper, WholeStringTakesOneDirectionLineByLineTakesEach) {
   EXPECT_EQ(codePoints(ArabicShaper::reshapeSentence("لا\r\nok")), U"\uFEFB\r\nok");
 }
 
-TEST(ArabicShaper, EveryArabicLetterLeavesInPresentationForm) {
+TEST(ArabicShaperTest, EveryArabicLetterLeavesInPresentationForm) {
   // All letters of the alphabet in one word and as single letters: nothing is left in its
   // logical (unshaped) form, and nothing is lost.
   const std::string alphabet = "ابتثجحخدذرزسشصضطظعغفقكلمنهوي";
@@ -101,7 +101,7 @@ TEST(ArabicShaper, EveryArabicLetterLeavesInPresentationForm) {
   }
 }
 
-TEST(ArabicShaper, BrokenUtf8InArabicTextIsReplacedNotFatal) {
+TEST(ArabicShaperTest, BrokenUtf8InArabicTextIsReplacedNotFatal) {
   const std::string s = std::string("سلام \xC3 \xE2\x82 ") + "\xF0\x9F\x98\x80";
   const auto shaped = codePoints(ArabicShaper::reshapeSentence(s));
   EXPECT_NE(shaped.find(U'\uFFFD'), std::u32string::npos);

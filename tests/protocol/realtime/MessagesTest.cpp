@@ -98,7 +98,7 @@ void hello(WireWriter& w, const std::string& nickname) {
   w.text("4.2"), w.text(nickname), w.text("");
 }
 
-TEST(RoomProtocol, EveryMessageComesBackAsItWasSent) {
+TEST(MessagesTest, EveryMessageComesBackAsItWasSent) {
   for (const auto& m : clientSamples()) {
     SCOPED_TRACE(std::visit([](const auto& x) { return messageName(x.kType); }, m));
     EXPECT_EQ(decodeClientMessage(encode(m)), m);
@@ -109,7 +109,7 @@ TEST(RoomProtocol, EveryMessageComesBackAsItWasSent) {
   }
 }
 
-TEST(RoomProtocol, EveryCutShortOrPaddedPacketIsRefused) {
+TEST(MessagesTest, EveryCutShortOrPaddedPacketIsRefused) {
   auto check = [](const std::vector<uint8_t>& whole, auto decode) {
     for (size_t n = 0; n < whole.size(); ++n) {
       std::vector<uint8_t> cut(whole.begin(), whole.begin() + n);
@@ -129,7 +129,7 @@ struct BadPacket {
   Reason reason;
 };
 
-TEST(RoomProtocol, ABadPacketIsRefusedWithItsReason) {
+TEST(MessagesTest, ABadPacketIsRefusedWithItsReason) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const BadPacket cases[] = {
       {"another protocol version", packet(MessageType::Hello, [](auto& w) { hello(w, "ann"); }, 9),
@@ -194,7 +194,7 @@ TEST(RoomProtocol, ABadPacketIsRefusedWithItsReason) {
   for (const auto& c : cases) EXPECT_EQ(reasonOfClient(c.bytes), c.reason) << c.what;
 }
 
-TEST(RoomProtocol, TheWriterRefusesWhatTheReaderWouldRefuse) {
+TEST(MessagesTest, TheWriterRefusesWhatTheReaderWouldRefuse) {
   EXPECT_THROW(encode(Hello{.appVersion = "4.2", .nickname = std::string(65, 'a')}), ProtocolError);
   EXPECT_THROW(encode(Rpc{.viewId = 1, .name = "x", .args = std::vector<Value>(17, Value(1))}), ProtocolError);
   EXPECT_THROW(encode(Rpc{.viewId = 1, .name = "x", .args = {Value(std::string(1025, 'a'))}}), ProtocolError);
@@ -203,7 +203,7 @@ TEST(RoomProtocol, TheWriterRefusesWhatTheReaderWouldRefuse) {
   EXPECT_THROW(encode(Destroy{.viewId = 0}), ProtocolError);
 }
 
-TEST(RoomProtocol, AStreamPacketReadInPlaceHoldsTheEntriesSent) {
+TEST(MessagesTest, AStreamPacketReadInPlaceHoldsTheEntriesSent) {
   const StreamTick tick{.entries = {{1001, {1, 2, 3}}, {3002, std::vector<uint8_t>(100, 9)}}};
   const auto bytes = encode(tick);
   std::vector<StreamEntryView> views;

@@ -34,7 +34,7 @@ struct CarState {
   bool operator==(const CarState&) const = default;
 };
 
-TEST(StateStream, TheReaderGetsTheValuesInTheOrderTheOwnerWroteThem) {
+TEST(StateStreamTest, TheReaderGetsTheValuesInTheOrderTheOwnerWroteThem) {
   std::vector<uint8_t> bytes;
   CarState sent;
   {
@@ -59,7 +59,7 @@ TEST(StateStream, TheReaderGetsTheValuesInTheOrderTheOwnerWroteThem) {
   EXPECT_EQ(r2.readInt(), INT32_MIN);
 }
 
-TEST(StateStream, ACarTickTakesUnder64BytesOfPayload) {
+TEST(StateStreamTest, ACarTickTakesUnder64BytesOfPayload) {
   std::vector<uint8_t> bytes;
   auto w = StateStream::writing(bytes);
   CarState car;
@@ -75,7 +75,7 @@ TEST(StateStream, ACarTickTakesUnder64BytesOfPayload) {
   EXPECT_LT(streamEntrySize(7001, bytes.size()), 64u);
 }
 
-TEST(StateStream, AStreamThatRunsShortOrHoldsOtherTypesFails) {
+TEST(StateStreamTest, AStreamThatRunsShortOrHoldsOtherTypesFails) {
   std::vector<uint8_t> bytes;
   auto w = StateStream::writing(bytes);
   w.writeFloat(1.5f);

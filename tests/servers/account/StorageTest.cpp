@@ -7,6 +7,7 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -57,6 +58,30 @@ class StorageTest : public ::testing::TestWithParam<Backend> {
       ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
       sqlite3_close(db);
     }
+  }
+
+  // The first column of every row a query answers, bypassing the storage.
+  std::vector<std::string> queryRaw(const std::string& sql) {
+    std::vector<std::string> out;
+    if (postgres_) {
+      PGconn* c = PQconnectdb(url_.c_str());
+      PGresult* r = PQexec(c, sql.c_str());
+      for (int i = 0; i < PQntuples(r); ++i) out.emplace_back(PQgetvalue(r, i, 0));
+      PQclear(r);
+      PQfinish(c);
+    } else {
+      sqlite3* db = nullptr;
+      sqlite3_open((dir_ / "players.db").c_str(), &db);
+      sqlite3_exec(
+          db, sql.c_str(),
+          [](void* rows, int, char** values, char**) {
+            static_cast<std::vector<std::string>*>(rows)->emplace_back(values[0] ? values[0] : "");
+            return 0;
+          },
+          &out, nullptr);
+      sqlite3_close(db);
+    }
+    return out;
   }
 
   static account::UserInformationSentSerializable record(const std::string& name, int32_t coin) {
@@ -120,6 +145,43 @@ TEST_P(StorageTest, AStoreCountsOnlyAgainstTheRevisionItWasBasedOn) {
   EXPECT_FALSE(s->setBanned("Nobody1", true));
 }
 
+TEST_P(StorageTest, ThePlayersTableHasTheRecordListsColumnsAndAStoreKeepsEveryFieldItTakes) {
+  auto s = open();
+  std::vector<std::string> columns =
+      queryRaw(postgres_ ? "SELECT column_name FROM information_schema.columns WHERE table_name = 'players'"
+                         : "SELECT name FROM pragma_table_info('players')");
+  std::vector<std::string> listed = accountserver::playersTableColumns();
+  std::sort(columns.begin(), columns.end());
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(columns, listed) << "the schema and the player record's field list (PlayerRecordFields.h)";
+
+  ASSERT_EQ(s->claimUsername("Fields1"), ClaimResult::Claimed);
+  account::UserInformationSentSerializable sent;
+  sent.userName = "Fields1";
+  sent.coin = 11;
+  sent.ruby = 22;
+  sent.lastTimeKicked = 33.25;
+  sent.isUserBanned = true;  // a store never takes it
+  sent.rep = 44;
+  sent.driftMax = 55;
+  sent.equipedProducts = "3-6-2-1";
+  sent.boughtProducts = "3-6-2-1,4-1";
+  ASSERT_EQ(s->storePlayer(sent, s->loadPlayer("Fields1")->revision).result, StoreResult::Stored);
+  const auto loaded = s->loadPlayer("Fields1");
+  ASSERT_TRUE(loaded);
+  const account::UserInformationSerializable fetched = loaded->toSerializable(0);
+  account::UserInformationSerializable expected;
+  expected.userName = "Fields1";
+  expected.coin = 11;
+  expected.ruby = 22;
+  expected.lastTimeKicked = 33.25;
+  expected.rep = 44;
+  expected.driftMax = 55;
+  expected.equipedProducts = "3-6-2-1";
+  expected.boughtProducts = "3-6-2-1,4-1";
+  EXPECT_EQ(fetched, expected);
+}
+
 TEST_P(StorageTest, ManyClaimsOfOneNameInAnyCaseHaveOneWinner) {
   auto s = open();
   const std::string names[] = {"Racer9", "racer9", "RACER9", "rAcEr9"};
@@ -172,9 +234,13 @@ TEST_P(StorageTest, APlayerIsInPlayOnOneNodeUntilItLeavesOrItsNodeLapses) {
   EXPECT_TRUE(s->enterPlay("Hold1", "node-b", 7));
   EXPECT_FALSE(s->enterPlay("Hold1", "node-a", 1));
 
-  // node-b stops renewing: once its lease has run out its players are free.
-  std::this_thread::sleep_for(std::chrono::milliseconds(1700));
-  EXPECT_TRUE(s->enterPlay("Hold1", "node-a", 3));
+  // node-b stops renewing: once its lease (1.5 s on the database's clock) has run out its players
+  // are free.
+  bool free = false;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!(free = s->enterPlay("Hold1", "node-a", 3)) && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(free);
   EXPECT_TRUE(s->enterPlay("Hold2", "node-a", 4));
   // A node that starts again clears what it held before.
   s->registerNode("node-a", 60);

@@ -10,7 +10,7 @@
 
 namespace {
 
-TEST(Metrics, RenderTheTextFormat) {
+TEST(MetricsTest, RenderTheTextFormat) {
   metrics::Registry r;
   auto& in = r.counter("brakora_bytes_total", "Bytes", {{"direction", "in"}});
   auto& out = r.counter("brakora_bytes_total", "Bytes", {{"direction", "out"}});
@@ -42,7 +42,7 @@ TEST(Metrics, RenderTheTextFormat) {
             "brakora_seconds_count 4\n");
 }
 
-TEST(Metrics, RefuseNamesAndTypesThatWouldBreakThePage) {
+TEST(MetricsTest, RefuseNamesAndTypesThatWouldBreakThePage) {
   metrics::Registry r;
   r.counter("brakora_x_total", "X");
   EXPECT_THROW(r.gauge("brakora_x_total", "X"), std::invalid_argument) << "one type per name";
@@ -51,7 +51,7 @@ TEST(Metrics, RefuseNamesAndTypesThatWouldBreakThePage) {
   EXPECT_THROW(r.histogram("brakora_z", "Z", {1, 0.5}), std::invalid_argument) << "bounds must rise";
 }
 
-TEST(MetricsServer, ServesThePageAtItsPathOnly) {
+TEST(MetricsTest, TheServerServesThePageAtItsPathOnly) {
   engine::initLogging({});
   metrics::Registry r;
   r.counter("brakora_requests_total", "Requests").add(7);

@@ -12,7 +12,7 @@ using namespace realtimetest;
 
 namespace {
 
-TEST(BrakoraRooms, ServesClientsOnItsConfiguredPortAndSaysGoodbye) {
+TEST(BrakoraRoomsTest, ServesClientsOnItsConfiguredPortAndSaysGoodbye) {
   testsupport::TempDir dir("brakora-rooms-program");
   auto env = testsupport::makeLocalEnv(dir.path());
   const uint16_t port = testsupport::freeUdpPort();
@@ -32,7 +32,7 @@ TEST(BrakoraRooms, ServesClientsOnItsConfiguredPortAndSaysGoodbye) {
   EXPECT_NE(rooms.log().find("room 'Zelvan 5' created"), std::string::npos);
 }
 
-TEST(BrakoraRooms, ABadConfigurationStopsItWithAClearError) {
+TEST(BrakoraRoomsTest, ABadConfigurationStopsItWithAClearError) {
   testsupport::TempDir dir("brakora-rooms-config");
   testsupport::writeFile(dir / "bad.toml", "[rooms]\nport = \"fifty\"\n");
   testsupport::Process rooms(testsupport::binDir() / "brakora-rooms", {"--config", (dir / "bad.toml").string()},

@@ -238,29 +238,3 @@ TEST_F(ClusterTest, ANodeLetsNobodyInWithoutAValidTicket) {
 
 }  // namespace
 
-namespace {
-
-TEST(ClusterSettings, ADirectoryNeedsItsKeyAnAddressAndAPlaceToBeReached) {
-  const std::string key = "[keys]\njoin_ticket_key = \"" + std::string(64, 'a') + "\"\n";
-  auto s = roomserver::ServerSettings::fromConfig(
-      engine::Config::fromString(key + "[rooms]\ndirectory = \"redis://10.0.0.5:6380/2\"\nnode_id = \"a\"\n"));
-  EXPECT_EQ(s.directory, "redis://10.0.0.5:6380/2");
-  EXPECT_EQ(s.joinTicketKey.size(), 32u);
-  EXPECT_TRUE(roomserver::ServerSettings::fromConfig(engine::Config()).directory.empty()) << "alone by default";
-  struct Case {
-    const char* what;
-    std::string text;
-  };
-  const Case bad[] = {
-      {"no ticket key", "[rooms]\ndirectory = \"redis://127.0.0.1\"\n"},
-      {"not a redis address", key + "[rooms]\ndirectory = \"http://127.0.0.1\"\n"},
-      {"every interface and no public host", key + "[rooms]\nlisten = \"0.0.0.0\"\ndirectory = \"redis://h\"\n"},
-      {"a time to live under two refreshes",
-       key + "[rooms]\ndirectory = \"redis://h\"\ndirectory_refresh_ms = 1000\ndirectory_ttl_ms = 1500\n"},
-  };
-  for (const auto& c : bad)
-    EXPECT_THROW(roomserver::ServerSettings::fromConfig(engine::Config::fromString(c.text)), engine::ConfigError)
-        << c.what;
-}
-
-}  // namespace

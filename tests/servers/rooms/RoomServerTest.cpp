@@ -171,17 +171,4 @@ TEST_F(RoomServerTest, APlayersPropertiesStayWithinTheirShare) {
   EXPECT_LE(pr::encodedSize(seen), pr::kMaxPlayerPropertyBytes);
 }
 
-TEST(RoomServerSettings, ComeFromTheRoomsSectionAndRefuseNonsense) {
-  auto s = roomserver::ServerSettings::fromConfig(engine::Config::fromString(
-      "[rooms]\nlisten = \"0.0.0.0\"\nport = 6000\nmax_room_players = 20\npeer_timeout_ms = 3000\n"));
-  EXPECT_EQ(s.listen, "0.0.0.0");
-  EXPECT_EQ(s.port, 6000);
-  EXPECT_EQ(s.maxRoomPlayers, 20u);
-  EXPECT_EQ(s.peerTimeoutMs, 3000u);
-  EXPECT_EQ(roomserver::ServerSettings::fromConfig(engine::Config()).port, 5055) << "the default port";
-  for (const char* bad : {"[rooms]\nport = 70000\n", "[rooms]\nport = \"x\"\n", "[rooms]\nmax_room_players = 0\n",
-                          "[rooms]\nmessages_per_second = -1\n"})
-    EXPECT_THROW(roomserver::ServerSettings::fromConfig(engine::Config::fromString(bad)), engine::ConfigError) << bad;
-}
-
 }  // namespace
