@@ -10,6 +10,7 @@
 #include "app/ClientBot.h"
 #include "app/DemoScene.h"
 #include "catalog/TarvexProducts.h"
+#include "characters/WalkBot.h"
 #include "driving/DriveBot.h"
 #include "driving/DrivingComponents.h"
 #include "driving/DrivingGround.h"
@@ -48,6 +49,7 @@ std::optional<int> parseCommandLine(int argc, char** argv, ClientOptions& o) {
   cli.add_option("--bot", o.bot,
                  "play a built-in script: claim:NAME, nearest-room, choose-room:NAME, drive (the nearest room, "
                  "then drifts the player's own car in the town; with --scene DrivingGround, the flat ground's car), "
+                 "walk (the nearest room, then walks, runs and jumps the avatar to its car's door), "
                  "or back-to-menu (the nearest room, then back to the menu through the settings window)");
   cli.add_option("--scene", o.scene, "the scene to run: Main, DrivingGround (a flat ground with the starter car), or demo for the engine's demo world")->capture_default_str();
   cli.add_option("--screenshot", o.screenshot, "write the last rendered frame to this PNG file");
@@ -137,6 +139,7 @@ Client::Client(ClientOptions options) : options_(std::move(options)) {
     // the game the menu's bot first takes it into the nearest room, the flat ground needs none.
     const bool drive = script.action == "drive";
     if (drive) bot->addComponent<driving::DriveBot>();
+    if (script.action == "walk") bot->addComponent<characters::WalkBot>();
     if (!drive || options_.scene == scenes::MainScene::kName) bot->addComponent<ClientBot>()->script = script;
   }
 }

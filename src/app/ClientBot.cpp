@@ -29,10 +29,11 @@ ClientBot::Script ClientBot::parse(const std::string& text) {
   const auto colon = text.find(':');
   Script s{text.substr(0, colon), colon == std::string::npos ? std::string() : text.substr(colon + 1)};
   if ((s.action == "claim" || s.action == "choose-room") && !s.argument.empty()) return s;
-  if ((s.action == "nearest-room" || s.action == "drive" || s.action == "back-to-menu") && colon == std::string::npos)
+  if ((s.action == "nearest-room" || s.action == "drive" || s.action == "walk" || s.action == "back-to-menu") &&
+      colon == std::string::npos)
     return s;
   throw std::invalid_argument("unknown bot script '" + text +
-                              "' (known: claim:NAME, nearest-room, choose-room:NAME, drive, back-to-menu)");
+                              "' (known: claim:NAME, nearest-room, choose-room:NAME, drive, walk, back-to-menu)");
 }
 
 void ClientBot::update() {
@@ -114,7 +115,7 @@ void ClientBot::roomUpdate() {
     case RoomStage::WaitMenu: {
       rooms::AccountLink* account = rooms::AccountLink::of(device());
       if (!account || !account->authorised()) return;
-      const bool nearest = script.action != "choose-room";  // drive takes the nearest room too
+      const bool nearest = script.action != "choose-room";  // drive and walk take the nearest room too
       const std::string& button = nearest ? strings.nearestRoomString : strings.chooseRoomString;
       if (!gui.tapControl(button)) return;  // the room buttons show once the menu offers them
       log().info("bot: pressed {}", nearest ? "nearest room" : "choose a room");

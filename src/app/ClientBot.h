@@ -10,6 +10,8 @@
 //                      seconds, types NAME as the new room's name and presses create
 //   drive              the nearest-room road; the drive bot (driving::DriveBot, added beside this
 //                      one) then takes the player's own car and drifts
+//   walk               the nearest-room road; the walk bot (characters::WalkBot) then walks the
+//                      avatar away from its car, runs back with a jump and walks to the driver's door
 //   back-to-menu       the nearest-room road; once in the room it presses the dashboard's settings
 //                      button, then the settings window's main-menu button, and waits until the
 //                      landing menu shows with the room left
@@ -24,7 +26,7 @@ class ClientBot : public engine::Component {
   ENGINE_COMPONENT(ClientBot)
  public:
   struct Script {
-    std::string action;    ///< "claim", "nearest-room", "choose-room", "drive", "back-to-menu"
+    std::string action;    ///< "claim", "nearest-room", "choose-room", "drive", "walk", "back-to-menu"
     std::string argument;  ///< the name
   };
   // Throws std::invalid_argument for a script that is not one of ours.

@@ -42,13 +42,17 @@ std::shared_ptr<engine::Texture> textureOf(engine::Device& device, const std::st
 
 void ProductLook::show(engine::GameObject& object, const TarvexProduct& product) {
   object.setActive(true);
-  auto* renderer = object.getComponent<engine::Renderer>();
-  if (!renderer) return;
-  auto material = std::make_shared<engine::Material>(renderer->material ? *renderer->material : engine::Material{});
-  material->texture = textureOf(object.device(), product.productGameobjectStruct.texture);
+  // Every drawing of the item takes the look: a wardrobe item may be made of parts (the legs of
+  // trousers, a pair of shoes).
+  const auto texture = textureOf(object.device(), product.productGameobjectStruct.texture);
   const engine::Vec4& c = product.productGameobjectStruct.color;
-  material->color = {std::min(c.r, 1.0f), std::min(c.g, 1.0f), std::min(c.b, 1.0f), std::min(c.a, 1.0f)};
-  renderer->material = std::move(material);
+  const engine::Color color{std::min(c.r, 1.0f), std::min(c.g, 1.0f), std::min(c.b, 1.0f), std::min(c.a, 1.0f)};
+  for (engine::Renderer* renderer : object.getComponentsInChildren<engine::Renderer>(true)) {
+    auto material = std::make_shared<engine::Material>(renderer->material ? *renderer->material : engine::Material{});
+    material->texture = texture;
+    material->color = color;
+    renderer->material = std::move(material);
+  }
 }
 
 void ProductLook::activateAndChangeMaterial(const TarvexProduct& product) {

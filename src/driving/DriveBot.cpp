@@ -47,8 +47,8 @@ bool scoresOn(const engine::Collider& c) { return !c.compareTag("Terrain") && !c
 
 Car_Move* DriveBot::car() const { return car_.get(); }
 
-Car_Move* DriveBot::findOwnCar() const {
-  for (Car_Move* car : world().findObjectsOfType<Car_Move>())
+Car_Move* DriveBot::findOwnCar(engine::World& world) {
+  for (Car_Move* car : world.findObjectsOfType<Car_Move>())
     if (car->isOwner() && car->isReady) return car;
   return nullptr;
 }
@@ -180,7 +180,7 @@ void DriveBot::update() {
   phaseTime_ += device().time().deltaTime();
   if (phase_ == Phase::WaitingForCar) {
     if (!playerSpwaned(device())) return;
-    Car_Move* car = findOwnCar();
+    Car_Move* car = findOwnCar(world());
     if (!car) return;
     car_ = engine::Ref<Car_Move>(car);
     takeDriverRole(*car);

@@ -57,6 +57,8 @@ class DriveBot : public engine::Component {
   Phase phase() const { return phase_; }
   float phaseSeconds() const { return phaseTime_; }  ///< s since the phase began
   Car_Move* car() const;
+  // The local player's own car: a ready car that this device owns, or null.
+  static Car_Move* findOwnCar(engine::World& world);
   int drifts() const { return drifts_; }  ///< throws made
   const Road& road() const { return road_; }
 
@@ -64,7 +66,6 @@ class DriveBot : public engine::Component {
   void onDisable() override;
 
  private:
-  Car_Move* findOwnCar() const;
   void press(int finger, bool down, const char* element);
   void steer(float part);  ///< -1 full left .. 1 full right
   void enter(Phase p);

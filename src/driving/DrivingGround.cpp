@@ -7,6 +7,8 @@
 #include "driving/DrivingComponents.h"
 #include "driving/PlayerAccount.h"
 #include "driving/PlayerDriftManager.h"
+#include "driving/SmoothFollowCSharp.h"
+#include "driving/TownFlags.h"
 #include "driving/guiTouchesManager.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Device.h"
@@ -181,6 +183,8 @@ void takeDriverRole(Car_Move& car) {
     body->setIsKinematic(false);
   car.currentDistance = 0;
   if (guiTouchesManager* controls = guiTouchesManager::instance(car.device())) controls->setCarGameObject(&car.gameObject());
+  if (SmoothFollowCSharp* camera = SmoothFollowCSharp::instance(car.device()); camera && playerSpwaned(car.device()))
+    camera->followCar(car);
   if (realtime::NetworkView* view = realtime::NetworkView::of(car.gameObject()))
     if (!view->isMine())
       if (realtime::RealtimeClient* client = realtime::RealtimeClient::find(car.device()))

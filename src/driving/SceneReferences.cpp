@@ -2,8 +2,12 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
+
 #include "engine/core/World.h"
+#include "engine/gui/Canvas.h"
 #include "engine/gui/EventSystem.h"
+#include "engine/gui/RectTransform.h"
 
 namespace driving {
 
@@ -29,6 +33,15 @@ engine::GameObject* objectAt(const engine::Component& from, const std::string& p
 void reportMissingComponent(const engine::Component& from, const std::string& path, const char* setting) {
   from.log().error("{} on {}: '{}' ({}) lacks the component it should name", from.typeName(), from.gameObject().name(),
                    path, setting);
+}
+
+StripGeometry stripGeometry(const engine::RectTransform& strip, const engine::Canvas* canvas) {
+  const float scale = canvas ? canvas->scaleFactor() : strip.scaleFactor();
+  const engine::Rect r = strip.screenRect();
+  StripGeometry g;
+  g.centre = {r.x + r.width * 0.5f, r.y + r.height * 0.5f};
+  g.halfSize = {std::max(1.0f, strip.size().x * scale * 0.5f), std::max(1.0f, strip.size().y * scale * 0.5f)};
+  return g;
 }
 
 engine::EventTrigger* pointerEventsOf(engine::Component* element) {

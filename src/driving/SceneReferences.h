@@ -9,7 +9,9 @@
 #include "engine/core/GameObject.h"
 
 namespace engine {
+class Canvas;
 class EventTrigger;
+class RectTransform;
 }
 
 namespace driving {
@@ -20,6 +22,14 @@ void reportMissingComponent(const engine::Component& from, const std::string& pa
 // The pointer events of a UI element's object (its EventTrigger, added when it has none); null
 // for no element.
 engine::EventTrigger* pointerEventsOf(engine::Component* element);
+
+// Where a touch strip (the steering strip, the joystick's base, the look strip) lies on the screen:
+// its centre (pixels from the bottom left) and half its size as its canvas scales it (at least 1).
+struct StripGeometry {
+  engine::Vec2 centre{0, 0};
+  engine::Vec2 halfSize{1, 1};
+};
+StripGeometry stripGeometry(const engine::RectTransform& strip, const engine::Canvas* canvas);
 
 template <class T>
 engine::Ref<T> componentAt(const engine::Component& from, const std::string& path, const char* setting) {

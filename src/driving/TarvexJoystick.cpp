@@ -36,12 +36,11 @@ void TarvexJoystick::awake() {
 void TarvexJoystick::start() {
   engine::RectTransform* base = joystickBackgroundRectTransform.get();
   if (!base) return;
-  const float scale = theCanvas ? theCanvas->scaleFactor() : base->scaleFactor();
-  rectangleWidthDividedByTwo = std::max(1.0f, base->size().x * scale * 0.5f);
-  rectangleHeightDividedByTwo = std::max(1.0f, base->size().y * scale * 0.5f);
-  const engine::Rect r = base->screenRect();
-  horizontalRectCenterPoint = r.x + r.width * 0.5f;
-  verticalRectCenterPoint = r.y + r.height * 0.5f;
+  const StripGeometry g = stripGeometry(*base, theCanvas.get());
+  rectangleWidthDividedByTwo = g.halfSize.x;
+  rectangleHeightDividedByTwo = g.halfSize.y;
+  horizontalRectCenterPoint = g.centre.x;
+  verticalRectCenterPoint = g.centre.y;
   if (joystickInnerRect) joystickInnerPostion = joystickInnerRect->screenPosition();
 }
 

@@ -94,9 +94,9 @@ void guiTouchesManager::awake() {
 
   // Steering geometry, in screen pixels.
   if (engine::RectTransform* strip = steeringAreaRect.get()) {
-    const float scale = theCanvas ? theCanvas->scaleFactor() : strip->scaleFactor();
-    rectangleWidthDividedByTwo = std::max(1.0f, strip->size().x * scale * 0.5f);
-    horizontalRectCenterPoint = strip->screenRect().x + strip->screenRect().width * 0.5f;
+    const StripGeometry g = stripGeometry(*strip, theCanvas.get());
+    rectangleWidthDividedByTwo = g.halfSize.x;
+    horizontalRectCenterPoint = g.centre.x;
   }
   if (fingerPositionGameobject) {
     fingerImageOriginalPosition = fingerPositionGameobject->screenPosition();

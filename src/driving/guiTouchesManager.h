@@ -89,8 +89,10 @@ class guiTouchesManager : public engine::Component {
   // "gasText", "flipButton", "flashLightButton".
   void configure(const nlohmann::json& settings) override;
 
- private:
+ // The local player drives the car the controls are attached to.
   bool drivingAttachedCar() const;
+
+ private:
   void releasePedals();
   void setGetMoreGasVisible(bool visible);
   void updateFuelDisplay();

@@ -9,6 +9,8 @@
 #include "catalog/TarvexProductClasses.h"
 #include "catalog/TarvexProducts.h"
 #include "driving/FillGasTank.h"
+#include "driving/SmoothFollowCSharp.h"
+#include "driving/TarvexCameraLookAround.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/base/Utf8.h"
@@ -148,6 +150,7 @@ void zelvanNetworkManager::awake() {
   mainCamera = getComponent<engine::Camera>();
   mainCameraAudioListener = getComponent<engine::AudioListener>();
   mainCameraNetworkView = getComponent<realtime::NetworkView>();
+  cameraSmoothFollowComponent = getComponent<driving::SmoothFollowCSharp>();
   if (!carStorePath.empty())
     if (engine::GameObject* town = gameObject().parent()) carStoreGameObject = town->find(carStorePath);
   // The back key before the player is in the town (the browser, the nearest room on its way)
@@ -191,6 +194,11 @@ void zelvanNetworkManager::onDisable() {
   shared(device()).closeWindows.invoke();
   shared(device()).playerSpwaned = false;
   driving::FillGasTank::isInsideGasStation(device()) = false;
+  if (auto* follow = cameraSmoothFollowComponent.get())
+    follow->lerpCamToPosition(driving::SmoothFollowCSharp::kOnFootDistance, driving::SmoothFollowCSharp::kOnFootCollisionDistance,
+                              driving::SmoothFollowCSharp::kOnFootHeight);
+  if (auto* strip = driving::TarvexCameraLookAround::instance(device())) strip->x = 0;
+  if (auto* l = mainCameraAudioListener.get()) l->setEnabled(true);
 }
 
 void zelvanNetworkManager::onDestroy() {
@@ -356,6 +364,8 @@ engine::Routine zelvanNetworkManager::reConnectCoroutine() {
 void zelvanNetworkManager::resetPlayMode() {
   auto& s = shared(device());
   if (auto* cam = mainCamera.get()) cam->setEnabled(true);
+  // The town's camera hears the backdrop again (the avatar's listener goes with the avatar).
+  if (auto* l = mainCameraAudioListener.get()) l->setEnabled(true);
   s.iSThereAWindowOnAfullScreenMode = false;
   s.closeWindows.invoke();
   moveCameraToRandomViewpoint();
@@ -522,23 +532,26 @@ void zelvanNetworkManager::spwanPlayer(const Vec3& carPosition, const Vec3& char
   fadeInGamePlaySound();
 }
 
-void zelvanNetworkManager::dressCameraLayers(engine::GameObject& avatar) {
-  // The camera follow target (child 2) and the first-person spine target (child 5's child 1)
-  // are taken by the follow camera once the town has it. The avatar's own parts go on the layer
-  // that the first-person view leaves out.
-  if (engine::GameObject* wardrobe = avatar.child(0)) {
-    wardrobe->setLayer(kLocalAvatarLayer);
-    for (engine::GameObject* item : wardrobe->children()) item->setLayer(kLocalAvatarLayer);
+void zelvanNetworkManager::setUpCameras(engine::GameObject& avatar) {
+  if (auto* follow = cameraSmoothFollowComponent.get()) {
+    follow->target = avatar.child(2);
+    follow->targetCar = false;
+    follow->fpsCameraTargetCharacter = &avatar;
+    if (engine::GameObject* skeleton = avatar.child(5)) follow->fpsCameraTargetCharacterSpine = skeleton->child(1);
   }
-  if (engine::GameObject* body = avatar.child(1)) {
-    body->setLayer(kLocalAvatarLayer);
-    if (engine::GameObject* mesh = body->child(0)) mesh->setLayer(kLocalAvatarLayer);
-  }
+  // The avatar's body and clothes, all their parts, are left out of the first-person view.
+  auto layer = [](engine::GameObject* root, auto& self) -> void {
+    if (!root) return;
+    root->setLayer(kLocalAvatarLayer);
+    for (engine::GameObject* c : root->children()) self(c, self);
+  };
+  layer(avatar.child(0), layer);
+  layer(avatar.child(1), layer);
 }
 
 engine::Routine zelvanNetworkManager::waitForPlayerSetup() {
   co_await engine::Wait::seconds(1);
-  if (engine::GameObject* avatar = player.get()) dressCameraLayers(*avatar);
+  if (engine::GameObject* avatar = player.get()) setUpCameras(*avatar);
   shared(device()).playerSpwaned = true;
   if (AccountLink* a = account()) a->setGameMode(2);
   log().info("room manager: the player is spawned in room '{}'",
@@ -559,7 +572,7 @@ void zelvanNetworkManager::spwanPlayerOnly(const Vec3& charPosition, const engin
   }
   browser.showProgress = false;
   browser.progress = 0;
-  if (engine::GameObject* avatar = player.get()) dressCameraLayers(*avatar);
+  if (engine::GameObject* avatar = player.get()) setUpCameras(*avatar);
   s.playerSpwaned = true;
   fadeInGamePlaySound();
 }

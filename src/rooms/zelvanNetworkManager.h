@@ -34,6 +34,9 @@ class RealtimeClient;
 namespace catalog {
 class TarvexProduct;
 }
+namespace driving {
+class SmoothFollowCSharp;
+}
 
 namespace rooms {
 
@@ -92,6 +95,7 @@ class zelvanNetworkManager : public engine::Component, public realtime::Realtime
   engine::Ref<realtime::NetworkView> mainCameraNetworkView;
   engine::Ref<engine::Camera> mainCamera;
   engine::Ref<engine::AudioListener> mainCameraAudioListener;
+  engine::Ref<driving::SmoothFollowCSharp> cameraSmoothFollowComponent;
   engine::Ref<engine::AudioSource> clickingSound;
   engine::Ref<engine::GameObject> carStoreGameObject;
   std::string carStorePath;  ///< scene: the car store object, as a path from the town root (the camera's parent)
@@ -158,7 +162,9 @@ class zelvanNetworkManager : public engine::Component, public realtime::Realtime
   void setCarStoreActive(bool active);
   void fadeInGamePlaySound();  ///< the music gives way to the town's sound
   void moveToLandingScene(bool triggeredByPlayer);
-  void dressCameraLayers(engine::GameObject& avatar);
+  // The follow camera and the first-person view take the new avatar; its own parts go on the
+  // layer the first-person view leaves out.
+  void setUpCameras(engine::GameObject& avatar);
   ProductPtr starterCar() const;
 
   std::mt19937 random_{std::random_device{}()};

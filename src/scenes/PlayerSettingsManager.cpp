@@ -6,6 +6,7 @@
 #include <spdlog/spdlog.h>
 
 #include "driving/HandlingSettings.h"
+#include "driving/SmoothFollowCSharp.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/core/Device.h"
 #include "engine/gui/CanvasGroup.h"
@@ -223,13 +224,37 @@ void PlayerSettingsManager::setGripRear(float value) {
   device().settings().setFloat(kGripRearKey, v);
 }
 
-bool PlayerSettingsManager::cameraAvailable() const { return false; }
+bool PlayerSettingsManager::cameraAvailable() const { return driving::SmoothFollowCSharp::instance(device()) != nullptr; }
 
-bool PlayerSettingsManager::setCameraDistance(float) { return false; }
+// The values go to the camera's glide targets too, so that a preset glide running just then (the
+// one of the spawn, say) ends on the player's choice instead of taking it back.
+bool PlayerSettingsManager::setCameraDistance(float metres) {
+  driving::SmoothFollowCSharp* cam = driving::SmoothFollowCSharp::instance(device());
+  if (!cam) return false;
+  const float v = std::clamp(metres, kCameraDistanceMin, kCameraDistanceMax);
+  cam->collisionDistance = cam->distance = cam->targetCollisionDistance = cam->targetDistance = v;
+  device().settings().setFloat(kCameraDistanceKey, v);
+  return true;
+}
 
-bool PlayerSettingsManager::setCameraHeight(float) { return false; }
+bool PlayerSettingsManager::setCameraHeight(float metres) {
+  driving::SmoothFollowCSharp* cam = driving::SmoothFollowCSharp::instance(device());
+  if (!cam) return false;
+  const float v = std::clamp(metres, kCameraHeightMin, kCameraHeightMax);
+  cam->height = cam->targetHeight = v;
+  device().settings().setFloat(kCameraHeightKey, v);
+  return true;
+}
 
-void PlayerSettingsManager::applyCameraSettings() {}
+// At each spawn: the stored choices, where there are any, replace the camera's on-foot preset.
+void PlayerSettingsManager::applyCameraSettings() {
+  driving::SmoothFollowCSharp* cam = driving::SmoothFollowCSharp::instance(device());
+  if (!cam) return;
+  const engine::Settings& s = device().settings();
+  if (s.hasKey(kCameraDistanceKey))
+    setCameraDistance(storedIn(s, kCameraDistanceKey, cam->distance, kCameraDistanceMin, kCameraDistanceMax));
+  if (s.hasKey(kCameraHeightKey)) setCameraHeight(storedIn(s, kCameraHeightKey, cam->height, kCameraHeightMin, kCameraHeightMax));
+}
 
 void PlayerSettingsManager::toggleQuality() {
   QUALITY_STATE = QUALITY_STATE == HIGH_QUALITY ? LOW_QUALITY : HIGH_QUALITY;
@@ -405,6 +430,14 @@ void PlayerSettingsManager::drawHandlingPage(const Layout& l) {
 
 void PlayerSettingsManager::drawCameraPage(const Layout& l) {
   GUI::box(l.box, settingsAdjustingCamera);
+  if (driving::SmoothFollowCSharp* cam = driving::SmoothFollowCSharp::instance(device())) {
+    GUI::label(l.topLabel, settingCameraDistanceAdjust);
+    const float d = GUI::horizontalSlider(l.firstSlider, cam->collisionDistance, kCameraDistanceMin, kCameraDistanceMax);
+    if (d != cam->collisionDistance) setCameraDistance(d);
+    GUI::label(l.middleLabel, settingCameraHeightAdjust);
+    const float h = GUI::horizontalSlider(l.secondSlider, cam->height, kCameraHeightMin, kCameraHeightMax);
+    if (h != cam->height) setCameraHeight(h);
+  }
   drawBackButton(l);
 }
 

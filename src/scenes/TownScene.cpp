@@ -2,7 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "characters/CharacterComponents.h"
 #include "driving/DrivingGround.h"
+#include "driving/TownWindows.h"
 #include "engine/core/Device.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
@@ -111,11 +113,26 @@ void buildSettingsButton(engine::GameObject* town) {
   });
 }
 
+// The town's windows as the cameras read them. Of them the town has the settings window so far;
+// the map, the player list and the clothes shop are not there, so they are never open.
+class TownWindowsOfTheTown : public driving::TownWindows {
+ public:
+  explicit TownWindowsOfTheTown(engine::Device& device) : device_(device) {}
+  bool isMapOn() const override { return false; }
+  bool isSettingOn() const override { return PlayerSettingsManager::shared(device_).isSettingOn; }
+  bool isWindowVisible() const override { return false; }
+  bool enteredClothesShop() const override { return false; }
+
+ private:
+  engine::Device& device_;
+};
+
 }  // namespace
 
 void TownScene::registerComponentTypes() {
   driving::registerDrivingContentTypes();  // the engine's types, the room service's and the cars'
   rooms::registerRoomComponents();
+  characters::registerCharacterComponents();
   registerUiTownComponents();
   shop::registerShopComponents();
 }
@@ -124,6 +141,7 @@ void TownScene::build(engine::Device& device) {
   registerComponentTypes();
   if (!rooms::AccountLink::of(device))
     rooms::AccountLink::install(device, std::make_shared<rooms::AccountDriverLink>(device));
+  if (!driving::TownWindows::of(device)) driving::TownWindows::install(device, std::make_shared<TownWindowsOfTheTown>(device));
   if (engine::GameObject* town = MainScene::townRoot(device)) {
     device.scenes().build(nlohmann::json{{"template", "CrossRoadsSceneObjects"}}, town);
     buildSettingsButton(town);

@@ -130,7 +130,7 @@ TEST_F(TownContentTest, TheAvatarHasOneWardrobeItemPerClothingSubCategoryAndItsT
   std::set<std::string> items;
   for (engine::GameObject* item : wardrobe->children()) {
     items.insert(item->name());
-    EXPECT_NE(item->getComponent<engine::MeshRenderer>(), nullptr) << item->name();
+    EXPECT_NE(item->getComponentInChildren<engine::MeshRenderer>(true), nullptr) << item->name();
   }
   EXPECT_EQ(items, subCategories);
   ASSERT_NE(avatar->child(1), nullptr);

@@ -1,14 +1,19 @@
-// What a player sees on a window (Xvfb): the room browser listing the lobby's rooms, and the town
-// after the player's car and avatar appeared. The pictures are written to BRAKORA_SCREENSHOT_DIR
+// What a player sees on a window (Xvfb): the room browser listing the lobby's rooms, the town
+// after the player's car and avatar appeared, and another player's name over its avatar. The pictures are written to BRAKORA_SCREENSHOT_DIR
 // when it is set, to look at them. Without a virtual display the cases skip.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
+#include "support/TownWindowFixture.h"
+#include <glm/geometric.hpp>
+
+#include "driving/SmoothFollowCSharp.h"
 #include "engine/core/GameObject.h"
 #include "engine/gui/GuiSystem.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/render/TextMesh.h"
 #include "engine/render/Texture.h"
 #include "platform/realtime/RealtimeClient.h"
 #include "rooms/zelvanNetworkManager.h"
@@ -19,13 +24,6 @@
 using townsupport::TownPhone;
 
 namespace {
-
-constexpr int kWidth = 1280, kHeight = 720;
-
-void keep(const engine::Bitmap& b, const std::string& name) {
-  if (const char* dir = std::getenv("BRAKORA_SCREENSHOT_DIR"); dir && *dir)
-    b.savePng(std::filesystem::path(dir) / name);
-}
 
 // Pixels of a region close to a colour (0..255 channels).
 int pixelsNear(const engine::Bitmap& b, int x0, int y0, int x1, int y1, int r, int g, int bl, int tolerance) {
@@ -50,24 +48,7 @@ int brightPixels(const engine::Bitmap& b, const engine::Rect& r) {
 
 }  // namespace
 
-class TownScreenshotTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    REQUIRE_DISPLAY(display.ok(), "no virtual display: " << display.error());
-    testdisplay::keepGraphicsLibrariesLoaded();
-    display.use();
-    alice = &h.addWindowedPhone("alice", {"2-1-1-17", "3-6-2-1", "3-1-1-1", "3-4-1-1"}, kWidth, kHeight);
-    REQUIRE_DISPLAY(engine::RenderSystem::of(alice->device()).hasWindow(), "no window on " << display.name());
-  }
-  void TearDown() override {
-    if (alice) alice->device().shutdown();
-  }
-  const engine::Bitmap& frame() { return engine::RenderSystem::of(alice->device()).lastFrame(); }
-
-  testdisplay::XvfbDisplay display;
-  townsupport::TownHarness h;
-  TownPhone* alice = nullptr;
-};
+class TownScreenshotTest : public townsupport::TownWindowFixture {};
 
 TEST_F(TownScreenshotTest, TheRoomBrowserListsTheLobbysRooms) {
   // Three rooms of the lobby, one of them with an Arabic name.
@@ -125,4 +106,49 @@ TEST_F(TownScreenshotTest, TheTownAfterSpawningShowsTheCar) {
       << "the car";
   EXPECT_GT(pixelsNear(b, 0, 0, kWidth, 100, 143, 189, 235, 40), 20000) << "the sky";
   EXPECT_TRUE(rooms::zelvanNetworkManager::shared(alice->device()).playerSpwaned);
+}
+
+// Another player's name over its avatar, seen by a wide (16:9) and a narrow (4:3) window: the
+// name faces the camera and stands above the avatar's head.
+TEST_F(TownScreenshotTest, AnotherPlayersNameStandsOverItsAvatarOnWideAndNarrowWindows) {
+  TownPhone& bob = h.addTownPhone("bob", {"2-1-1-2"});
+  TownPhone& carol = h.addWindowedPhone("carol", {"2-1-1-2"}, 960, 720);
+  // One after the other, so that each takes a free spot of its own.
+  for (TownPhone* p : {&bob, alice, &carol}) {
+    h.enterTown(*p, 2);
+    ASSERT_TRUE(h.untilSpawned({p}));
+  }
+  struct Window {
+    TownPhone* phone;
+    const char* file;
+  };
+  for (const Window w : {Window{alice, "town-labels-16x9.png"}, Window{&carol, "town-labels-4x3.png"}}) {
+    SCOPED_TRACE(w.file);
+    engine::Device& device = w.phone->device();
+    auto& m = w.phone->manager();
+    engine::GameObject* other = nullptr;
+    for (engine::GameObject* avatar : w.phone->roots("AlKingCharacter"))
+      if (engine::GameObject* n = avatar->find("Username"); n && n->getComponent<engine::TextMesh>()->text == "bob") other = avatar;
+    ASSERT_NE(other, nullptr) << "bob's avatar on this phone";
+    // The camera stands 9 m in front of bob's avatar, looking at its chest.
+    if (auto* follow = driving::SmoothFollowCSharp::instance(device)) follow->setEnabled(false);
+    const engine::Vec3 at = other->transform().position();
+    const engine::Vec3 front = other->transform().forward();
+    m.transform().setPosition(at + front * 9.0f + engine::Vec3{0, 1.6f, 0});
+    m.transform().lookAt(at + engine::Vec3{0, 1.2f, 0});
+    h.stepFor(2);
+    engine::RenderSystem& r = engine::RenderSystem::of(device);
+    r.setCaptureFrames(true);
+    h.stepFor(1);
+    r.setCaptureFrames(false);
+    const engine::Bitmap& b = r.lastFrame();
+    keep(b, w.file);
+    engine::GameObject* name = other->find("Username");
+    EXPECT_GT(glm::dot(name->transform().forward(), glm::normalize(name->transform().position() - m.transform().position())),
+              0.99f)
+        << "the name faces the camera";
+    // The name's white letters above the avatar's head, in the middle of the picture's width.
+    const int cx = b.width / 2, top = b.height / 10;
+    EXPECT_GT(pixelsNear(b, cx - 120, top, cx + 120, b.height / 2, 255, 255, 255, 30), 40) << "the name's letters";
+  }
 }

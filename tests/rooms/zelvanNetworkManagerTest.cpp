@@ -41,7 +41,7 @@ bool worn(engine::GameObject* avatar, const std::string& subCategory) {
 }
 
 engine::Color colourOf(engine::GameObject* avatar, const std::string& subCategory) {
-  return avatar->find("Wardrobe/" + subCategory)->getComponent<engine::MeshRenderer>()->material->color;
+  return avatar->find("Wardrobe/" + subCategory)->getComponentInChildren<engine::MeshRenderer>(true)->material->color;
 }
 
 int32_t actorOf(const TownPhone& p) { return p.rt().localActorId(); }
@@ -112,7 +112,11 @@ TEST_F(zelvanNetworkManagerTest, TwoPlayersJoiningTheNearestRoomMeetAndSeeEachOt
   EXPECT_NEAR(bobCar.x, 2780, 2);
   EXPECT_NEAR(bobCar.z, 1411, 2);
   EXPECT_LT(bobCar.y, 1.0f) << "on the ground";
-  EXPECT_EQ(bob.manager().player->transform().position(), (engine::Vec3{2778.5f, 2, 1411}));
+  // Made 2 m up as well, the avatar has come down onto the lot.
+  const engine::Vec3 bobAvatar = bob.manager().player->transform().position();
+  EXPECT_NEAR(bobAvatar.x, 2778.5f, 1e-3f);
+  EXPECT_NEAR(bobAvatar.z, 1411, 1e-3f);
+  EXPECT_LT(bobAvatar.y, 0.2f);
 
   // The local avatar's parts went on the layer the first-person view leaves out.
   engine::GameObject* own = alice.manager().player.get();

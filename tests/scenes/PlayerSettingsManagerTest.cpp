@@ -1,6 +1,7 @@
 // The settings window on a headless phone: its pages open with their buttons and the back key
 // steps back through them; every choice is stored, read back by the next run and put to work
-// (the grip on the car's wheels, the sound on the listener, the picture quality on the renderer);
+// (the grip on the car's wheels, the distance and height on the follow camera, the sound on the
+// listener, the picture quality on the renderer);
 // broken stored values fall back to the defaults; the window follows the screen's shape.
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include "driving/Car_Move.h"
 #include "driving/DrivingGround.h"
 #include "driving/HandlingSettings.h"
+#include "driving/SmoothFollowCSharp.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
@@ -18,6 +20,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/WheelCollider.h"
+#include "engine/render/Camera.h"
 #include "engine/render/RenderSystem.h"
 #include "rooms/zelvanNetworkManager.h"
 #include "scenes/PlayerSettingsManager.h"
@@ -82,7 +85,7 @@ TEST_F(PlayerSettingsManagerTest, ThePagesOpenFromTheMainPageAndTheBackKeyStepsB
   EXPECT_TRUE(town.iSThereAWindowOnAfullScreenMode);
   for (const std::string* label : {&s.changeHandlingString, &s.settingAdjustQuality, &s.mainPageString})
     ASSERT_TRUE(phone.control(*label) && phone.control(*label)->interactable) << *label;
-  // The camera page waits for the town's follow camera: its button is there, dimmed.
+  // The camera page needs the town's follow camera: without one its button is there, dimmed.
   ASSERT_NE(phone.control(s.cameraString), nullptr);
   EXPECT_FALSE(phone.control(s.cameraString)->interactable);
 
@@ -206,6 +209,44 @@ TEST_F(PlayerSettingsManagerTest, TheGripChosenReachesTheWheelsOfTheCarInASlide)
   ASSERT_GE(car->currentSpeed, 120);
   EXPECT_FLOAT_EQ(car->RR_wheel->sidewaysFriction.stiffness, 0.35f);
   EXPECT_FLOAT_EQ(car->FR_wheel->sidewaysFriction.stiffness, 0.9f);
+}
+
+TEST_F(PlayerSettingsManagerTest, TheCameraPageMovesTheFollowCameraAndTheNextSpawnKeepsTheChoice) {
+  auto followCamera = [](engine::Device& device) {
+    engine::GameObject* eye = device.world().createObject("Main Camera");
+    eye->setTag("MainCamera");
+    eye->addComponent<engine::Camera>();
+    return eye->addComponent<driving::SmoothFollowCSharp>();
+  };
+  {
+    SettingsPhone phone(data);
+    const auto& s = strings::zelvan_strings::of(phone.device);
+    driving::SmoothFollowCSharp* cam = followCamera(phone.device);
+    phone.settings->showSettingsGuiEvent();
+    phone.frames();
+    ASSERT_TRUE(phone.control(s.cameraString) && phone.control(s.cameraString)->interactable);
+    ASSERT_TRUE(phone.tap(s.cameraString));
+    EXPECT_TRUE(phone.settings->isAdjustingCameraViewAngle);
+    // A preset glide is running (the spawn's): the choice is where it ends.
+    cam->lerpCamToPosition(4.5f, 4.2f, 1.6f);
+    ASSERT_TRUE(phone.settings->setCameraDistance(6.5f));
+    ASSERT_TRUE(phone.settings->setCameraHeight(9));  // beyond the slider's end
+    phone.frames(200);
+    EXPECT_FLOAT_EQ(cam->collisionDistance, 6.5f);
+    EXPECT_FLOAT_EQ(cam->distance, 6.5f) << "the preferred distance too, so the camera does not grow back past it";
+    EXPECT_FLOAT_EQ(cam->height, PlayerSettingsManager::kCameraHeightMax);
+    phone.back();
+    phone.back();
+    phone.device.settings().save();
+  }
+  SettingsPhone again(data);
+  driving::SmoothFollowCSharp* cam = followCamera(again.device);
+  EXPECT_FLOAT_EQ(cam->distance, 4.5f) << "nothing applied before the player is in a room";
+  rooms::zelvanNetworkManager::shared(again.device).playerSpwaned = true;
+  again.frames();
+  EXPECT_FLOAT_EQ(cam->distance, 6.5f);
+  EXPECT_FLOAT_EQ(cam->collisionDistance, 6.5f);
+  EXPECT_FLOAT_EQ(cam->height, PlayerSettingsManager::kCameraHeightMax);
 }
 
 TEST(PlayerSettingsManagerQuality, EachChoiceSetsTheRenderersSwitches) {

@@ -38,6 +38,9 @@ std::vector<engine::GameObject*> TownPhone::roots(const std::string& name) const
   std::vector<engine::GameObject*> out;
   for (engine::GameObject* g : device().world().roots())
     if (!g->destroyed() && g->name() == name) out.push_back(g);
+  if (town)
+    for (engine::GameObject* g : town->children())
+      if (!g->destroyed() && g->name() == name) out.push_back(g);
   return out;
 }
 
@@ -67,7 +70,8 @@ TownPhone& TownHarness::addWindowedPhone(const std::string& name, const std::vec
   engine::RenderSystem::of(device).setCaptureFrames(true);
   realtime::ClientSettings settings;
   settings.port = port();
-  settings.connectTimeoutMs = settings.timeoutMs = 2000;
+  // A window's frame can take seconds on a loaded machine (drawn without a graphics card): the
+  // connection keeps the service's own time-outs.
   auto p = std::make_unique<TownPhone>();
   p->dev = &device;
   p->client = &realtime::RealtimeClient::install(device, settings);

@@ -66,7 +66,8 @@ struct TownPhone {
   realtime::RealtimeClient& rt() const { return *client; }
   rooms::zelvanNetworkManager& manager() const;
   bool spawned() const;
-  // Root objects of the world with this name (network objects are roots).
+  // Network objects with this name: roots of the world (cars) and children of the town root
+  // (avatars, which place themselves there).
   std::vector<engine::GameObject*> roots(const std::string& name) const;
 };
 

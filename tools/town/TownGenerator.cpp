@@ -385,11 +385,29 @@ json warehouse() {
 }
 
 json camp() {
+  // The tent is a room one walks into through the door on its south side: four cloth walls, a
+  // roof, a rug and cushions inside.
+  const json cloth = colour({0.35f, 0.22f, 0.15f});
+  const json inner = colour({0.55f, 0.3f, 0.18f});
   return group("Camp", json::array({
-                           box("TentCloth", {3140, 1.5f, 480}, {7.5f, 3, 7.5f}, colour({0.35f, 0.22f, 0.15f})),
-                           box("TentDoor", {3140, 1.1f, 476.2f}, {2, 2.2f, 0.1f}, colour({0.2f, 0.12f, 0.08f}), false),
+                           box("TentNorth", {3140, 1.5f, 483.7f}, {7.5f, 3, 0.15f}, cloth),
+                           box("TentEast", {3143.7f, 1.5f, 480}, {0.15f, 3, 7.5f}, cloth),
+                           box("TentWest", {3136.3f, 1.5f, 480}, {0.15f, 3, 7.5f}, cloth),
+                           box("TentSouthWest", {3137.6f, 1.5f, 476.3f}, {2.75f, 3, 0.15f}, cloth),
+                           box("TentSouthEast", {3142.4f, 1.5f, 476.3f}, {2.75f, 3, 0.15f}, cloth),
+                           box("TentLintel", {3140, 2.6f, 476.3f}, {2, 0.8f, 0.15f}, cloth),
+                           box("TentRoof", {3140, 3.05f, 480}, {7.9f, 0.12f, 7.9f}, inner, false),
+                           box("TentRug", {3140, 0.01f, 480.5f}, {5, 0.02f, 4.5f}, colour({0.62f, 0.12f, 0.14f}), false),
+                           box("TentCushionWest", {3137.3f, 0.2f, 481}, {0.8f, 0.4f, 3.5f}, colour({0.2f, 0.3f, 0.55f})),
+                           box("TentCushionNorth", {3140, 0.2f, 482.9f}, {4.5f, 0.4f, 0.8f}, colour({0.2f, 0.3f, 0.55f})),
+                           box("TentLamp", {3142.8f, 0.6f, 482.8f}, {0.3f, 1.2f, 0.3f}, colour({0.95f, 0.75f, 0.3f})),
+                           // The lamp's warm light: the tent's cloth keeps the sun out.
+                           json{{"name", "TentLampLight"},
+                                {"position", vec({3141.5f, 2.3f, 481})},
+                                {"components", json::array({{{"type", "Light"}, {"lightType", "point"}, {"color", colour({1, 0.8f, 0.55f})},
+                                                             {"intensity", 1.6f}, {"range", 7}}})}},
                            // The first-person area of the tent (its position and half its scale).
-                           zone("CampTentArea", {3140, 1.5f, 480}, {8, 3, 8}, false),
+                           zone("CampTentArea", {3140, 1.5f, 480}, {8, 3, 8}, false, "CampFirstPersonAreaTrigger"),
                            json{{"name", "Campfire"},
                                 {"position", vec({3140, 0.2f, 470})},
                                 {"scale", vec({1.2f, 0.4f, 1.2f})},

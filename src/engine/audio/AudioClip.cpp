@@ -9,6 +9,10 @@
 #include <tuple>
 
 #include <SDL.h>
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Resources.h"
+#include "engine/core/Scene.h"
 
 namespace engine {
 
@@ -74,6 +78,40 @@ std::shared_ptr<AudioClip> AudioClip::click(std::string name) {
     s[i] = 0.6f * std::exp(-t * 180) * std::sin(kTwoPi * 2200 * t);
   }
   return std::make_shared<AudioClip>(std::move(name), kRate, 1, std::move(s));
+}
+
+std::shared_ptr<AudioClip> AudioClip::footstep(std::string name, float seconds, float brightness) {
+  const auto n = static_cast<size_t>(std::max(0.0f, seconds) * kRate);
+  std::vector<float> s(n);
+  std::minstd_rand rng(4242);
+  std::uniform_real_distribution<float> d(-1, 1);
+  // One-pole low-pass: a dull step keeps little of the noise's highs.
+  const float keep = 0.05f + 0.9f * std::clamp(brightness, 0.0f, 1.0f);
+  const float decay = 5.0f / std::max(seconds, 1e-3f);  // down to e^-5 at the end
+  float low = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const float t = static_cast<float>(i) / kRate;
+    low += keep * (d(rng) - low);
+    const float attack = std::min(1.0f, t * 400);  // 2.5 ms
+    s[i] = 0.8f * attack * std::exp(-t * decay) * low;
+  }
+  return std::make_shared<AudioClip>(std::move(name), kRate, 1, std::move(s));
+}
+
+std::shared_ptr<AudioClip> AudioClip::fromContent(const Resources& resources, const nlohmann::json& c) {
+  if (c.is_object() && c.contains("tone")) return tone("tone", c["tone"].get<float>(), c.value("seconds", 0.5f));
+  if (c.is_object() && c.contains("hum")) return engineHum("hum", c["hum"].get<float>(), c.value("seconds", 2.0f));
+  if (c.is_object() && c.contains("noise")) return noise("noise", c["noise"].get<float>());
+  if (c.is_object() && c.contains("step")) return footstep("step", c["step"].get<float>(), c.value("brightness", 0.5f));
+  if (c == "click") return click();
+  if (c.is_string()) {
+    const std::string name = c.get<std::string>();
+    auto file = resources.contentFile(name);
+    auto clip = file ? fromWavFile(*file) : nullptr;
+    if (!clip) throw SceneError("no sound \"" + name + "\" in the content (a WAV file)");
+    return clip;
+  }
+  throw SceneError("a clip is {\"tone\": Hz}, {\"hum\": Hz}, {\"noise\": seconds}, {\"step\": seconds}, \"click\" or a WAV path");
 }
 
 namespace {

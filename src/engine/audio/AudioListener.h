@@ -22,6 +22,8 @@ class AudioListener : public Component {
   static void setPause(Device& device, bool paused);
   static float volume(Device& device);
   static void setVolume(Device& device, float volume);
+
+  void awake() override;
 };
 
 }  // namespace engine

@@ -14,9 +14,27 @@
 
 namespace engine {
 
+namespace {
+// The device's listeners in the order they were made (a listener joins when it first wakes), so
+// that the active one is found without looking through every component of the world.
+struct Listeners {
+  std::vector<Ref<AudioListener>> all;
+};
+}  // namespace
+
+void AudioListener::awake() {
+  auto& list = device().global<Listeners>().all;
+  std::erase_if(list, [](const Ref<AudioListener>& l) { return !l; });
+  const auto at = std::find_if(list.begin(), list.end(),
+                               [this](const Ref<AudioListener>& l) { return l->instanceId() > instanceId(); });
+  list.insert(at, Ref<AudioListener>(this));
+}
+
 AudioListener* AudioListener::active(World& world) {
-  for (AudioListener* l : world.findObjectsOfType<AudioListener>())
-    if (l->enabled()) return l;
+  auto* listeners = world.device().findGlobal<Listeners>();
+  if (!listeners) return nullptr;
+  for (const Ref<AudioListener>& ref : listeners->all)
+    if (AudioListener* l = ref.get(); l && l->enabled() && l->gameObject().activeInHierarchy()) return l;
   return nullptr;
 }
 
@@ -93,21 +111,7 @@ void AudioSource::configure(const nlohmann::json& s) {
       {"maxDistance", &AudioSource::maxDistance},
       {"output", &AudioSource::outputMixer}};
   fields.read(s, *this);
-  if (s.contains("clip")) {
-    const auto& c = s["clip"];
-    if (c.is_object() && c.contains("tone")) clip = AudioClip::tone("tone", c["tone"].get<float>(), c.value("seconds", 0.5f));
-    else if (c.is_object() && c.contains("hum")) clip = AudioClip::engineHum("hum", c["hum"].get<float>(), c.value("seconds", 2.0f));
-    else if (c.is_object() && c.contains("noise")) clip = AudioClip::noise("noise", c["noise"].get<float>());
-    else if (c == "click") clip = AudioClip::click();
-    else if (c.is_string()) {
-      const std::string name = c.get<std::string>();
-      auto file = device().resources().contentFile(name);
-      clip = file ? AudioClip::fromWavFile(*file) : nullptr;
-      if (!clip) throw SceneError("no sound \"" + name + "\" in the content (a WAV file)");
-    } else {
-      throw SceneError("a clip is {\"tone\": Hz}, {\"hum\": Hz}, {\"noise\": seconds}, \"click\" or a WAV path");
-    }
-  }
+  if (s.contains("clip")) clip = AudioClip::fromContent(device().resources(), s["clip"]);
 }
 
 bool AudioListener::pause(Device& d) { return AudioSystem::of(d).listenerPaused(); }

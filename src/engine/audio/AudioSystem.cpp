@@ -10,6 +10,7 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/core/Object.h"
 
 namespace engine {
 
@@ -39,6 +40,7 @@ float AudioMixer::gain() const {
 // What the output thread needs of one playing source; written by the game thread under the lock.
 struct AudioSystem::Voice {
   uint64_t source = 0;
+  Ref<AudioSource> sourceRef;  // the frame loop reads its settings; null once it is gone
   std::shared_ptr<const AudioClip> clip;
   double cursor = 0;  // frames into the clip
   float pitch = 1;
@@ -117,6 +119,7 @@ void AudioSystem::play(const AudioSource& source) {
   }
   Voice& v = **it;
   v.source = source.instanceId();
+  v.sourceRef = Ref<AudioSource>(const_cast<AudioSource*>(&source));
   v.clip = source.clip;
   v.cursor = 0;
   v.loop = source.loop;
@@ -199,26 +202,31 @@ std::vector<float> AudioSystem::mixFrames(int frames) {
 }
 
 void AudioSystem::syncVoices() {
+  // Only the sources that have a voice matter: their settings are read here, on the frame's
+  // thread, and handed to the voices under the lock.
   struct Settings {
-    uint64_t id;
+    Voice* voice;
     float gain, pan, pitch;
     bool loop;
   };
+  std::vector<std::pair<Voice*, Ref<AudioSource>>> playing;
+  {
+    std::lock_guard lock(mutex_);
+    std::erase_if(voices_, [](const auto& v) { return !v->playing; });
+    if (voices_.empty()) return;
+    for (auto& v : voices_) playing.emplace_back(v.get(), v->sourceRef);
+  }
   std::vector<Settings> now;
   const AudioListener* listener = AudioListener::active(device_.world());
-  for (AudioSource* s : device_.world().findObjectsOfType<AudioSource>(true))
-    now.push_back({s->instanceId(), s->outputGain(listener), s->pan(listener), s->pitch, s->loop});
+  for (const auto& [voice, ref] : playing)
+    if (const AudioSource* s = ref.get()) now.push_back({voice, s->outputGain(listener), s->pan(listener), s->pitch, s->loop});
   std::lock_guard lock(mutex_);
-  for (auto& v : voices_)
-    for (const Settings& s : now)
-      if (s.id == v->source) {
-        v->gain = s.gain;
-        v->pan = s.pan;
-        v->pitch = s.pitch;
-        v->loop = s.loop;
-        break;
-      }
-  std::erase_if(voices_, [](const auto& v) { return !v->playing; });
+  for (const Settings& s : now) {
+    s.voice->gain = s.gain;
+    s.voice->pan = s.pan;
+    s.voice->pitch = s.pitch;
+    s.voice->loop = s.loop;
+  }
 }
 
 void AudioSystem::endFrame(Device& device) {

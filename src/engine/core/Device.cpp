@@ -80,6 +80,7 @@ void Device::frame() {
   world_->runUpdate();
   timers_->runDue();
   routines_->resumeFrameWaits();
+  for (size_t i = 0; i < subsystems_.size(); ++i) subsystems_[i]->afterUpdate(*this);
   world_->runLateUpdate();
 
   bool gui = false;

@@ -10,7 +10,8 @@
 //   3. physics steps, as many as the accumulated time holds (fixed step, 0.02 s by default):
 //        starts due; fixedUpdate; the physics subsystems step (contacts and triggers reported);
 //        routines waiting for a step resume
-//   4. starts due; update; timers due; routines waiting for seconds, a frame or a condition resume
+//   4. starts due; update; timers due; routines waiting for seconds, a frame or a condition resume;
+//      then the subsystems' afterUpdate (the animators advance there)
 //   5. lateUpdate
 //   6. the render subsystems draw and run the GUI pass (onGUI); without one the GUI pass runs alone
 //   7. objects destroyed in this frame are finalised (onDisable, onDestroy) and freed
@@ -51,6 +52,7 @@ class Subsystem {
   virtual ~Subsystem() = default;
   virtual void beginFrame(Device&) {}
   virtual void physicsStep(Device&, float /*stepSeconds*/) {}
+  virtual void afterUpdate(Device&) {}  ///< after the frame's updates, timers and routines; before lateUpdate
   virtual void render(Device&) {}   ///< draw; a GUI subsystem also runs world().runGui() here
   virtual bool runsGuiPass() const { return false; }
   virtual void endFrame(Device&) {}

@@ -4,11 +4,13 @@
 #include <cmath>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
+#include "engine/core/Scene.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "support/DeviceFixture.h"
@@ -159,7 +161,7 @@ TEST_F(AudioTest, SpatialSourcesFadeWithDistanceToTheListener) {
 
 TEST_F(AudioTest, GeneratedClipsHaveTheirLengthAndStayInRange) {
   for (const auto& clip : {AudioClip::tone("tone", 440, 0.5f), AudioClip::engineHum("hum", 55, 2),
-                           AudioClip::noise("noise", 0.25f), AudioClip::click()}) {
+                           AudioClip::noise("noise", 0.25f), AudioClip::click(), AudioClip::footstep("step", 0.1f, 0.8f)}) {
     SCOPED_TRACE(clip->name());
     EXPECT_GT(clip->frames(), 0u);
     EXPECT_LE(peak(clip->samples()), 1.0f);
@@ -169,4 +171,41 @@ TEST_F(AudioTest, GeneratedClipsHaveTheirLengthAndStayInRange) {
   // The hum loops without a seam: its last sample leads into its first.
   auto hum = AudioClip::engineHum("hum", 55, 2);
   EXPECT_NEAR(hum->samples().back(), hum->samples().front(), 0.05f);
+  // A footstep dies away: its last hundredth is far quieter than its start.
+  auto step = AudioClip::footstep("step", 0.1f, 0.8f);
+  const auto& s = step->samples();
+  EXPECT_LT(peak({s.end() - static_cast<long>(s.size() / 10), s.end()}), 0.1f * peak(s));
+}
+
+TEST_F(AudioTest, TheDeviceHearsFromItsFirstEnabledListenerOnAnActiveObject) {
+  World& w = device->world();
+  auto* menu = w.createObject("Menu camera")->addComponent<AudioListener>();
+  auto* avatar = w.createObject("Avatar")->addComponent<AudioListener>();
+  EXPECT_EQ(AudioListener::active(w), menu) << "the first made";
+  menu->setEnabled(false);
+  EXPECT_EQ(AudioListener::active(w), avatar);
+  menu->setEnabled(true);
+  menu->gameObject().setActive(false);
+  EXPECT_EQ(AudioListener::active(w), avatar) << "on an inactive object it hears nothing";
+  menu->gameObject().setActive(true);
+  EXPECT_EQ(AudioListener::active(w), menu);
+  w.destroyImmediate(&menu->gameObject());
+  EXPECT_EQ(AudioListener::active(w), avatar);
+  avatar->setEnabled(false);
+  EXPECT_EQ(AudioListener::active(w), nullptr);
+}
+
+TEST_F(AudioTest, ContentNamesClipsOrIsToldWhatIsWrong) {
+  const Resources& r = device->resources();
+  EXPECT_NEAR(AudioClip::fromContent(r, nlohmann::json::parse(R"({"step": 0.12, "brightness": 0.2})"))->length(), 0.12f, 1e-3);
+  EXPECT_NEAR(AudioClip::fromContent(r, nlohmann::json::parse(R"({"tone": 440, "seconds": 0.3})"))->length(), 0.3f, 1e-3);
+  EXPECT_EQ(AudioClip::fromContent(r, "click")->name(), "click");
+  for (const char* bad : {R"("no/such.wav")", R"({"loud": 3})", "7"}) {
+    try {
+      AudioClip::fromContent(r, nlohmann::json::parse(bad));
+      ADD_FAILURE() << "accepted " << bad;
+    } catch (const SceneError& e) {
+      EXPECT_NE(std::string(e.what()).find(bad[0] == '"' ? "no sound" : "a clip is"), std::string::npos) << e.what();
+    }
+  }
 }
