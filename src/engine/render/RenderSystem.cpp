@@ -673,7 +673,9 @@ std::vector<RenderSystem::Queued> RenderSystem::queueRenderers(World& world, con
     const float distance = glm::dot(at - camPos, camFwd);
     const float limit = cam.layerCullDistances[static_cast<size_t>(r->gameObject().layer() & 31)];
     if (limit > 0 && glm::distance(at, camPos) > limit) continue;
-    if (drawDistance > 0 && glm::distance(at, camPos) > drawDistance) continue;
+    // The draw distance counts to the nearest part a renderer may reach: the middle of the town's
+    // ground (or of a large batch) lies far off while the camera stands on it.
+    if (drawDistance > 0 && glm::distance(at, camPos) - r->castRadius() > drawDistance) continue;
     items.clear();
     r->collect(ctx);
     for (const DrawItem& item : items)

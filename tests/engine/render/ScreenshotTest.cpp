@@ -450,7 +450,8 @@ TEST_F(ScreenshotTest, TheSunCastsShadowsThatTheSwitchesTurnOffAndTheDrawDistanc
   floor->transform().setPosition({0, 4, 0});
   const Bitmap& near = draw();
   EXPECT_TRUE(near.pixel(320, 180)[0] > 100) << "the floor within the distance";
-  render->drawDistance = 5;
+  slab->setEnabled(false);
+  floor->transform().setPosition({0, -40, 0});  // 52 m off: beyond the distance even to its edge
   EXPECT_TRUE(draw().pixel(320, 180)[0] < 20) << "the floor beyond the distance";
 }
 
