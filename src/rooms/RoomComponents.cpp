@@ -7,6 +7,7 @@
 #include "rooms/changeGOnameToMatchPlayerName.h"
 #include "rooms/playerCharacterSetUp.h"
 #include "rooms/zelvanNetworkManager.h"
+#include "screens/TarvexBillboard.h"
 
 namespace rooms {
 
@@ -17,6 +18,7 @@ void registerRoomComponents() {
   engine::ComponentTypes::add<ZelvanNetworkObjectInteraction>();
   engine::ComponentTypes::add<IgnoreCollider>();
   engine::ComponentTypes::add<RealtimeConnectionManager>();
+  engine::ComponentTypes::add<screens::TarvexBillboard>();  // the name over every avatar
 }
 
 }  // namespace rooms

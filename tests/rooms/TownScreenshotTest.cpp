@@ -127,9 +127,13 @@ TEST_F(TownScreenshotTest, AnotherPlayersNameStandsOverItsAvatarOnWideAndNarrowW
     engine::Device& device = w.phone->device();
     auto& m = w.phone->manager();
     engine::GameObject* other = nullptr;
-    for (engine::GameObject* avatar : w.phone->roots("AlKingCharacter"))
-      if (engine::GameObject* n = avatar->find("Username"); n && n->getComponent<engine::TextMesh>()->text == "bob") other = avatar;
-    ASSERT_NE(other, nullptr) << "bob's avatar on this phone";
+    auto findBob = [&] {
+      for (engine::GameObject* avatar : w.phone->roots("AlKingCharacter"))
+        if (engine::GameObject* n = avatar->find("Username"); n && n->getComponent<engine::TextMesh>()->text == "bob")
+          other = avatar;
+      return other != nullptr;
+    };
+    ASSERT_TRUE(h.until(findBob, 30)) << "bob's avatar on this phone";
     // The camera stands 9 m in front of bob's avatar, looking at its chest.
     if (auto* follow = driving::SmoothFollowCSharp::instance(device)) follow->setEnabled(false);
     const engine::Vec3 at = other->transform().position();
