@@ -2,6 +2,7 @@
 
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/post.hpp>
+#include <fmt/format.h>
 
 #include "servers/account/VersionEndpoint.h"
 
@@ -108,8 +109,10 @@ void AccountServer::start() {
   for (auto& h : https_) h->start();
   leaseTimer_ = std::make_unique<asio::steady_timer>(*contexts.front());
   renewLease();
-  log_->info("brakora-account listening: game {}:{}, version https://{}:{}{}, node {}", options_.listen,
-             game_->port(), options_.listen, options_.versionPort, kVersionPath, options_.nodeId);
+  std::string more;
+  for (const auto& [port, routes] : extraEndpoints_) more += fmt::format(", https port {}", port);
+  log_->info("brakora-account listening: game {}:{}, version https://{}:{}{}{}, node {}", options_.listen,
+             game_->port(), options_.listen, options_.versionPort, kVersionPath, more, options_.nodeId);
 }
 
 // Renews the node's lease a few times per lease period, so a slow database call or two never

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <stdexcept>
 
+#include <fmt/format.h>
+
 #include "servers/account/ServerSettings.h"
 
 namespace accountserver {
@@ -12,6 +14,7 @@ const char* adminUsage() {
          "  ban NAME                         ban a player\n"
          "  unban NAME                       lift a ban\n"
          "  player NAME                      show a player's record\n"
+         "  receipts NAME                    every purchase receipt sent for a player, with its outcome\n"
          "  maintenance on|off               the maintenance notice\n"
          "  kick on|off                      paid kicking in rooms\n"
          "  min-version android|ios VERSION  lowest client version allowed\n"
@@ -64,6 +67,13 @@ int runAdminCommand(Storage& storage, const std::vector<std::string>& w, std::os
           << "driftMax = " << r->driftMax << "\ndailyRepsGiveAway = " << r->dailyRepsGiveAway << "\n"
           << "lastTimeKicked = " << r->lastTimeKicked << "\n"
           << "equipedProducts = " << r->equipedProducts << "\nboughtProducts = " << r->boughtProducts << "\n";
+    } else if (cmd == "receipts") {
+      expect(w, 2, "receipts NAME");
+      const auto seen = storage.receiptLog(w[1]);
+      if (seen.empty()) out << "no receipts for '" << w[1] << "'\n";
+      for (const auto& r : seen)
+        out << fmt::format("{:.3f} {} {} from {} on {}\n", r.seenAt, r.receiptId.empty() ? "-" : r.receiptId, r.outcome,
+                           r.peer, r.nodeId);
     } else if (cmd == "maintenance") {
       expect(w, 2, "maintenance on|off");
       ServerSettings::setMaintenance(storage, onOff(w[1]));

@@ -63,6 +63,32 @@ constexpr Statement kSetSetting{"set_setting",
                                 "INSERT INTO settings (key, value) VALUES ($1, $2) "
                                 "ON CONFLICT (key) DO UPDATE SET value = excluded.value"};
 constexpr Statement kSchemaVersion{"schema_version", "SELECT version FROM schema_version"};
+constexpr Statement kCreditedBefore{"credited_before", "SELECT 1 FROM receipts WHERE receipt_id = $1"};
+// Holds the player's row to the end of the transaction: credits and stores of one player take turns.
+constexpr Statement kHoldPlayer{"hold_player", "SELECT banned, ruby FROM players WHERE username = $1 FOR UPDATE"};
+constexpr Statement kTakeReceipt{"take_receipt",
+                                 "INSERT INTO receipts (receipt_id, username, product_id, rubies, credited_at, node_id) "
+                                 "VALUES ($1, $2, $3, $4, extract(epoch from clock_timestamp()), $5) "
+                                 "ON CONFLICT DO NOTHING RETURNING 1"};
+constexpr Statement kAddRubies{"add_rubies",
+                               "UPDATE players SET ruby = ruby + $2, revision = revision + 1, "
+                               "updated_at = extract(epoch from clock_timestamp()) WHERE username = $1 "
+                               "RETURNING ruby, revision"};
+constexpr Statement kLogReceipt{"log_receipt",
+                                "INSERT INTO receipt_log (seen_at, username, receipt_id, outcome, receipt, peer, node_id) "
+                                "VALUES ($1, $2, $3, $4, $5, $6, $7)"};
+constexpr Statement kReceiptLog{"receipt_log",
+                                "SELECT seen_at, username, receipt_id, outcome, receipt, peer, node_id FROM receipt_log "
+                                "WHERE username = $1 ORDER BY id"};
+constexpr Statement kForgetProofs{"forget_proofs", "DELETE FROM identity_proofs WHERE seen_at < $1"};
+constexpr Statement kRememberProof{"remember_proof",
+                                   "INSERT INTO identity_proofs (proof_id, player_id, seen_at) "
+                                   "VALUES ($1, $2, extract(epoch from clock_timestamp())) ON CONFLICT DO NOTHING RETURNING 1"};
+constexpr Statement kIdentityUsername{"identity_username", "SELECT username FROM platform_identities WHERE player_id = $1"};
+constexpr Statement kLinkIdentity{"link_identity",
+                                  "INSERT INTO platform_identities (player_id, username, linked_at) "
+                                  "SELECT $1, username, extract(epoch from clock_timestamp()) FROM players "
+                                  "WHERE username = $2 ON CONFLICT DO NOTHING"};
 
 // The schema steps of all nodes run one at a time.
 constexpr const char* kMigrationLock = "SELECT pg_advisory_xact_lock(7243011)";
@@ -326,6 +352,91 @@ std::map<std::string, std::string> PostgresStorage::settings() {
 
 void PostgresStorage::setSetting(const std::string& key, const std::string& value) {
   with([&](Connection& c) { c.run(kSetSetting, Params().add(key).add(value)); });
+}
+
+namespace {
+Params logParams(const ReceiptSeen& seen) {
+  return Params()
+      .add(seen.seenAt)
+      .add(seen.userName)
+      .add(seen.receiptId)
+      .add(seen.outcome)
+      .add(seen.receipt)
+      .add(seen.peer)
+      .add(seen.nodeId);
+}
+
+std::string linkedName(PostgresStorage::Connection& c, const std::string& playerId) {
+  auto r = c.run(kIdentityUsername, Params().add(playerId));
+  return r.rows() ? r.text(0, 0) : std::string();
+}
+}  // namespace
+
+CreditOutcome PostgresStorage::creditReceipt(const ReceiptCredit& credit) {
+  return with([&](Connection& c) {
+    CreditOutcome outcome;
+    inTransaction([&c](const char* sql) { c.exec(sql); }, "BEGIN", [&] {
+      CreditSteps steps;
+      steps.creditedBefore = [&] { return c.run(kCreditedBefore, Params().add(credit.receiptId)).rows() == 1; };
+      steps.holdPlayer = [&]() -> std::optional<CreditSteps::Player> {
+        auto r = c.run(kHoldPlayer, Params().add(credit.userName));
+        if (r.rows() == 0) return std::nullopt;
+        return CreditSteps::Player{r.boolean(0, 0), static_cast<int32_t>(r.integer(0, 1))};
+      };
+      steps.takeReceiptId = [&] {
+        return c.run(kTakeReceipt, Params()
+                                       .add(credit.receiptId)
+                                       .add(credit.userName)
+                                       .add(credit.productId)
+                                       .add(credit.rubies)
+                                       .add(credit.nodeId))
+                   .rows() == 1;
+      };
+      steps.addRubies = [&] {
+        auto r = c.run(kAddRubies, Params().add(credit.userName).add(credit.rubies));
+        if (r.rows() == 0) throw StorageError("the player's row went away during a credit");
+        return CreditOutcome{CreditResult::Credited, static_cast<int32_t>(r.integer(0, 0)), r.integer(0, 1)};
+      };
+      steps.log = [&](CreditResult result) {
+        c.run(kLogReceipt, logParams({serverTime(), credit.userName, credit.receiptId, toString(result), credit.receipt,
+                                      credit.peer, credit.nodeId}));
+      };
+      outcome = creditInOrder(credit, steps);
+    });
+    return outcome;
+  });
+}
+
+void PostgresStorage::logReceipt(const ReceiptSeen& seen) {
+  with([&](Connection& c) { c.run(kLogReceipt, logParams(seen)); });
+}
+
+std::vector<ReceiptSeen> PostgresStorage::receiptLog(std::string_view userName) {
+  return with([&](Connection& c) {
+    std::vector<ReceiptSeen> out;
+    auto r = c.run(kReceiptLog, Params().add(userName));
+    for (int i = 0; i < r.rows(); ++i)
+      out.push_back({r.real(i, 0), r.text(i, 1), r.text(i, 2), r.text(i, 3), r.text(i, 4), r.text(i, 5), r.text(i, 6)});
+    return out;
+  });
+}
+
+bool PostgresStorage::rememberIdentityProof(const std::string& proofId, const std::string& playerId, double forgetBefore) {
+  return with([&](Connection& c) {
+    c.run(kForgetProofs, Params().add(forgetBefore));
+    return c.run(kRememberProof, Params().add(proofId).add(playerId)).rows() == 1;
+  });
+}
+
+std::string PostgresStorage::identityUsername(const std::string& playerId) {
+  return with([&](Connection& c) { return linkedName(c, playerId); });
+}
+
+std::string PostgresStorage::linkIdentity(const std::string& playerId, std::string_view userName) {
+  return with([&](Connection& c) {
+    c.run(kLinkIdentity, Params().add(playerId).add(userName));
+    return linkedName(c, playerId);
+  });
 }
 
 }  // namespace accountserver

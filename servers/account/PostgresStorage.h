@@ -27,6 +27,12 @@ class PostgresStorage final : public Storage {
   void removeNode(const std::string& nodeId) override;
   bool enterPlay(std::string_view userName, const std::string& nodeId, int64_t sessionId) override;
   void leavePlay(std::string_view userName, const std::string& nodeId, int64_t sessionId) override;
+  CreditOutcome creditReceipt(const ReceiptCredit& credit) override;
+  void logReceipt(const ReceiptSeen& seen) override;
+  std::vector<ReceiptSeen> receiptLog(std::string_view userName) override;
+  bool rememberIdentityProof(const std::string& proofId, const std::string& playerId, double forgetBefore) override;
+  std::string identityUsername(const std::string& playerId) override;
+  std::string linkIdentity(const std::string& playerId, std::string_view userName) override;
   std::map<std::string, std::string> settings() override;
   void setSetting(const std::string& key, const std::string& value) override;
 

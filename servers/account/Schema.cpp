@@ -60,6 +60,63 @@ constexpr Migration kMigrations[] = {
           session_id BIGINT NOT NULL,
           since DOUBLE PRECISION NOT NULL);
         CREATE INDEX presence_node ON presence (node_id);)"},
+    // Version 3: purchases and platform identities. A credited receipt's id is unique, so a
+    // receipt is credited once on every node; every receipt seen is logged with its outcome.
+    // An identity is linked to one username and a username to one identity; the proofs seen in
+    // the last time window are kept so that none is taken twice.
+    {3,
+     R"(CREATE TABLE receipts (
+          receipt_id TEXT PRIMARY KEY,
+          username TEXT NOT NULL,
+          product_id TEXT NOT NULL,
+          rubies INTEGER NOT NULL,
+          credited_at REAL NOT NULL,
+          node_id TEXT NOT NULL);
+        CREATE TABLE receipt_log (
+          id INTEGER PRIMARY KEY AUTOINCREMENT,
+          seen_at REAL NOT NULL,
+          username TEXT NOT NULL,
+          receipt_id TEXT NOT NULL,
+          outcome TEXT NOT NULL,
+          receipt TEXT NOT NULL,
+          peer TEXT NOT NULL,
+          node_id TEXT NOT NULL);
+        CREATE INDEX receipt_log_username ON receipt_log (username);
+        CREATE TABLE platform_identities (
+          player_id TEXT PRIMARY KEY,
+          username TEXT NOT NULL UNIQUE,
+          linked_at REAL NOT NULL);
+        CREATE TABLE identity_proofs (
+          proof_id TEXT PRIMARY KEY,
+          player_id TEXT NOT NULL,
+          seen_at REAL NOT NULL);
+        CREATE INDEX identity_proofs_seen ON identity_proofs (seen_at);)",
+     R"(CREATE TABLE receipts (
+          receipt_id TEXT PRIMARY KEY,
+          username TEXT NOT NULL,
+          product_id TEXT NOT NULL,
+          rubies INTEGER NOT NULL,
+          credited_at DOUBLE PRECISION NOT NULL,
+          node_id TEXT NOT NULL);
+        CREATE TABLE receipt_log (
+          id BIGSERIAL PRIMARY KEY,
+          seen_at DOUBLE PRECISION NOT NULL,
+          username TEXT NOT NULL,
+          receipt_id TEXT NOT NULL,
+          outcome TEXT NOT NULL,
+          receipt TEXT NOT NULL,
+          peer TEXT NOT NULL,
+          node_id TEXT NOT NULL);
+        CREATE INDEX receipt_log_username ON receipt_log (username);
+        CREATE TABLE platform_identities (
+          player_id TEXT PRIMARY KEY,
+          username TEXT NOT NULL UNIQUE,
+          linked_at DOUBLE PRECISION NOT NULL);
+        CREATE TABLE identity_proofs (
+          proof_id TEXT PRIMARY KEY,
+          player_id TEXT NOT NULL,
+          seen_at DOUBLE PRECISION NOT NULL);
+        CREATE INDEX identity_proofs_seen ON identity_proofs (seen_at);)"},
 };
 }  // namespace
 

@@ -160,6 +160,27 @@ constexpr const char* kSettings = "SELECT key, value FROM settings";
 constexpr const char* kSetSetting =
     "INSERT INTO settings (key, value) VALUES (?1, ?2) ON CONFLICT (key) DO UPDATE SET value = excluded.value";
 constexpr const char* kSchemaVersion = "SELECT version FROM schema_version";
+constexpr const char* kCreditedBefore = "SELECT 1 FROM receipts WHERE receipt_id = ?1";
+constexpr const char* kPlayerRubies = "SELECT banned, ruby FROM players WHERE username = ?1";
+constexpr const char* kTakeReceipt =
+    "INSERT INTO receipts (receipt_id, username, product_id, rubies, credited_at, node_id) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT DO NOTHING";
+constexpr const char* kAddRubies =
+    "UPDATE players SET ruby = ruby + ?2, revision = revision + 1, updated_at = ?3 WHERE username = ?1 "
+    "RETURNING ruby, revision";
+constexpr const char* kLogReceipt =
+    "INSERT INTO receipt_log (seen_at, username, receipt_id, outcome, receipt, peer, node_id) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
+constexpr const char* kReceiptLog =
+    "SELECT seen_at, username, receipt_id, outcome, receipt, peer, node_id FROM receipt_log WHERE username = ?1 "
+    "ORDER BY id";
+constexpr const char* kRememberProof =
+    "INSERT INTO identity_proofs (proof_id, player_id, seen_at) VALUES (?1, ?2, ?3) ON CONFLICT DO NOTHING";
+constexpr const char* kForgetProofs = "DELETE FROM identity_proofs WHERE seen_at < ?1";
+constexpr const char* kIdentityUsername = "SELECT username FROM platform_identities WHERE player_id = ?1";
+constexpr const char* kLinkIdentity =
+    "INSERT INTO platform_identities (player_id, username, linked_at) "
+    "SELECT ?1, username, ?3 FROM players WHERE username = ?2 ON CONFLICT DO NOTHING";
 
 constexpr double kForgetNodesAfter = 86400;  ///< a node silent this long is dropped with its rows (s)
 }  // namespace
@@ -473,6 +494,103 @@ std::map<std::string, std::string> SqliteStorage::settings() {
 
 void SqliteStorage::setSetting(const std::string& key, const std::string& value) {
   write([&](Connection& c) { Query(c, kSetSetting).bind(1, key).bind(2, value).run(); });
+}
+
+namespace {
+void logLine(Connection& c, const ReceiptSeen& seen) {
+  Query(c, kLogReceipt)
+      .bind(1, seen.seenAt)
+      .bind(2, seen.userName)
+      .bind(3, seen.receiptId)
+      .bind(4, seen.outcome)
+      .bind(5, seen.receipt)
+      .bind(6, seen.peer)
+      .bind(7, seen.nodeId)
+      .run();
+}
+
+std::string linkedName(Connection& c, const std::string& playerId) {
+  Query q(c, kIdentityUsername);
+  q.bind(1, playerId);
+  return q.step() ? q.text(0) : std::string();
+}
+}  // namespace
+
+// The committer runs every write alone, so the player's row needs no lock of its own here.
+CreditOutcome SqliteStorage::creditReceipt(const ReceiptCredit& credit) {
+  return write(
+      [&](Connection& c) {
+        const double now = serverTime();
+        CreditSteps steps;
+        steps.creditedBefore = [&] {
+          Query q(c, kCreditedBefore);
+          q.bind(1, credit.receiptId);
+          return q.step();
+        };
+        steps.holdPlayer = [&]() -> std::optional<CreditSteps::Player> {
+          Query q(c, kPlayerRubies);
+          q.bind(1, credit.userName);
+          if (!q.step()) return std::nullopt;
+          return CreditSteps::Player{q.integer(0) != 0, static_cast<int32_t>(q.integer(1))};
+        };
+        steps.takeReceiptId = [&] {
+          Query(c, kTakeReceipt)
+              .bind(1, credit.receiptId)
+              .bind(2, credit.userName)
+              .bind(3, credit.productId)
+              .bind(4, credit.rubies)
+              .bind(5, now)
+              .bind(6, credit.nodeId)
+              .run();
+          return c.changes() == 1;
+        };
+        steps.addRubies = [&] {
+          Query q(c, kAddRubies);
+          q.bind(1, credit.userName).bind(2, credit.rubies).bind(3, now);
+          if (!q.step()) throw StorageError("the player's row went away during a credit");
+          return CreditOutcome{CreditResult::Credited, static_cast<int32_t>(q.integer(0)), q.integer(1)};
+        };
+        steps.log = [&](CreditResult result) {
+          logLine(c, {now, credit.userName, credit.receiptId, toString(result), credit.receipt, credit.peer, credit.nodeId});
+        };
+        return creditInOrder(credit, steps);
+      },
+      true);
+}
+
+void SqliteStorage::logReceipt(const ReceiptSeen& seen) {
+  write([&](Connection& c) { logLine(c, seen); });
+}
+
+std::vector<ReceiptSeen> SqliteStorage::receiptLog(std::string_view userName) {
+  return read([&](Connection& c) {
+    std::vector<ReceiptSeen> out;
+    Query q(c, kReceiptLog);
+    q.bind(1, userName);
+    while (q.step()) out.push_back({q.real(0), q.text(1), q.text(2), q.text(3), q.text(4), q.text(5), q.text(6)});
+    return out;
+  });
+}
+
+bool SqliteStorage::rememberIdentityProof(const std::string& proofId, const std::string& playerId, double forgetBefore) {
+  return write(
+      [&](Connection& c) {
+        Query(c, kForgetProofs).bind(1, forgetBefore).run();
+        Query(c, kRememberProof).bind(1, proofId).bind(2, playerId).bind(3, serverTime()).run();
+        return c.changes() == 1;
+      },
+      true);
+}
+
+std::string SqliteStorage::identityUsername(const std::string& playerId) {
+  return read([&](Connection& c) { return linkedName(c, playerId); });
+}
+
+std::string SqliteStorage::linkIdentity(const std::string& playerId, std::string_view userName) {
+  return write([&](Connection& c) {
+    Query(c, kLinkIdentity).bind(1, playerId).bind(2, userName).bind(3, serverTime()).run();
+    return linkedName(c, playerId);
+  });
 }
 
 }  // namespace accountserver

@@ -17,9 +17,11 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "protocol/account/UserInformationSentSerializable.h"
 #include "servers/account/PlayerRecord.h"
+#include "servers/account/ReceiptLedger.h"
 
 namespace accountserver {
 
@@ -82,6 +84,22 @@ class Storage {
   // another session of a live node holds it.
   virtual bool enterPlay(std::string_view userName, const std::string& nodeId, int64_t sessionId) = 0;
   virtual void leavePlay(std::string_view userName, const std::string& nodeId, int64_t sessionId) = 0;
+
+  // Purchases (ReceiptLedger.h). A credit adds the rubies and records the receipt and its log
+  // line in one transaction; every other receipt seen goes into the log through logReceipt.
+  virtual CreditOutcome creditReceipt(const ReceiptCredit& credit) = 0;
+  virtual void logReceipt(const ReceiptSeen& seen) = 0;
+  // The log's lines for one username, oldest first.
+  virtual std::vector<ReceiptSeen> receiptLog(std::string_view userName) = 0;
+
+  // Platform identities. True when the proof (its id: a digest of its signature) was not seen
+  // before and is now remembered; proofs seen before `forgetBefore` (server time) are dropped.
+  virtual bool rememberIdentityProof(const std::string& proofId, const std::string& playerId, double forgetBefore) = 0;
+  // The username the platform player id is linked to; empty: none.
+  virtual std::string identityUsername(const std::string& playerId) = 0;
+  // Links the id to an existing player unless either is linked already; answers the username the
+  // id is linked to after the call (empty: it stays unlinked).
+  virtual std::string linkIdentity(const std::string& playerId, std::string_view userName) = 0;
 
   // Server switches, as texts by key (ServerSettings gives them meaning).
   virtual std::map<std::string, std::string> settings() = 0;

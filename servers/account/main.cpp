@@ -1,5 +1,5 @@
-// brakora-account: the account server (game socket, version endpoint, storage) and its admin
-// commands.
+// brakora-account: the account server (game socket, version and validation endpoints, storage)
+// and its admin commands.
 //   brakora-account [--config FILE] [--db sqlite:PATH | --db postgresql://...]
 //   brakora-account [--config FILE] [--db ...] admin COMMAND ...
 #include <signal.h>
@@ -13,6 +13,7 @@
 #include "engine/base/Log.h"
 #include "servers/account/AccountServer.h"
 #include "servers/account/AdminCommand.h"
+#include "servers/account/ValidationEndpoint.h"
 
 namespace {
 // Many players means many sockets: take every descriptor the system allows.
@@ -62,7 +63,9 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     ::signal(SIGPIPE, SIG_IGN);
 
+    const auto validation = accountserver::ValidationOptions::fromConfig(config, options.nodeId);
     accountserver::AccountServer server(std::move(options), log);
+    accountserver::addValidationEndpoint(server, validation, log);
     server.start();
     int signal = 0;
     sigwait(&stopSignals, &signal);

@@ -2,8 +2,8 @@
 
 #include <spdlog/spdlog.h>
 
-#include "account/ServerRequestMessageGameCenter.h"
-#include "account/ServerResponseMessageGameCenter.h"
+#include "protocol/account/ServerRequestMessageGameCenter.h"
+#include "protocol/account/ServerResponseMessageGameCenter.h"
 #include "account/UserInformationManager.h"
 #include "account/WebRequestTimeOut.h"
 #include "account/magicMashroom.h"

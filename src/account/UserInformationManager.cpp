@@ -472,14 +472,23 @@ void UserInformationManager::checkUnvalidatedReceipt() {
     playerAutherized("");
     return;
   }
+  const std::string receipt = settings.getString("receipt");
+  // An empty one holds no purchase; waiting on it would end every login in the no-connectivity
+  // notice.
+  if (receipt.empty()) {
+    log().warn("The stored purchase receipt is empty; it is dropped");
+    settings.deleteKey("receipt");
+    settings.save();
+    playerAutherized("");
+    return;
+  }
   if (!shop) {
     log().warn(
-        "A purchase receipt is stored but receipt validation is not built yet: the login waits for it "
+        "A purchase receipt is stored but this scene has no ruby store to validate it: the login waits for it "
         "(the start-up timer reports)");
     return;
   }
-  const std::string receipt = settings.getString("receipt");
-  if (!shop->validatingReceipt() && !receipt.empty()) shop->validateReceipt(receipt, true);
+  if (!shop->validatingReceipt()) shop->validateReceipt(receipt, true);
 }
 
 void UserInformationManager::playerAutherized(const std::string& msg) {

@@ -50,7 +50,9 @@ std::optional<int> parseCommandLine(int argc, char** argv, ClientOptions& o) {
                  "play a built-in script: claim:NAME, nearest-room, choose-room:NAME, drive (the nearest room, "
                  "then drifts the player's own car in the town; with --scene DrivingGround, the flat ground's car), "
                  "walk (the nearest room, then walks, runs and jumps the avatar to its car's door), "
-                 "or back-to-menu (the nearest room, then back to the menu through the settings window)");
+                 "buy-rubies:PACK (the nearest room, then buys the ruby pack PACK, such as 100diamonds), ruby-store "
+                 "(the nearest room, then opens the ruby store), or back-to-menu (the nearest room, then back to the "
+                 "menu through the settings window)");
   cli.add_option("--scene", o.scene, "the scene to run: Main, DrivingGround (a flat ground with the starter car), or demo for the engine's demo world")->capture_default_str();
   cli.add_option("--screenshot", o.screenshot, "write the last rendered frame to this PNG file");
   cli.add_option("--dump-strings", o.dumpStrings, "write the strings table as JSON after loading");

@@ -4,6 +4,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "account/UserInformationManager.h"
 #include "account/UsernameGuiScript.h"
 #include "engine/core/Device.h"
 #include "engine/core/GameObject.h"
@@ -11,11 +12,14 @@
 #include "engine/gui/InputField.h"
 #include "engine/input/Input.h"
 #include "platform/realtime/RealtimeClient.h"
+#include "protocol/account/RubyPacks.h"
 #include "rooms/AccountLink.h"
 #include "rooms/zelvanNetworkManager.h"
 #include "screens/CrossRoadsSceneHolder.h"
 #include "screens/LandingSceneHolder.h"
+#include "screens/LoadingUIManager.h"
 #include "screens/popUpManager.h"
+#include "shop/Purchaser.h"
 #include "strings/zelvan_strings.h"
 
 namespace app {
@@ -29,11 +33,14 @@ ClientBot::Script ClientBot::parse(const std::string& text) {
   const auto colon = text.find(':');
   Script s{text.substr(0, colon), colon == std::string::npos ? std::string() : text.substr(colon + 1)};
   if ((s.action == "claim" || s.action == "choose-room") && !s.argument.empty()) return s;
-  if ((s.action == "nearest-room" || s.action == "drive" || s.action == "walk" || s.action == "back-to-menu") &&
-      colon == std::string::npos)
-    return s;
+  if ((s.action == "nearest-room" || s.action == "drive" || s.action == "walk" ||
+       s.action == "ruby-store") && colon == std::string::npos) return s;
+  if (s.action == "buy-rubies" && account::rubyPack(s.argument)) return s;
+  std::string packs;
+  for (const auto& p : account::kRubyPacks) packs += (packs.empty() ? "" : ", ") + std::string(p.id);
   throw std::invalid_argument("unknown bot script '" + text +
-                              "' (known: claim:NAME, nearest-room, choose-room:NAME, drive, walk, back-to-menu)");
+                              "' (known: claim:NAME, nearest-room, choose-room:NAME, drive, walk, ruby-store, back-to-menu, buy-rubies:PACK with PACK one of " +
+                              packs + ")");
 }
 
 void ClientBot::update() {
@@ -49,6 +56,8 @@ void ClientBot::update() {
     if (gui.tapControl("PopUpCanvas/tutorialView/Card/skipOrFinishButton")) wait_ = 3;
     return;
   }
+  const bool rubies = script.action == "buy-rubies" || script.action == "ruby-store";
+  if (rubies && roomStage_ == RoomStage::Done) return rubyUpdate();
   if (script.action != "claim") return roomUpdate();
   account::UsernameGuiScript* screen = account::UsernameGuiScript::instance(device());
   engine::InputField* field = screen ? screen->usernameInputFeild.get() : nullptr;
@@ -190,7 +199,85 @@ void ClientBot::roomUpdate() {
       break;
     }
     case RoomStage::Done:
-      stage_ = Stage::Done;
+      if (script.action != "buy-rubies" && script.action != "ruby-store") stage_ = Stage::Done;
+      break;
+  }
+}
+
+void ClientBot::rubyUpdate() {
+  engine::GuiSystem& gui = engine::GuiSystem::of(device());
+  shop::Purchaser* purchaser = shop::Purchaser::instance(device());
+  account::UserInformationManager* driver = account::UserInformationManager::instance(device());
+  if (!purchaser || !driver || !driver->userInformation) return;
+  const auto state = shop::Purchaser::shared(device()).currentPurchaserVisibalityState;
+  const double now = device().time().time();
+  const int32_t rubies = driver->userInformation->ruby;
+  const account::RubyPack* pack = account::rubyPack(script.argument);
+  const std::string window = "getMoreDiamondsCanvas/Window/";
+  auto next = [&](RubyStage stage, int frames = 3) {
+    rubyStage_ = stage;
+    since_ = now;
+    wait_ = frames;
+  };
+  auto giveUp = [&](const std::string& why) {
+    log().warn("bot: {}", why);
+    rubyStage_ = RubyStage::Done;
+    stage_ = Stage::Done;
+  };
+  switch (rubyStage_) {
+    case RubyStage::OpenStore:
+      if (gui.tapControl("CrossRoadsSceneHolder/CrossRoads/TownCanvas/CoinsAndRubysDashboard/Rubies/getMoreDiamondsButton")) {
+        log().info("bot: pressed the ruby counter's button ({} rubies)", rubies);
+        next(RubyStage::WaitStore);
+      }
+      break;
+    case RubyStage::WaitStore:
+      if (state == screens::PurchaserVisibality::visibal && !screens::LoadingUIManager::isShowIAPLoadingScreen(device()) &&
+          purchaser->IsInitialized()) {
+        log().info("bot: the ruby store is open");
+        if (script.action == "ruby-store") {
+          next(RubyStage::Done, 0);
+          stage_ = Stage::Done;
+        } else {
+          next(RubyStage::Buy);
+        }
+      } else if (now - since_ > 20) {
+        giveUp(purchaser->IsInitialized() ? "the ruby store did not open" : "the store is not set up");
+      }
+      break;
+    case RubyStage::Buy:
+      if (gui.tapControl(window + "Packs/diamond" + std::to_string(pack->rubies) + "PackageCard/buyButton")) {
+        rubiesBefore_ = rubies;
+        log().info("bot: pressed buy on the {} card", pack->id);
+        next(RubyStage::WaitCredit);
+      } else if (now - since_ > 10) {
+        giveUp("the " + std::string(pack->id) + " card has no button to press");
+      }
+      break;
+    case RubyStage::WaitCredit:
+      if (rubies >= rubiesBefore_ + pack->rubies) {
+        log().info("bot: {} rubies credited; the player has {}", rubies - rubiesBefore_, rubies);
+        next(RubyStage::Close);
+      } else if (!purchaser->iAmMakingAPurchase && !purchaser->validatingReceipt && now - since_ > 2) {
+        giveUp("the purchase of " + std::string(pack->id) + " was not credited");
+      } else if (now - since_ > 30) {
+        giveUp("no credit within 30 s");
+      }
+      break;
+    case RubyStage::Close:
+      if (!screens::LoadingUIManager::isShowIAPLoadingScreen(device()) && gui.tapControl(window + "exitButton")) {
+        log().info("bot: pressed the ruby store's exit");
+        next(RubyStage::WaitClosed);
+      }
+      break;
+    case RubyStage::WaitClosed:
+      if (state == screens::PurchaserVisibality::NotVisibal) {
+        log().info("bot: the ruby store is closed");
+        next(RubyStage::Done, 0);
+        stage_ = Stage::Done;
+      }
+      break;
+    case RubyStage::Done:
       break;
   }
 }

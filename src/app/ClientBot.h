@@ -12,6 +12,10 @@
 //                      one) then takes the player's own car and drifts
 //   walk               the nearest-room road; the walk bot (characters::WalkBot) then walks the
 //                      avatar away from its car, runs back with a jump and walks to the driver's door
+//   buy-rubies:PACK    the nearest-room road; then presses the town's ruby counter, the buy button
+//                      of the pack's card in the ruby store (PACK is its id, such as 100diamonds),
+//                      waits for the server's credit and closes the store
+//   ruby-store         the nearest-room road; then opens the ruby store and stays in it
 //   back-to-menu       the nearest-room road; once in the room it presses the dashboard's settings
 //                      button, then the settings window's main-menu button, and waits until the
 //                      landing menu shows with the room left
@@ -26,8 +30,8 @@ class ClientBot : public engine::Component {
   ENGINE_COMPONENT(ClientBot)
  public:
   struct Script {
-    std::string action;    ///< "claim", "nearest-room", "choose-room", "drive", "walk", "back-to-menu"
-    std::string argument;  ///< the name
+    std::string action;    ///< "claim", "nearest-room", "choose-room", "drive", "walk", "buy-rubies", "ruby-store", "back-to-menu"
+    std::string argument;  ///< the name, or the ruby pack
   };
   // Throws std::invalid_argument for a script that is not one of ours.
   static Script parse(const std::string& text);
@@ -48,6 +52,12 @@ class ClientBot : public engine::Component {
   void roomUpdate();
   RoomStage roomStage_ = RoomStage::WaitMenu;
   double since_ = 0;  ///< when the current room stage began (s)
+
+  // The ruby store script, once in the room.
+  enum class RubyStage { OpenStore, WaitStore, Buy, WaitCredit, Close, WaitClosed, Done };
+  void rubyUpdate();
+  RubyStage rubyStage_ = RubyStage::OpenStore;
+  int32_t rubiesBefore_ = 0;
 };
 
 }  // namespace app

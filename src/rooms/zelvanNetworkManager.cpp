@@ -33,6 +33,7 @@
 #include "screens/LandingSceneHolder.h"
 #include "screens/QuitOnEscapeOrBack.h"
 #include "screens/SoundManager.h"
+#include "screens/StoreWindow.h"
 #include "screens/TownExit.h"
 #include "screens/TownState.h"
 #include "strings/zelvan_strings.h"
@@ -359,6 +360,11 @@ void zelvanNetworkManager::connectionLost() {
 engine::Routine zelvanNetworkManager::reConnectCoroutine() {
   co_await engine::Wait::seconds(1);
   connectToService();
+}
+
+void zelvanNetworkManager::callShowGetMoreDiamondsGuiEvent() {
+  if (screens::StoreWindow* store = screens::StoreWindow::of(device())) store->showGetMoreDiamondsGUIEvent();
+  else log().warn("The ruby store is not in this scene");
 }
 
 void zelvanNetworkManager::resetPlayMode() {

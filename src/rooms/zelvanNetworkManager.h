@@ -26,6 +26,7 @@ class AudioListener;
 class AudioSource;
 class Camera;
 class GameObject;
+class Text;
 }  // namespace engine
 namespace realtime {
 class NetworkView;
@@ -98,6 +99,7 @@ class zelvanNetworkManager : public engine::Component, public realtime::Realtime
   engine::Ref<driving::SmoothFollowCSharp> cameraSmoothFollowComponent;
   engine::Ref<engine::AudioSource> clickingSound;
   engine::Ref<engine::GameObject> carStoreGameObject;
+  engine::Ref<engine::Text> gameplayDiamondsTextbox;  ///< scene: the game screen's ruby total
   std::string carStorePath;  ///< scene: the car store object, as a path from the town root (the camera's parent)
 
   // ---- operations other parts call ----
@@ -117,6 +119,8 @@ class zelvanNetworkManager : public engine::Component, public realtime::Realtime
   void spwanPlayer(const engine::Vec3& carPosition, const engine::Vec3& charPosition, const engine::Quat& playerRotation);
   void spwanPlayerOnly(const engine::Vec3& charPosition, const engine::Quat& playerRotation);
   std::string constructJoinedLeftRooomMsg(bool joinedRoom, const std::string& username);
+  // The ruby counter's button: opens the ruby store window (the in-app purchases' own).
+  void callShowGetMoreDiamondsGuiEvent();
   engine::Routine waitForOtherPlayersSpawn(engine::Vec3 startPosition, engine::Quat startRotation);
   engine::Routine waitForPlayerSetup();
   engine::Routine reConnectCoroutine();

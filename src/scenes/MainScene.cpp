@@ -21,6 +21,7 @@
 #include "engine/gui/RectTransform.h"
 #include "engine/gui/Text.h"
 #include "engine/render/Camera.h"
+#include "scenes/RubyStoreWindow.h"
 #include "scenes/PlayerSettingsManager.h"
 #include "scenes/TownScene.h"
 #include "screens/CrossRoadsSceneHolder.h"
@@ -32,6 +33,7 @@
 #include "screens/SoundManager.h"
 #include "screens/ToastNotificationManager.h"
 #include "screens/UiBuilder.h"
+#include "shop/ShopAccountLink.h"
 #include "strings/zelvan_strings.h"
 
 namespace scenes {
@@ -200,15 +202,18 @@ void MainScene::build(engine::Device& device) {
   std::vector<GameObject*> roots = {buildCamera(device),        buildSound(device),
                                     buildProducts(device),      buildMenuRoot(device),
                                     buildTownRoot(device),      buildPopUps(device),
-                                    buildLoadingScreen(device), buildManagers(device),
-                                    screens::QuitOnEscapeOrBack::build(device), buildAccountLink(device)};
+                                    RubyStoreWindow::build(device), buildLoadingScreen(device),
+                                    buildManagers(device),      screens::QuitOnEscapeOrBack::build(device),
+                                    buildAccountLink(device)};
   // The player's settings (sound, grip, picture quality) work from the first frame on.
   PlayerSettingsManager::applyStoredSettings(device);
   // The menu's camera is on with the menu root only.
   roots.front()->setParent(menuRoot(device), false);
   TownScene::build(device);
-  // The pop-ups' buttons reach the account link.
+  if (GameObject* town = townRoot(device)) RubyStoreWindow::buildTownCounter(device, town->find("TownCanvas"));
+  // The pop-ups' buttons reach the account link; the account link reaches the shop and the ruby store.
   screens::AccountActions::install(device, std::make_shared<account::AccountDriverActions>(device));
+  account::ShopLink::install(device, std::make_shared<shop::ShopAccountLink>(device));
   for (GameObject* root : roots) root->setActive(true);
 }
 

@@ -14,6 +14,8 @@
 //                               small indicator, above the roots
 //   PopUpCanvas                 popUpManager and every pop-up, above the loading screen (a
 //                               notice such as the outdated version shows over it)
+//   getMoreDiamondsCanvas       the ruby store window with the Purchaser (RubyStoreWindow), over
+//                               the roots and under the loading screen
 //   Managers                    ToastNotificationManager
 //   QuitCanvas                  the back key and the quit confirmation (QuitOnEscapeOrBack), on top
 //   AccountLink                 UserInformationManager and SavePlayerData, made last: the

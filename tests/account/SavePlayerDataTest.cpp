@@ -1,7 +1,8 @@
 // The platform sign-in link on the desktop game services (accounts and saved games in a folder
 // the devices share) against the real brakora-account: an empty saved game, a second device on
 // the same platform account, the conflict pop-up and both answers, a declined sign-in, the
-// landing menu's sign-in button, and the iOS identity road.
+// landing menu's sign-in button, and the iOS identity road (on the real validation endpoint and
+// on a scripted one).
 #include <gtest/gtest.h>
 
 #include <boost/asio.hpp>
@@ -10,7 +11,6 @@
 #include "account/SavePlayerData.h"
 #include "account/UsernameGuiScript.h"
 #include "account/magicMashroom.h"
-#include "engine/base/Hex.h"
 #include "engine/base/Log.h"
 #include "engine/gui/CanvasGroup.h"
 #include "engine/gui/GuiSystem.h"
@@ -18,12 +18,13 @@
 #include "engine/gui/Text.h"
 #include "engine/input/Input.h"
 #include "platform/crypto/Base64.h"
+#include "platform/crypto/Signature.h"
 #include "platform/gameservices/DesktopGameServices.h"
+#include "protocol/platform/IdentityProof.h"
 #include "screens/popUpManager.h"
 #include "strings/zelvan_strings.h"
 #include "support/HttpsServer.h"
 #include "support/LinkWorld.h"
-#include "tools/setup/LocalSetup.h"
 
 using namespace accounttest;
 using account::AuthStatus;
@@ -202,7 +203,6 @@ TEST_F(SavePlayerDataTest, TheIdentityRoadWithoutAValidationEndpointEndsInNoConn
     SCOPED_TRACE(c.what);
     DeviceSetup setup = onPlatform("erin");
     setup.config.emplace_back("client.gameservices_road", "ios");
-    setup.config.emplace_back("keys.identity_signing_key", tools::randomHex(32));
     setup.config.emplace_back("client.receipt_url", c.url);
     auto d = world.device(setup);
     engine::LogCapture log(d->log());
@@ -212,16 +212,39 @@ TEST_F(SavePlayerDataTest, TheIdentityRoadWithoutAValidationEndpointEndsInNoConn
   }
 }
 
+TEST_F(SavePlayerDataTest, TheIdentityRoadWithTheRealValidationEndpointEndsAuthenticated) {
+  // A device holding a claimed name signs in to the platform: the server links the identity to
+  // the name and the device gives its own copy up. Another device of the same platform account
+  // then gets the name from the server; one of an account nobody linked gets the username screen.
+  ASSERT_EQ(world.server.connect().claim("Hala1"), "1");
+  auto onIOS = [&](const std::string& account, const std::string& name) {
+    DeviceSetup setup = onPlatform(account, account + "Alias");
+    setup.config.emplace_back("client.gameservices_road", "ios");
+    setup.storedUsername = name;
+    return world.device(setup);
+  };
+  {
+    auto d = onIOS("hala", "Hala1");
+    ASSERT_TRUE(world.until([&] { return authenticated(*d); }, {d.get()}));
+    EXPECT_EQ(driver(*d).userInformation->userName, "Hala1");
+    EXPECT_FALSE(d->settings().hasKey("UserName")) << "the name lives with the identity now";
+    world.afterServerSawClose([&] { d.reset(); });
+  }
+  {
+    auto d = onIOS("hala", "");
+    ASSERT_TRUE(world.until([&] { return authenticated(*d); }, {d.get()}));
+    EXPECT_EQ(driver(*d).userInformation->userName, "Hala1");
+    world.afterServerSawClose([&] { d.reset(); });
+  }
+  auto d = onIOS("new", "");
+  ASSERT_TRUE(world.until([&] { return usernameScreen(*d).usernameScreenShown(); }, {d.get()}));
+  EXPECT_EQ(usernameScreen(*d).usernameInputFeild->text(), "newAlias");
+}
+
 TEST_F(SavePlayerDataTest, TheIdentityRoadFollowsTheValidationAnswer) {
   ASSERT_EQ(world.server.connect().claim("Fara1"), "1");
-  std::mutex mutex;
-  std::string answer;
-  testsupport::HttpsServer endpoint(world.server.env().dir / "tls/server.crt", world.server.env().dir / "tls/server.key",
-                                    [&](const std::string&, const std::string&) {
-                                      std::lock_guard lock(mutex);
-                                      return answer;
-                                    });
-  const std::string key = tools::randomHex(32);
+  testsupport::HttpsServer endpoint(world.server.env().dir / "tls/server.crt", world.server.env().dir / "tls/server.key");
+  const auto platformKey = platform::VerifyingKey::fromPemFile(world.config.path("keys.identity_public_key"));
   struct Case {
     const char* what;
     std::string answer;
@@ -237,13 +260,9 @@ TEST_F(SavePlayerDataTest, TheIdentityRoadFollowsTheValidationAnswer) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    {
-      std::lock_guard lock(mutex);
-      answer = c.answer;
-    }
+    endpoint.setAnswer(c.answer);
     DeviceSetup setup = onPlatform("fara", "FaraAlias");
     setup.config.emplace_back("client.gameservices_road", "ios");
-    setup.config.emplace_back("keys.identity_signing_key", key);
     setup.config.emplace_back("client.receipt_url", "https://127.0.0.1:" + std::to_string(endpoint.port()) + "/");
     auto d = world.device(setup);
     ASSERT_TRUE(world.until([&] { return authenticated(*d) || usernameScreen(*d).usernameScreenShown() ||
@@ -260,28 +279,14 @@ TEST_F(SavePlayerDataTest, TheIdentityRoadFollowsTheValidationAnswer) {
     EXPECT_EQ(popUps(*d).noConectivityPopUpVisible, c.noConnectivity);
 
     // What the endpoint got: the form field "rec" with the identity and a signature it can check.
-    std::string rec = endpoint.lastBody();
-    ASSERT_EQ(rec.rfind("rec=", 0), 0u) << rec;
-    auto unescape = [](std::string s) {
-      std::string out;
-      for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size()) {
-          out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
-          i += 2;
-        } else {
-          out += s[i] == '+' ? ' ' : s[i];
-        }
-      }
-      return out;
-    };
-    const auto message = nlohmann::json::parse(unescape(rec.substr(4)));
+    const auto message = nlohmann::json::parse(testsupport::HttpsServer::formValue(endpoint.lastBody(), "rec"));
     EXPECT_EQ(message["reqID"], 2);
     EXPECT_EQ(message["playerId"], "desktop:fara");
     EXPECT_EQ(message["hasAlocalUserName"], false);
-    const std::string expected = DesktopGameServices::identitySignature(
-        *engine::hexDecode(key), message["playerId"], message["bundleId"], message["timeStamp"].get<int64_t>(),
-        platform::base64Decode(message["salt"].get<std::string>()));
-    EXPECT_EQ(platform::base64Decode(message["signature"].get<std::string>()), expected);
+    const protocol::IdentityProof proof{message["playerId"], message["bundleId"], message["timeStamp"].get<int64_t>(),
+                                        platform::base64Decode(message["salt"].get<std::string>())};
+    EXPECT_TRUE(protocol::verifyIdentity(proof, platform::base64Decode(message["signature"].get<std::string>()),
+                                         platformKey));
     if (c.authenticatedAs) world.afterServerSawClose([&] { d.reset(); });
   }
 }

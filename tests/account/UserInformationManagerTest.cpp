@@ -18,6 +18,7 @@
 #include "strings/zelvan_strings.h"
 #include "support/LinkWorld.h"
 #include "support/StandIns.h"
+#include "support/TcpRelay.h"
 
 using namespace accounttest;
 using account::AuthStatus;
@@ -248,9 +249,11 @@ TEST_F(UserInformationManagerTest, ALostConnectionInTheTownTakesThePlayerBackToT
   world.run(6, {d.get()});  // heartbeats go out from the town too
   ASSERT_TRUE(authenticated(*d));
   ASSERT_EQ(world.server.stop(), 0);
-  ASSERT_TRUE(world.until([&] { return popUps(*d).noConectivityPopUpVisible; }, {d.get()}));
+  // The menu and the notice come at once; the town goes with the room service's disconnection
+  // report, a little later on a busy machine.
+  ASSERT_TRUE(world.until([&] { return popUps(*d).noConectivityPopUpVisible && !screens::CrossRoadsSceneHolder::active(*d); },
+                          {d.get()}));
   EXPECT_TRUE(screens::LandingSceneHolder::active(*d));
-  EXPECT_FALSE(screens::CrossRoadsSceneHolder::active(*d));
   EXPECT_EQ(text(popUps(*d).noConnectivityText), strings::zelvan_strings::of(*d).disconnectedFromServerPopUpDescriptionText);
   EXPECT_FALSE(log.contains("the settings window that does this is not built yet"))
       << "the town's settings manager takes the player back";
@@ -266,14 +269,16 @@ TEST_F(UserInformationManagerTest, TheStartUpTimerReportsWhenTheLoginNeverComple
   };
   const Case cases[] = {
       {"a name the server does not know (answer 3)", "Nobody1", std::nullopt, "has no player named"},
-      {"an empty stored receipt", "Dana", std::string(), nullptr},
-      {"a receipt nobody can validate yet", "Dana", std::string("receipt-1"), "receipt validation is not built yet"},
+      {"a stored receipt whose validation endpoint never answers", "Dana", std::string(R"({"reqID":0,"receipt":"r"})"),
+       nullptr},
   };
+  testsupport::TcpRelay silent;  // accepts and never answers
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     DeviceSetup setup;
     setup.storedUsername = c.storedName;
     setup.lifeCycleInit = std::chrono::milliseconds(4000);
+    setup.config.emplace_back("client.receipt_url", "https://127.0.0.1:" + std::to_string(silent.port()) + "/");
     auto d = world.device(setup);
     if (c.receipt) d->settings().setString("receipt", *c.receipt);
     engine::LogCapture log(d->log());

@@ -8,6 +8,7 @@
 #include "engine/render/Texture.h"
 #include "support/AccountServerFixture.h"
 #include "support/Process.h"
+#include "support/ScreenPixels.h"
 #include "support/TestSupport.h"
 #include "support/XvfbDisplay.h"
 
@@ -48,16 +49,7 @@ class AccountScreensTest : public ::testing::Test {
   }
 };
 
-// Pixels of a region within `tolerance` of a colour.
-int pixelsNear(const Bitmap& b, int x0, int y0, int x1, int y1, std::array<int, 3> rgb, int tolerance = 40) {
-  int n = 0;
-  for (int y = y0; y < y1; ++y)
-    for (int x = x0; x < x1; ++x) {
-      const auto p = b.pixel(x, y);
-      n += std::abs(p[0] - rgb[0]) < tolerance && std::abs(p[1] - rgb[1]) < tolerance && std::abs(p[2] - rgb[2]) < tolerance;
-    }
-  return n;
-}
+using testdisplay::pixelsNear;
 int brightPixels(const Bitmap& b, int x0, int y0, int x1, int y1) { return pixelsNear(b, x0, y0, x1, y1, {245, 245, 248}, 30); }
 
 constexpr std::array<int, 3> kAmber{245, 158, 31};

@@ -5,6 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cctype>
 #include <regex>
 #include <stdexcept>
 
@@ -14,7 +17,11 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
 
+#include <fmt/format.h>
+
 #include "engine/base/Config.h"
+#include "platform/crypto/Signature.h"
+#include "protocol/platform/StoreReceipt.h"
 
 namespace accounttest {
 
@@ -71,8 +78,10 @@ void AccountServerFixture::newPorts() {
   std::string text = testsupport::readFile(env_.configFile);
   env_.gamePort = testsupport::freeTcpPort();
   env_.versionPort = testsupport::freeTcpPort();
+  env_.receiptPort = testsupport::freeTcpPort();
   text = std::regex_replace(text, std::regex("game_port = \\d+"), "game_port = " + std::to_string(env_.gamePort));
   text = std::regex_replace(text, std::regex("version_port = \\d+"), "version_port = " + std::to_string(env_.versionPort));
+  text = std::regex_replace(text, std::regex("receipt_port = \\d+"), "receipt_port = " + std::to_string(env_.receiptPort));
   testsupport::writeFile(env_.configFile, text);
 }
 
@@ -134,7 +143,42 @@ int AccountServerFixture::admin(const std::vector<std::string>& words, std::stri
   return code;
 }
 
+std::map<std::string, std::string> AccountServerFixture::storedRecord(const std::string& name) const {
+  std::string out;
+  std::map<std::string, std::string> fields;
+  if (admin({"player", name}, &out) != 0) return fields;
+  for (size_t at = 0; at < out.size();) {
+    const size_t end = std::min(out.find('\n', at), out.size());
+    const std::string line = out.substr(at, end - at);
+    if (const size_t eq = line.find(" = "); eq != std::string::npos) fields[line.substr(0, eq)] = line.substr(eq + 3);
+    at = end + 1;
+  }
+  return fields;
+}
+
 HttpsAnswer AccountServerFixture::post(const std::string& target, const std::string& body, const std::string& method) const {
+  return postTo(env_.versionPort, target, body, method);
+}
+
+HttpsAnswer AccountServerFixture::validate(const std::string& rec, const std::string& method) const {
+  std::string body = "rec=";
+  for (unsigned char ch : rec) {
+    if (std::isalnum(ch) || ch == '-' || ch == '_' || ch == '.' || ch == '~') body.push_back(static_cast<char>(ch));
+    else body += fmt::format("%{:02X}", ch);
+  }
+  return postTo(env_.receiptPort, "/", body, method);
+}
+
+std::string AccountServerFixture::storeReceipt(const std::string& storeProductId, std::string orderId) const {
+  static std::atomic<int> orders{0};
+  if (orderId.empty()) orderId = fmt::format("T-{}-{}", ::getpid(), ++orders);
+  const auto key = platform::SigningKey::fromPemFile(env_.config.path("keys.receipt_private_key"));
+  const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch());
+  return protocol::signReceipt({orderId, storeProductId, "com.brakora.game", now.count()}, key);
+}
+
+HttpsAnswer AccountServerFixture::postTo(uint16_t port, const std::string& target, const std::string& body,
+                                         const std::string& method) const {
   asio::io_context io;
   asio::ssl::context tls(asio::ssl::context::tls_client);
   tls.load_verify_file(env_.caFile.string());
@@ -143,7 +187,7 @@ HttpsAnswer AccountServerFixture::post(const std::string& target, const std::str
   stream.set_verify_callback(asio::ssl::host_name_verification("127.0.0.1"));
   beast::get_lowest_layer(stream).expires_after(std::chrono::seconds(10));
   beast::get_lowest_layer(stream).connect(
-      asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), env_.versionPort));
+      asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
   stream.handshake(asio::ssl::stream_base::client);
   http::request<http::string_body> req{http::string_to_verb(method), target, 11};
   req.set(http::field::host, "127.0.0.1");

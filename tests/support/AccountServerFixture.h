@@ -3,6 +3,7 @@
 // temporary folder, on SQLite or on a PostgreSQL server of the test's own, with extra [account]
 // settings (short expiries and the like). Also runs its admin commands and posts to its HTTPS
 // endpoints with the certificate checked against the local authority.
+#include <map>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -41,7 +42,18 @@ class AccountServerFixture {
   GameClient connect() const { return GameClient(env_.gamePort, codec_); }
   // Runs `brakora-account admin WORDS...`; its exit code, with what it printed in `output`.
   int admin(const std::vector<std::string>& words, std::string* output = nullptr) const;
+  // The player's stored record as `admin player NAME` prints it, by field ("ruby" -> "100");
+  // empty when there is no such player.
+  std::map<std::string, std::string> storedRecord(const std::string& name) const;
   HttpsAnswer post(const std::string& target, const std::string& body, const std::string& method = "POST") const;
+  // The same to any HTTPS port of the server.
+  HttpsAnswer postTo(uint16_t port, const std::string& target, const std::string& body,
+                     const std::string& method = "POST") const;
+  // Posts the form {rec: REC} to the validation endpoint (the receipt port, path "/").
+  HttpsAnswer validate(const std::string& rec, const std::string& method = "POST") const;
+  // A receipt of the local desktop store (signed with its key) for a store product; a fresh
+  // order id when none is given.
+  std::string storeReceipt(const std::string& storeProductId, std::string orderId = {}) const;
 
   // A second server on the same database: the same keys, other ports and another node id.
   std::unique_ptr<AccountServerFixture> sibling(const std::string& nodeId) const;
@@ -54,7 +66,7 @@ class AccountServerFixture {
  private:
   AccountServerFixture(const AccountServerFixture& first, const std::string& nodeId);
   void writeConfig();
-  void newPorts();  ///< other free game and version ports, in the configuration too
+  void newPorts();  ///< other free game, version and receipt ports, in the configuration too
 
   std::unique_ptr<testsupport::TempDir> dir_;
   std::shared_ptr<testsupport::PostgresServer> postgres_;  ///< shared with siblings

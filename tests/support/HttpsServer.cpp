@@ -1,6 +1,8 @@
 #include "support/HttpsServer.h"
 
+#include <algorithm>
 #include <atomic>
+#include <string>
 #include <thread>
 
 #include <boost/asio.hpp>
@@ -24,6 +26,7 @@ struct HttpsServer::Impl {
   std::thread thread;
   mutable std::mutex mutex;
   std::string lastBody;
+  std::string answer;  ///< for the server without a handler
   std::atomic<int> requests{0};
 
   void serveOne(tcp::socket socket) {
@@ -71,6 +74,17 @@ HttpsServer::HttpsServer(const std::filesystem::path& certFile, const std::files
   });
 }
 
+HttpsServer::HttpsServer(const std::filesystem::path& certFile, const std::filesystem::path& keyFile)
+    : HttpsServer(certFile, keyFile, [this](const std::string&, const std::string&) {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        return impl_->answer;
+      }) {}
+
+void HttpsServer::setAnswer(std::string text) {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  impl_->answer = std::move(text);
+}
+
 HttpsServer::~HttpsServer() {
   beast::error_code ec;
   // Closing the acceptor from this thread does not wake a blocking accept reliably; shut the
@@ -88,5 +102,27 @@ std::string HttpsServer::lastBody() const {
 }
 
 int HttpsServer::requests() const { return impl_->requests; }
+
+std::string HttpsServer::formValue(const std::string& body, const std::string& field) {
+  size_t at = 0;
+  while (at <= body.size()) {
+    const size_t end = std::min(body.find('&', at), body.size());
+    const std::string pair = body.substr(at, end - at);
+    if (pair.rfind(field + "=", 0) == 0) {
+      std::string out;
+      for (size_t i = field.size() + 1; i < pair.size(); ++i) {
+        if (pair[i] == '%' && i + 2 < pair.size()) {
+          out += static_cast<char>(std::stoi(pair.substr(i + 1, 2), nullptr, 16));
+          i += 2;
+        } else {
+          out += pair[i] == '+' ? ' ' : pair[i];
+        }
+      }
+      return out;
+    }
+    at = end + 1;
+  }
+  return {};
+}
 
 }  // namespace testsupport

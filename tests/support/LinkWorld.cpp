@@ -1,5 +1,6 @@
 #include "support/LinkWorld.h"
 
+#include <algorithm>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -36,7 +37,10 @@ std::unique_ptr<engine::Device> LinkWorld::device(DeviceSetup setup) {
   o.config = config;
   for (const auto& [key, value] : setup.config) {
     const bool number = !value.empty() && value.find_first_not_of("0123456789") == std::string::npos;
+    const bool decimal = !number && value.find_first_not_of("0123456789.") == std::string::npos &&
+                         std::count(value.begin(), value.end(), '.') == 1 && value.size() > 1;
     if (number) o.config.set(key, static_cast<int64_t>(std::stoll(value)));
+    else if (decimal) o.config.set(key, std::stod(value));
     else o.config.set(key, value);
   }
   o.systemLanguage = setup.systemLanguage;

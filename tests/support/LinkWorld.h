@@ -31,7 +31,7 @@ namespace accounttest {
 struct DeviceSetup {
   std::string name = "phone";
   std::string systemLanguage = "English";
-  std::vector<std::pair<std::string, std::string>> config;  ///< client settings over the world's
+  std::vector<std::pair<std::string, std::string>> config;  ///< client settings over the world's (whole and decimal numbers read as numbers)
   std::filesystem::path dataDir;                            ///< empty: a new device
   bool skipTutorial = true;                                 ///< as after the first run
   std::string storedUsername;                               ///< written encrypted as "UserName"

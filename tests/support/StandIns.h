@@ -28,7 +28,9 @@ struct TownStateStandIn : screens::TownState {
 
 struct StoreWindowStandIn : screens::StoreWindow {
   screens::PurchaserVisibality state = screens::PurchaserVisibality::NotVisibal;
+  int opened = 0;
   screens::PurchaserVisibality currentPurchaserVisibalityState() const override { return state; }
+  void showGetMoreDiamondsGUIEvent() override { ++opened; }
 };
 
 // Counts what the pop-ups' buttons ask of the account link.

@@ -15,6 +15,7 @@
 #include <openssl/x509v3.h>
 
 #include "engine/base/Hex.h"
+#include "platform/crypto/Signature.h"
 
 namespace tools {
 
@@ -123,10 +124,47 @@ void makeCertificates(const std::filesystem::path& caCert, const std::filesystem
   writePem(serverKey, nullptr, server.get());
 }
 
+void makeSigningKeyPair(const std::filesystem::path& privateKey, const std::filesystem::path& publicKey) {
+  const auto key = platform::SigningKey::generate();
+  std::filesystem::create_directories(privateKey.parent_path());
+  std::filesystem::create_directories(publicKey.parent_path());
+  writePrivateFile(privateKey, key.privatePem());
+  const auto tmp = publicKey.string() + ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    out << key.publicPem();
+    if (!out) throw std::runtime_error("cannot write " + tmp);
+  }
+  std::filesystem::rename(tmp, publicKey);
+}
+
+namespace {
+// The key pairs of the desktop platform, by the [keys] names of their two files: the store signs
+// purchase receipts, the platform signs identity proofs; brakora-account reads only the public
+// halves.
+struct KeyPair {
+  const char* privateName;
+  const char* publicName;
+  const char* file;  ///< below DIR/keys/, without the .key / .pub ending
+};
+constexpr KeyPair kKeyPairs[] = {
+    {"receipt_private_key", "receipt_public_key", "store-receipts"},
+    {"identity_private_key", "identity_public_key", "platform-identity"},
+};
+
+std::string keyPairLines(const std::filesystem::path& dir, const KeyPair& pair) {
+  const auto privateKey = dir / "keys" / (std::string(pair.file) + ".key");
+  const auto publicKey = dir / "keys" / (std::string(pair.file) + ".pub");
+  makeSigningKeyPair(privateKey, publicKey);
+  return fmt::format("{} = \"{}\"\n{} = \"{}\"\n", pair.privateName, privateKey.string(), pair.publicName,
+                     publicKey.string());
+}
+}  // namespace
+
 std::vector<std::string> addMissingKeys(const std::filesystem::path& config) {
-  // Keys that later versions added; each is a fresh random secret, so adding one to an existing
-  // configuration changes nothing that was already stored with the older keys.
-  static const char* const added[] = {"receipt_signing_key", "room_ticket_key", "join_ticket_key"};
+  // Keys that later versions added; each is a fresh random secret (or a fresh key pair), so adding
+  // one to an existing configuration changes nothing that was already stored with the older keys.
+  static const char* const addedSecrets[] = {"room_ticket_key", "join_ticket_key"};
   std::string text;
   {
     std::ifstream in(config, std::ios::binary);
@@ -135,13 +173,22 @@ std::vector<std::string> addMissingKeys(const std::filesystem::path& config) {
   }
   const auto keysAt = text.find("[keys]\n");
   if (keysAt == std::string::npos) throw std::runtime_error(config.string() + " has no [keys] table");
+  auto lacks = [&text](const char* name) {
+    const std::string start = std::string(name) + " =";
+    return text.rfind(start, 0) != 0 && text.find("\n" + start) == std::string::npos;
+  };
   std::vector<std::string> names;
   std::string lines;
-  for (const char* name : added) {
-    const std::string start = std::string(name) + " =";
-    if (text.rfind(start, 0) == 0 || text.find("\n" + start) != std::string::npos) continue;
+  for (const char* name : addedSecrets) {
+    if (!lacks(name)) continue;
     lines += fmt::format("{} = \"{}\"\n", name, randomHex(32));
     names.emplace_back(name);
+  }
+  for (const KeyPair& pair : kKeyPairs) {
+    if (!lacks(pair.privateName) && !lacks(pair.publicName)) continue;
+    lines += keyPairLines(std::filesystem::absolute(config).parent_path(), pair);
+    names.emplace_back(pair.privateName);
+    names.emplace_back(pair.publicName);
   }
   if (names.empty()) return names;
   text.insert(keysAt + 7, lines);
@@ -161,16 +208,19 @@ SetupResult makeLocalSetup(const SetupOptions& o) {
   std::filesystem::create_directories(dir / "tls");
   makeCertificates(dir / "tls/ca.crt", dir / "tls/ca.key", dir / "tls/server.crt", dir / "tls/server.key");
   const std::string db = o.db.empty() ? "sqlite:" + (dir / "brakora.db").string() : o.db;
+  std::string pairs;
+  for (const KeyPair& pair : kKeyPairs) pairs += keyPairLines(dir, pair);
   const std::string text = fmt::format(
       R"(# Made by brakora-setup for play on this machine. The keys are secrets: keep this file private.
 [keys]
 aes_key = "{aes}"
 aes_iv = "{iv}"
 username_key = "{ukey}"
-receipt_signing_key = "{rkey}"
 room_ticket_key = "{tkey}"
 join_ticket_key = "{jkey}"
-
+# Ed25519 key pairs of the desktop platform (PEM files): the store signs purchase receipts and the
+# platform signs identity proofs with the private halves; brakora-account checks with the public ones.
+{pairs}
 [account]
 listen = "127.0.0.1"
 game_port = {game}
@@ -203,7 +253,7 @@ youtube_url = "https://videos.example/brakora"
 store_page_url = "https://store.example/apps/brakora"
 )",
       fmt::arg("aes", randomHex(32)), fmt::arg("iv", randomHex(16)), fmt::arg("ukey", randomAscii(16)),
-      fmt::arg("rkey", randomHex(32)), fmt::arg("tkey", randomHex(32)),
+      fmt::arg("pairs", pairs), fmt::arg("tkey", randomHex(32)),
       fmt::arg("jkey", randomHex(32)), fmt::arg("game", o.gamePort), fmt::arg("version", o.versionPort),
       fmt::arg("receipt", o.receiptPort), fmt::arg("db", db), fmt::arg("dir", dir.string()),
       fmt::arg("rooms", o.roomsPort));

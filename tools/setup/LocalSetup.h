@@ -1,7 +1,8 @@
 #pragma once
 // Makes what the three programs need to talk to each other on this machine: fresh random keys,
-// a certificate authority and a server certificate for 127.0.0.1 and localhost, and a
-// configuration file that names them. Nothing secret is ever printed.
+// the desktop platform's signing key pairs (store receipts, identity proofs), a certificate
+// authority and a server certificate for 127.0.0.1 and localhost, and a configuration file that
+// names them. Nothing secret is ever printed.
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -29,8 +30,13 @@ struct SetupResult {
 SetupResult makeLocalSetup(const SetupOptions& options);
 
 // Adds to the [keys] table of an existing configuration the keys that newer programs need and it
-// lacks, each a fresh random secret; returns their names.
+// lacks, each a fresh random secret or a fresh key pair (its files in the configuration's folder,
+// below keys/); returns their names.
 std::vector<std::string> addMissingKeys(const std::filesystem::path& config);
+
+// An Ed25519 key pair as two PEM files; the private one readable by its owner only. Tests also
+// use it to make a key the server must not trust.
+void makeSigningKeyPair(const std::filesystem::path& privateKey, const std::filesystem::path& publicKey);
 
 // A self-signed certificate authority and a certificate for `host` (an IP or a name) signed by it,
 // PEM files. Tests also use it to make a certificate the client must refuse.

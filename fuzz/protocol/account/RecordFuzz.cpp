@@ -7,6 +7,8 @@
 
 #include "protocol/account/ProtocolError.h"
 #include "protocol/account/ServerRequestMessage.h"
+#include "protocol/account/ServerRequestMessageGameCenter.h"
+#include "protocol/account/ServerRequestMessageIAP.h"
 #include "protocol/account/ServerResponseMessageVersion.h"
 #include "protocol/account/UserInformationSentSerializable.h"
 #include "protocol/account/UserInformationSerializable.h"
@@ -29,6 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   roundTrip<account::UserInformationSerializable>(text);
   roundTrip<account::UserInformationSentSerializable>(text);
   roundTrip<account::ServerResponseMessageVersion>(text);
+  roundTrip<account::ServerRequestMessageIAP>(text);
+  roundTrip<account::ServerRequestMessageGameCenter>(text);
   if (const auto v = account::VersionNumber::parse(text)) {
     if (account::VersionNumber::parse(v->toString()) != v) __builtin_trap();
   }

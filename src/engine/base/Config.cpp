@@ -149,6 +149,10 @@ void Config::set(const std::string& key, int64_t value) {
   std::string leaf;
   sectionFor(*table_, key, leaf).insert_or_assign(leaf, value);
 }
+void Config::set(const std::string& key, double value) {
+  std::string leaf;
+  sectionFor(*table_, key, leaf).insert_or_assign(leaf, value);
+}
 void Config::set(const std::string& key, bool value) {
   std::string leaf;
   sectionFor(*table_, key, leaf).insert_or_assign(leaf, value);

@@ -48,6 +48,7 @@ class Config {
   // Replaces or adds one value (tests and command-line overrides).
   void set(const std::string& key, const std::string& value);
   void set(const std::string& key, int64_t value);
+  void set(const std::string& key, double value);
   void set(const std::string& key, bool value);
 
   const std::string& sourceName() const { return source_; }

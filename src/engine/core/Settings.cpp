@@ -1,8 +1,5 @@
 #include "engine/core/Settings.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -10,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
+
+#include "engine/base/DurableFile.h"
 
 namespace engine {
 
@@ -98,32 +97,9 @@ bool Settings::save() {
     else values[key] = {{"s", std::get<std::string>(value)}};
   }
   const std::string text = nlohmann::json{{"version", 1}, {"values", values}}.dump(1);
-  std::error_code ec;
-  std::filesystem::create_directories(file_.parent_path(), ec);
-  const auto tmp = file_.string() + ".tmp";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  bool ok = fd >= 0;
-  size_t done = 0;
-  while (ok && done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0) ok = false;
-    else done += static_cast<size_t>(n);
-  }
-  if (ok && ::fsync(fd) != 0) ok = false;
-  if (fd >= 0 && ::close(fd) != 0) ok = false;
-  if (ok && std::rename(tmp.c_str(), file_.c_str()) != 0) ok = false;
-  if (ok) {
-    // Make the rename itself durable.
-    int dir = ::open(file_.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-      ::fsync(dir);
-      ::close(dir);
-    }
-    dirty_ = false;
-  } else {
-    log_.error("Could not save stored settings to {}", file_.string());
-    std::remove(tmp.c_str());
-  }
+  const bool ok = writeFileDurably(file_, text, 0600);
+  if (ok) dirty_ = false;
+  else log_.error("Could not save stored settings to {}", file_.string());
   return ok;
 }
 

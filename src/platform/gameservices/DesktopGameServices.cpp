@@ -1,23 +1,22 @@
 #include "platform/gameservices/DesktopGameServices.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <chrono>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 
 #include <boost/asio/post.hpp>
 #include <nlohmann/json.hpp>
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
 #include <openssl/rand.h>
 #include <spdlog/spdlog.h>
 
 #include "engine/base/Config.h"
+#include "engine/base/DurableFile.h"
 #include "engine/core/Device.h"
+#include "platform/crypto/CryptoError.h"
+#include "platform/crypto/Signature.h"
 
 namespace platform::gameservices {
 
@@ -49,28 +48,6 @@ bool readWhole(const std::filesystem::path& file, std::string& out) {
   return !in.bad();
 }
 
-// Writes a temporary file beside `file`, flushes it to disk and renames it over `file`.
-bool writeWhole(const std::filesystem::path& file, const std::string& bytes) {
-  std::error_code ec;
-  std::filesystem::create_directories(file.parent_path(), ec);
-  std::random_device rd;
-  const auto tmp = file.string() + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(rd());
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  size_t done = 0;
-  bool ok = true;
-  while (ok && done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) ok = false;
-    else done += static_cast<size_t>(n);
-  }
-  ok = ok && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  if (ok) ok = std::rename(tmp.c_str(), file.c_str()) == 0;
-  if (!ok) std::filesystem::remove(tmp, ec);
-  return ok;
-}
-
 }  // namespace
 
 DesktopGameServices::Options DesktopGameServices::Options::fromConfig(const engine::Config& config) {
@@ -78,7 +55,7 @@ DesktopGameServices::Options DesktopGameServices::Options::fromConfig(const engi
   o.dir = config.path("client.gameservices_dir", "var/gameservices");
   o.account = config.string("client.gameservices_account");
   o.displayName = config.string("client.gameservices_display_name");
-  if (config.has("keys.identity_signing_key")) o.identityKey = config.hexBytes("keys.identity_signing_key", 32);
+  o.identityKeyFile = config.path("keys.identity_private_key");
   o.bundleId = config.string("client.bundle_id", o.bundleId);
   return o;
 }
@@ -128,7 +105,7 @@ std::string DesktopGameServices::signIn() {
   nlohmann::json p = {{"displayName", options_.displayName.empty() ? options_.account : options_.displayName}};
   std::string old;
   if (!readWhole(profile, old) || old != p.dump()) {
-    if (!writeWhole(profile, p.dump())) return "the platform account folder " + accountDir().string() + " cannot be written";
+    if (!engine::writeFileDurably(profile, p.dump())) return "the platform account folder " + accountDir().string() + " cannot be written";
   }
   signedIn_ = true;
   return {};
@@ -160,7 +137,7 @@ void DesktopGameServices::openWithAutomaticConflictResolution(const std::string&
     const auto meta = accountDir() / (name + ".description");
     SavedGameHandle game{options_.account, name, {}};
     std::error_code ec;
-    if (!std::filesystem::exists(data, ec) && !writeWhole(data, ""))
+    if (!std::filesystem::exists(data, ec) && !engine::writeFileDurably(data, ""))
       return callback(SavedGameRequestStatus::InternalError, {});
     readWhole(meta, game.description);
     callback(SavedGameRequestStatus::Success, game);
@@ -184,8 +161,8 @@ void DesktopGameServices::commitUpdate(const SavedGameHandle& game, const std::s
     if (!signedIn_ || game.account != options_.account) return callback(SavedGameRequestStatus::AuthenticationError, {});
     if (!validSavedGameName(game.name)) return callback(SavedGameRequestStatus::BadInputError, {});
     std::lock_guard lock(files_);
-    if (!writeWhole(accountDir() / (game.name + ".save"), bytes) ||
-        !writeWhole(accountDir() / (game.name + ".description"), description))
+    if (!engine::writeFileDurably(accountDir() / (game.name + ".save"), bytes) ||
+        !engine::writeFileDurably(accountDir() / (game.name + ".description"), description))
       return callback(SavedGameRequestStatus::InternalError, {});
     SavedGameHandle written = game;
     written.description = description;
@@ -202,19 +179,6 @@ void DesktopGameServices::initialize(AuthFinished onFinished) {
   });
 }
 
-std::string DesktopGameServices::identitySignature(const std::vector<uint8_t>& key, const std::string& playerId,
-                                                   const std::string& bundleId, int64_t timestamp,
-                                                   const std::string& salt) {
-  std::string message = playerId + bundleId;
-  for (int shift = 56; shift >= 0; shift -= 8) message.push_back(static_cast<char>((timestamp >> shift) & 0xff));
-  message += salt;
-  unsigned char out[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(message.data()),
-       message.size(), out, &length);
-  return std::string(reinterpret_cast<const char*>(out), length);
-}
-
 void DesktopGameServices::generateIdentityVerificationSignature(std::function<void(IdentitySignature)> callback) {
   boost::asio::post(io_, [this, callback = std::move(callback)] {
     IdentitySignature s;
@@ -222,8 +186,15 @@ void DesktopGameServices::generateIdentityVerificationSignature(std::function<vo
       s.error = "the player is not signed in";
       return callback(s);
     }
-    if (options_.identityKey.size() != 32) {
-      s.error = "no identity signing key is configured (keys.identity_signing_key)";
+    if (options_.identityKeyFile.empty()) {
+      s.error = "no identity signing key is configured (keys.identity_private_key)";
+      return callback(s);
+    }
+    std::optional<platform::SigningKey> key;
+    try {
+      key = platform::SigningKey::fromPemFile(options_.identityKeyFile);
+    } catch (const platform::CryptoError& e) {
+      s.error = std::string("the identity signing key does not load: ") + e.what();
       return callback(s);
     }
     s.salt.resize(32);
@@ -235,7 +206,7 @@ void DesktopGameServices::generateIdentityVerificationSignature(std::function<vo
                       std::chrono::system_clock::now().time_since_epoch())
                       .count();
     s.publicKeyUrl = kPublicKeyUrl;
-    s.signature = identitySignature(options_.identityKey, playerId(), options_.bundleId, s.timestamp, s.salt);
+    s.signature = protocol::signIdentity({playerId(), options_.bundleId, s.timestamp, s.salt}, *key);
     s.success = true;
     callback(s);
   });

@@ -13,10 +13,11 @@
 // file that is renamed over the old one, so a reader on another device sees the old or the new
 // content, never half of it.
 //
-// The identity signature (iOS road) is HMAC-SHA256 with keys.identity_signing_key (64 hex digits)
-// over the UTF-8 player id, the UTF-8 bundle id (client.bundle_id), the timestamp as 8 bytes big
-// endian and the salt (32 random bytes); publicKeyUrl names that scheme ("desktop:hmac-sha256").
-// Without the key the signature request fails.
+// The identity signature (iOS road) is the platform's Ed25519 signature of an identity proof
+// (protocol/platform/IdentityProof.h: the player id, the bundle id client.bundle_id, the time
+// stamp and 32 random bytes of salt) with the private key in the PEM file keys.identity_private_key
+// (made by brakora-setup beside its public half, which brakora-account checks with);
+// publicKeyUrl names that scheme ("desktop:ed25519"). Without the key the signature request fails.
 #include <atomic>
 #include <filesystem>
 #include <memory>
@@ -27,6 +28,7 @@
 #include <boost/asio/io_context.hpp>
 
 #include "platform/gameservices/GameServices.h"
+#include "protocol/platform/IdentityProof.h"
 
 namespace engine {
 class Device;
@@ -43,7 +45,7 @@ class DesktopGameServices : public GameServices, public IdentityServices {
     std::filesystem::path dir = "var/gameservices";
     std::string account;      ///< empty: sign-in is declined
     std::string displayName;  ///< empty: the account name
-    std::vector<uint8_t> identityKey;
+    std::filesystem::path identityKeyFile;  ///< the platform's private key (PEM); empty: none
     std::string bundleId = "com.brakora.game";
     static Options fromConfig(const engine::Config& config);
   };
@@ -75,10 +77,7 @@ class DesktopGameServices : public GameServices, public IdentityServices {
   std::string alias() const override { return userDisplayName(); }
   void generateIdentityVerificationSignature(std::function<void(IdentitySignature)> callback) override;
 
-  // The signature over those fields (the verifier computes the same).
-  static std::string identitySignature(const std::vector<uint8_t>& key, const std::string& playerId,
-                                       const std::string& bundleId, int64_t timestamp, const std::string& salt);
-  static constexpr const char* kPublicKeyUrl = "desktop:hmac-sha256";
+  static constexpr const char* kPublicKeyUrl = protocol::kDesktopIdentityKeyUrl;
 
   const Options& options() const { return options_; }
 

@@ -52,7 +52,9 @@ int64_t integerIn(const Object& v, const char* field, int64_t lo, int64_t hi, co
   }
   if (v.is_number_float()) {
     const double d = v.get<double>();
-    if (std::trunc(d) != d || d < static_cast<double>(lo) || d > static_cast<double>(hi)) wrongType(field, want);
+    // 2^63 rounds to the double of INT64_MAX: a value that large is out of range too.
+    const bool pastLargest = hi == std::numeric_limits<int64_t>::max() ? d >= static_cast<double>(hi) : d > static_cast<double>(hi);
+    if (std::trunc(d) != d || d < static_cast<double>(lo) || pastLargest) wrongType(field, want);
     return static_cast<int64_t>(d);
   }
   wrongType(field, want);
@@ -63,6 +65,12 @@ void read(const Object& o, const char* field, int32_t& value) {
   if (const auto* v = find(o, field))
     value = static_cast<int32_t>(integerIn(*v, field, std::numeric_limits<int32_t>::min(),
                                            std::numeric_limits<int32_t>::max(), "a 32-bit integer"));
+}
+
+void read(const Object& o, const char* field, int64_t& value) {
+  if (const auto* v = find(o, field))
+    value = integerIn(*v, field, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max(),
+                      "a 64-bit integer");
 }
 
 void read(const Object& o, const char* field, uint8_t& value) {

@@ -20,6 +20,7 @@ Object parseObject(std::string_view text, const char* recordName);
 std::string dump(const Object& object);
 
 void read(const Object& o, const char* field, int32_t& value);
+void read(const Object& o, const char* field, int64_t& value);
 void read(const Object& o, const char* field, uint8_t& value);
 void read(const Object& o, const char* field, double& value);
 void read(const Object& o, const char* field, bool& value);

@@ -1,12 +1,15 @@
 // The desktop game services: two devices of one machine on the same platform account share one
 // saved game; a desktop without an account declines sign-in; names that could leave the folder
-// are refused; the identity signature checks out.
+// are refused; the identity proof is signed with the platform's key and checks out with its public
+// half alone.
 #include <gtest/gtest.h>
 
 #include <boost/asio/io_context.hpp>
 
 #include "engine/base/Log.h"
+#include "platform/crypto/Signature.h"
 #include "platform/gameservices/DesktopGameServices.h"
+#include "protocol/platform/IdentityProof.h"
 #include "support/TestSupport.h"
 
 using platform::gameservices::DesktopGameServices;
@@ -19,8 +22,8 @@ namespace {
 struct Phone {
   boost::asio::io_context io;
   DesktopGameServices services;
-  Phone(const std::filesystem::path& dir, const std::string& account)
-      : services(io, DesktopGameServices::Options{dir, account, "", std::vector<uint8_t>(32, 7), "com.brakora.game"},
+  Phone(const std::filesystem::path& dir, const std::string& account, const std::filesystem::path& identityKey = {})
+      : services(io, DesktopGameServices::Options{dir, account, "", identityKey, "com.brakora.game"},
                  engine::makeLogger("gameservices-test")) {}
   void drain() {
     io.restart();
@@ -108,7 +111,10 @@ TEST(DesktopGameServicesTest, NamesThatCouldLeaveTheFolderAreRefused) {
 
 TEST(DesktopGameServicesTest, TheIdentitySignatureCoversTheIdentityAndTheSalt) {
   testsupport::TempDir dir;
-  Phone p(dir.path(), "sam");
+  const auto key = platform::SigningKey::generate();
+  testsupport::writeFile(dir / "identity.key", key.privatePem());
+  const auto publicKey = platform::VerifyingKey::fromPem(key.publicPem());
+  Phone p(dir.path(), "sam", dir / "identity.key");
   ASSERT_TRUE(p.signIn().first);
   platform::gameservices::IdentitySignature s;
   p.services.generateIdentityVerificationSignature([&](auto r) { s = r; });
@@ -116,10 +122,46 @@ TEST(DesktopGameServicesTest, TheIdentitySignatureCoversTheIdentityAndTheSalt) {
   ASSERT_TRUE(s.success) << s.error;
   EXPECT_EQ(s.salt.size(), 32u);
   EXPECT_EQ(s.publicKeyUrl, DesktopGameServices::kPublicKeyUrl);
-  const std::vector<uint8_t> key(32, 7);
-  EXPECT_EQ(s.signature, DesktopGameServices::identitySignature(key, "desktop:sam", "com.brakora.game", s.timestamp, s.salt));
-  EXPECT_NE(s.signature, DesktopGameServices::identitySignature(key, "desktop:eve", "com.brakora.game", s.timestamp, s.salt));
-  EXPECT_NE(s.signature, DesktopGameServices::identitySignature(key, "desktop:sam", "com.brakora.game", s.timestamp + 1, s.salt));
+  const protocol::IdentityProof proof{"desktop:sam", "com.brakora.game", s.timestamp, s.salt};
+  EXPECT_TRUE(protocol::verifyIdentity(proof, s.signature, publicKey));
+  struct Case {
+    const char* what;
+    protocol::IdentityProof proof;
+  };
+  const Case altered[] = {
+      {"another player", {"desktop:eve", proof.bundleId, proof.timeStamp, proof.salt}},
+      {"another application", {proof.playerId, "com.other.game", proof.timeStamp, proof.salt}},
+      {"another moment", {proof.playerId, proof.bundleId, proof.timeStamp + 1, proof.salt}},
+      {"another salt", {proof.playerId, proof.bundleId, proof.timeStamp, std::string(32, 'x')}},
+  };
+  for (const Case& c : altered) EXPECT_FALSE(protocol::verifyIdentity(c.proof, s.signature, publicKey)) << c.what;
+  const auto otherKey = platform::VerifyingKey::fromPem(platform::SigningKey::generate().publicPem());
+  EXPECT_FALSE(protocol::verifyIdentity(proof, s.signature, otherKey)) << "another platform's key";
+}
+
+TEST(DesktopGameServicesTest, WithoutItsKeyThePlatformSignsNothing) {
+  testsupport::TempDir dir;
+  testsupport::writeFile(dir / "broken.key", "-----BEGIN PRIVATE KEY-----\nnot a key\n-----END PRIVATE KEY-----\n");
+  struct Case {
+    const char* what;
+    std::filesystem::path key;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"none configured", {}, "no identity signing key is configured"},
+      {"a missing file", dir / "missing.key", "cannot read the key file"},
+      {"a broken file", dir / "broken.key", "not an Ed25519 private key"},
+  };
+  for (const Case& c : cases) {
+    Phone p(dir.path(), "sam", c.key);
+    ASSERT_TRUE(p.signIn().first);
+    platform::gameservices::IdentitySignature s;
+    p.services.generateIdentityVerificationSignature([&](auto r) { s = r; });
+    p.drain();
+    EXPECT_FALSE(s.success) << c.what;
+    EXPECT_NE(s.error.find(c.error), std::string::npos) << c.what << ": " << s.error;
+    EXPECT_TRUE(s.signature.empty()) << c.what;
+  }
 }
 
 }  // namespace

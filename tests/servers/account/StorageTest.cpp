@@ -1,6 +1,6 @@
 // The storage behind brakora-account, called directly: schema migration, the revision check of
-// stores, names unique across letter case, group commits that lose nothing, and presence across
-// nodes with leases. Once on SQLite and once on PostgreSQL.
+// stores, names unique across letter case, group commits that lose nothing, presence across
+// nodes with leases, and credits of receipts beside stores. Once on SQLite and once on PostgreSQL.
 #include "servers/account/Storage.h"
 
 #include <gtest/gtest.h>
@@ -247,6 +247,43 @@ TEST_P(StorageTest, APlayerIsInPlayOnOneNodeUntilItLeavesOrItsNodeLapses) {
   s->registerNode("node-b", 60);
   EXPECT_TRUE(s->enterPlay("Hold1", "node-b", 8));
   EXPECT_TRUE(s->enterPlay("Hold2", "node-b", 9));
+}
+
+TEST_P(StorageTest, CreditsBesideStoresAreNeverLostAndAStoreBasedOnAnEarlierFetchWaits) {
+  auto s = open(0, 4);
+  ASSERT_EQ(s->claimUsername("Both1"), ClaimResult::Claimed);
+  constexpr int kCredits = 30;
+  std::atomic<bool> crediting{true};
+  std::atomic<int> stored{0}, refused{0};
+  // A player's syncs: fetch, store what was fetched with more coins; refused while a credit
+  // came in between, as the game's "3" says. It goes on until one store is through.
+  std::thread player([&] {
+    while (crediting || stored == 0) {
+      const auto r = s->loadPlayer("Both1");
+      auto sent = record("Both1", r->coin + 1);
+      sent.ruby = r->ruby;
+      const auto out = s->storePlayer(sent, r->revision);
+      (out.result == StoreResult::Stored ? stored : refused)++;
+    }
+  });
+  std::vector<accountserver::CreditOutcome> outcomes;
+  for (int i = 0; i < kCredits; ++i)
+    outcomes.push_back(s->creditReceipt({"desktop:O-" + std::to_string(i), "Both1", "15diamonds", 15, "receipt", "test", "node"}));
+  crediting = false;
+  player.join();
+  for (const auto& o : outcomes) EXPECT_EQ(o.result, accountserver::CreditResult::Credited);
+  const auto after = s->loadPlayer("Both1");
+  EXPECT_EQ(after->ruby, 15 * kCredits) << stored << " stores, " << refused << " refused";
+  EXPECT_EQ(after->coin, stored.load());
+  EXPECT_GT(stored, 0);
+  // The same receipt again, and a receipt for nobody, credit nothing; all of it is in the log.
+  EXPECT_EQ(s->creditReceipt({"desktop:O-0", "Both1", "15diamonds", 15, "receipt", "test", "node"}).result,
+            accountserver::CreditResult::AlreadyCredited);
+  EXPECT_EQ(s->creditReceipt({"desktop:X", "Nobody1", "15diamonds", 15, "receipt", "test", "node"}).result,
+            accountserver::CreditResult::NoSuchPlayer);
+  EXPECT_EQ(s->loadPlayer("Both1")->ruby, 15 * kCredits);
+  EXPECT_EQ(s->receiptLog("Both1").size(), kCredits + 1u);
+  EXPECT_EQ(s->receiptLog("Nobody1").at(0).outcome, "no such player");
 }
 
 INSTANTIATE_TEST_SUITE_P(Storage, StorageTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),

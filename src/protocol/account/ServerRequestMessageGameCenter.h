@@ -4,16 +4,14 @@
 // device, fields in this order (reqID first, as in every request message over HTTPS).
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+#include "protocol/account/ServerRequesMessage.h"
 
 namespace account {
 
-// The base of the HTTPS request messages: which request.
-struct ServerRequesMessage {
-  uint8_t reqID = 0;
-};
-
 struct ServerRequestMessageGameCenter : ServerRequesMessage {
-  static constexpr uint8_t kReqID = 2;
+  static constexpr uint8_t kReqID = kIdentity;
 
   std::string publicKeyUrl;
   int64_t timeStamp = 0;    ///< the signature's time stamp (ms since 1970)
@@ -40,6 +38,10 @@ struct ServerRequestMessageGameCenter : ServerRequesMessage {
   }
 
   std::string toJson() const;
+  // Throws ProtocolError for a text that is not this record.
+  static ServerRequestMessageGameCenter fromJson(std::string_view text);
+
+  bool operator==(const ServerRequestMessageGameCenter&) const = default;
 };
 
 }  // namespace account

@@ -17,6 +17,7 @@ struct ServerResponseMessageGameCenter {
     f("createAnewUser", self.createAnewUser);
   }
 
+  std::string toJson() const;
   // Throws ProtocolError for a text that is not this record.
   static ServerResponseMessageGameCenter fromJson(std::string_view text);
 };
