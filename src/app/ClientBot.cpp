@@ -33,8 +33,10 @@ ClientBot::Script ClientBot::parse(const std::string& text) {
   const auto colon = text.find(':');
   Script s{text.substr(0, colon), colon == std::string::npos ? std::string() : text.substr(colon + 1)};
   if ((s.action == "claim" || s.action == "choose-room") && !s.argument.empty()) return s;
-  if ((s.action == "nearest-room" || s.action == "drive" || s.action == "walk" ||
-       s.action == "ruby-store") && colon == std::string::npos) return s;
+  if ((s.action == "nearest-room" || s.action == "drive" || s.action == "walk" || s.action == "ruby-store" ||
+       s.action == "back-to-menu") &&
+      colon == std::string::npos)
+    return s;
   if (s.action == "buy-rubies" && account::rubyPack(s.argument)) return s;
   std::string packs;
   for (const auto& p : account::kRubyPacks) packs += (packs.empty() ? "" : ", ") + std::string(p.id);
