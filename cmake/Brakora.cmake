@@ -33,6 +33,8 @@ endif()
 # Where the built programs find the built-in resources (translation files, content) when no
 # --resources folder is given: the source tree, so a build runs in place.
 add_compile_definitions(BRAKORA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+# Where the build writes the content it generates (the sounds), which the programs find there.
+set(BRAKORA_GENERATED_DIR "${PROJECT_BINARY_DIR}/generated")
 
 find_package(Threads REQUIRED)
 find_package(PkgConfig REQUIRED)

@@ -55,8 +55,9 @@ std::optional<int> parseCommandLine(int argc, char** argv, ClientOptions& o) {
                  "then drifts the player's own car in the town; with --scene DrivingGround, the flat ground's car), "
                  "walk (the nearest room, then walks, runs and jumps the avatar to its car's door), "
                  "chat:TEXT (says TEXT once in the nearest room), kick:NAME (pays to kick NAME out of it), "
-                 "buy-rubies:PACK (the nearest room, then buys the ruby pack PACK, such as 100diamonds), or ruby-store "
-                 "(the nearest room, then opens the ruby store)");
+                 "buy-rubies:PACK (the nearest room, then buys the ruby pack PACK, such as 100diamonds), ruby-store "
+                 "(the nearest room, then opens the ruby store), or back-to-menu (the nearest room, then back to the "
+                 "menu through the settings window)");
   cli.add_option("--scene", o.scene, "the scene to run: Main, DrivingGround (a flat ground with the starter car), or demo for the engine's demo world")->capture_default_str();
   cli.add_option("--screenshot", o.screenshot, "write the last rendered frame to this PNG file");
   cli.add_option("--dump-strings", o.dumpStrings, "write the strings table as JSON after loading");
@@ -176,9 +177,14 @@ int Client::run() {
   if (options_.scene == "demo") buildDemoScene(dev);
   else if (options_.scene == scenes::MainScene::kName) dev.scenes().loadScene(scenes::LoaderScene::kSceneName);  // it loads Main
   else dev.scenes().loadScene(options_.scene);
+  engine::Input& input = engine::Input::of(dev);
+  engine::RenderSystem& render = engine::RenderSystem::of(dev);
   while (!stopSignal && !dev.quitRequested()) {
     if (options_.seconds && dev.clock().now() - start >= *options_.seconds) break;
     dev.frame();
+    // A desktop window: F11, or Alt with Return, puts it over the whole screen and back.
+    if (input.getKeyDown(engine::Key::F11) || (input.getKey(engine::Key::LeftAlt) && input.getKeyDown(engine::Key::Return)))
+      render.setFullscreen(!render.fullscreen());
     next += frameLength;
     const double wait = next - dev.clock().now();
     if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));

@@ -7,6 +7,7 @@
 #include "account/UserInformationManager.h"
 #include "account/UsernameGuiScript.h"
 #include "engine/core/Device.h"
+#include "engine/core/GameObject.h"
 #include "engine/gui/GuiSystem.h"
 #include "engine/gui/InputField.h"
 #include "engine/input/Input.h"
@@ -14,12 +15,19 @@
 #include "protocol/account/RubyPacks.h"
 #include "rooms/AccountLink.h"
 #include "rooms/zelvanNetworkManager.h"
+#include "screens/CrossRoadsSceneHolder.h"
+#include "screens/LandingSceneHolder.h"
 #include "screens/LoadingUIManager.h"
 #include "screens/popUpManager.h"
 #include "shop/Purchaser.h"
 #include "strings/zelvan_strings.h"
 
 namespace app {
+
+namespace {
+// The town dashboard's settings button, by its object's path.
+constexpr const char* kSettingsButton = "CrossRoadsSceneHolder/CrossRoads/TownCanvas/generalGameplayDashbord/settingsButton";
+}  // namespace
 
 ClientBot::Script ClientBot::parse(const std::string& text) {
   const auto colon = text.find(':');
@@ -29,14 +37,15 @@ ClientBot::Script ClientBot::parse(const std::string& text) {
       !s.argument.empty())
     return s;
   if ((s.action == "nearest-room" || s.action == "drive" || s.action == "walk" || s.action == "refuel" ||
-       s.action == "ruby-store") && colon == std::string::npos)
+       s.action == "ruby-store" || s.action == "back-to-menu") &&
+      colon == std::string::npos)
     return s;
   if (s.action == "buy-rubies" && account::rubyPack(s.argument)) return s;
   std::string packs;
   for (const auto& p : account::kRubyPacks) packs += (packs.empty() ? "" : ", ") + std::string(p.id);
   throw std::invalid_argument("unknown bot script '" + text +
                               "' (known: claim:NAME, nearest-room, choose-room:NAME, drive, walk, shop:ID, refuel, "
-                              "ruby-store, chat:TEXT, kick:NAME, buy-rubies:PACK with PACK one of " +
+                              "ruby-store, back-to-menu, chat:TEXT, kick:NAME, buy-rubies:PACK with PACK one of " +
                               packs + ")");
 }
 
@@ -168,9 +177,33 @@ void ClientBot::roomUpdate() {
     case RoomStage::InRoom:
       if (rooms::zelvanNetworkManager::shared(device()).playerSpwaned) {
         log().info("bot: in room '{}'", client.currentRoom() ? client.currentRoom()->name() : std::string());
+        next(script.action == "back-to-menu" ? RoomStage::OpenSettings : RoomStage::Done, 0);
+      }
+      break;
+    case RoomStage::OpenSettings:
+      // The button takes touches once its panel has faded in.
+      if (gui.tapControl(kSettingsButton)) {
+        log().info("bot: pressed the dashboard's settings button");
+        next(RoomStage::MainMenuButton);
+      }
+      break;
+    case RoomStage::MainMenuButton:
+      if (gui.tapControl(strings.mainPageString)) {
+        log().info("bot: pressed '{}' in the settings window", strings.mainPageString);
+        next(RoomStage::BackOnMenu);
+      } else if (now - since_ > 5) {
+        log().warn("bot: the settings window shows no main-menu button; pressing the settings button again");
+        next(RoomStage::OpenSettings);
+      }
+      break;
+    case RoomStage::BackOnMenu: {
+      engine::GameObject* town = screens::CrossRoadsSceneHolder::GameObjectInstance(device());
+      if (screens::LandingSceneHolder::active(device()) && !(town && town->activeInHierarchy()) && !client.inRoom()) {
+        log().info("bot: back on the landing menu; the room is left");
         next(RoomStage::Done, 0);
       }
       break;
+    }
     case RoomStage::Done:
       if (script.action != "buy-rubies" && script.action != "ruby-store") stage_ = Stage::Done;
       break;

@@ -23,6 +23,9 @@
 //                      of the pack's card in the ruby store (PACK is its id, such as 100diamonds),
 //                      waits for the server's credit and closes the store
 //   ruby-store         the nearest-room road; then opens the ruby store and stays in it
+//   back-to-menu       the nearest-room road; once in the room it presses the dashboard's settings
+//                      button, then the settings window's main-menu button, and waits until the
+//                      landing menu shows with the room left
 // The first-run tutorial is skipped with its button first.
 #include <string>
 
@@ -34,7 +37,7 @@ class ClientBot : public engine::Component {
   ENGINE_COMPONENT(ClientBot)
  public:
   struct Script {
-    std::string action;    ///< "claim", "nearest-room", "choose-room", "drive", "walk", "shop", "refuel", "buy-rubies", "ruby-store", "chat", "kick"
+    std::string action;    ///< "claim", "nearest-room", "choose-room", "drive", "walk", "shop", "refuel", "buy-rubies", "ruby-store", "chat", "kick", "back-to-menu"
     std::string argument;  ///< the name, the product id, the ruby pack or the chat line
   };
   // Throws std::invalid_argument for a script that is not one of ours.
@@ -49,7 +52,10 @@ class ClientBot : public engine::Component {
   int wait_ = 0;  ///< frames to let a tap land before the next step
 
   // The room scripts.
-  enum class RoomStage { WaitMenu, WaitLobby, Search, Searched, NameField, ClearName, Create, InRoom, Done };
+  enum class RoomStage {
+    WaitMenu, WaitLobby, Search, Searched, NameField, ClearName, Create, InRoom,
+    OpenSettings, MainMenuButton, BackOnMenu, Done
+  };
   void roomUpdate();
   RoomStage roomStage_ = RoomStage::WaitMenu;
   double since_ = 0;  ///< when the current room stage began (s)

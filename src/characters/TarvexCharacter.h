@@ -2,7 +2,8 @@
 // The avatar's state and movement flags, on the avatar template's root. On the device that owns
 // the avatar it is the local player's avatar (installed as the device's driving::LocalAvatar), which the walking
 // joystick steers and the cameras and seats read; on every other device the copy's audio listener
-// and walking capsule are switched off. Every avatar is placed below the town root.
+// and walking capsule are switched off. Every avatar is placed below the town root. Its state
+// tells the name over it (screens::TarvexBillboard) whether it rides.
 //
 // The identity constants are the animator's hashes of the avatar controller's tags and transition
 // names (content/templates/AlKingCharacter.json), which the movement code compares with what the
@@ -13,6 +14,7 @@
 #include "driving/LocalAvatar.h"
 #include "engine/core/Component.h"
 #include "platform/realtime/RealtimeListener.h"
+#include "screens/TarvexBillboard.h"
 
 namespace engine {
 class CharacterController;
@@ -27,6 +29,7 @@ class charController;
 
 class TarvexCharacter : public engine::Component,
                         public driving::LocalAvatar,
+                        public screens::AvatarRiding,
                         public realtime::NetworkInstantiateListener {
   ENGINE_COMPONENT(TarvexCharacter)
  public:
@@ -73,6 +76,10 @@ class TarvexCharacter : public engine::Component,
 
   // driving::LocalAvatar
   int avatarState() const override { return STATE; }
+  // screens::AvatarRiding (the name over the avatar grows slower while it rides)
+  bool drivingOrPassenger() const override {
+    return STATE == CHARACTER_DRIVING_STATE || STATE == CHARACTER_PASSENGER_STATE;
+  }
   void setMovement(bool idle, bool walking, bool running) override;
   void setAnimatorSpeed(int speed) override;
 

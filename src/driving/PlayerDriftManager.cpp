@@ -8,6 +8,7 @@
 #include "driving/PlayerAccount.h"
 #include "driving/SceneReferences.h"
 #include "driving/TownFlags.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/core/Device.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
@@ -25,6 +26,7 @@ PlayerDriftManager* PlayerDriftManager::find(engine::Device& device) {
 void PlayerDriftManager::configure(const nlohmann::json& s) {
   multiplierPath_ = s.value("driftDistanceMultipler", multiplierPath_);
   scorePath_ = s.value("driftDistance", scorePath_);
+  cheerPath_ = s.value("cheerSound", cheerPath_);
 }
 
 void PlayerDriftManager::awake() {
@@ -33,6 +35,7 @@ void PlayerDriftManager::awake() {
     if (driftDistanceMultipler) driftMultiplayerTransform = &driftDistanceMultipler->transform();
   }
   if (!scorePath_.empty()) driftDistance = componentAt<engine::Text>(*this, scorePath_, "driftDistance");
+  if (!cheerPath_.empty()) cheerSound = componentAt<engine::AudioSource>(*this, cheerPath_, "cheerSound");
   invokeRepeating([this] { manageNetworkUpdates(); }, 1, 15);
 }
 
@@ -52,6 +55,7 @@ void PlayerDriftManager::showMotivationGoodJob() {
   motivationStartDriftIsShowing = false;
   motivationGoodJobIsShowing = true;
   motivationGoodJobTimer = 2;
+  if (engine::AudioSource* cheer = cheerSound.get()) cheer->play();
 }
 
 void PlayerDriftManager::fixedUpdate() {

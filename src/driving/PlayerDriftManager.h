@@ -5,13 +5,15 @@
 // chain of this run, then asks the account driver for a gameplay sync.
 //
 // Content: { "type": "PlayerDriftManager", "driftDistanceMultipler": "Canvas/Drift/Multiplier",
-// "driftDistance": "Canvas/Drift/Score" } (paths from this object's root).
+// "driftDistance": "Canvas/Drift/Score", "cheerSound": "Cheer" } (paths from this object's root;
+// the cheer sound, a crowd cheering, plays with the good-job cheer).
 #include <string>
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 
 namespace engine {
+class AudioSource;
 class Text;
 class Transform;
 }  // namespace engine
@@ -25,6 +27,7 @@ class PlayerDriftManager : public engine::Component {
   float motivationStartDriftTimer = 0, motivationGoodJobTimer = 0;  ///< s
   bool motivationStartDriftIsShowing = false, motivationGoodJobIsShowing = false;
   engine::Ref<engine::Text> driftDistanceMultipler, driftDistance;
+  engine::Ref<engine::AudioSource> cheerSound;
   engine::Transform* driftMultiplayerTransform = nullptr;
   float distance = 0;  ///< best chain score of this run
   engine::Vec3 newVectorPostion{0};
@@ -43,7 +46,7 @@ class PlayerDriftManager : public engine::Component {
   void configure(const nlohmann::json& settings) override;
 
  private:
-  std::string multiplierPath_, scorePath_;
+  std::string multiplierPath_, scorePath_, cheerPath_;
 };
 
 }  // namespace driving

@@ -58,15 +58,7 @@ void RoomBrowser::start() {
   const auto& screen = device_->screen();
   computeBrowserGeometry(screen.width, screen.height);
   skin = std::make_shared<engine::GuiSkin>();
-  const int text = screen.height / 30;
-  skin->fontSize = text;
-  skin->box.fontSize = skin->label.fontSize = skin->button.fontSize = skin->textField.fontSize = text;
-  skin->box.alignment = engine::TextAnchor::UpperCenter;
-  skin->label.wordWrap = true;
-  smallStyle_ = std::make_shared<engine::GuiStyle>(skin->label);
-  smallStyle_->name = "small";
-  smallStyle_->fontSize = screen.height / 15;
-  skin->customStyles.push_back(*smallStyle_);
+  setSkinSizes(screen.height);
   emptyBarTexture = std::make_shared<engine::Texture>(barBitmap({0.12f, 0.12f, 0.14f, 0.9f}, {0.6f, 0.6f, 0.65f, 1}), "emptyBar");
   fullBarTexture = std::make_shared<engine::Texture>(barBitmap({0.2f, 0.75f, 0.35f, 1}, {0.6f, 0.6f, 0.65f, 1}), "fullBar");
 }
@@ -204,6 +196,29 @@ void RoomBrowser::computeBrowserGeometry(int screenWidth, int screenHeight) {
   pos = {0.75f * X, 3 * Y + Y / 5};
   size = {W + 0.5f * X, Y / 2.5f};
   connectionFailedBoxRect = {0.75f * X, Y / 3, W + 0.5f * X, H + 1.5f * Y};
+  backButtonRect = {static_cast<float>(screenWidth / 40), static_cast<float>(screenHeight / 40),
+                    static_cast<float>(screenWidth / 8), static_cast<float>(screenHeight / 12)};
+  geometryWidth_ = screenWidth;
+  geometryHeight_ = screenHeight;
+}
+
+void RoomBrowser::setSkinSizes(int screenHeight) {
+  const int text = screenHeight / 30;
+  skin->fontSize = text;
+  skin->box.fontSize = skin->label.fontSize = skin->button.fontSize = skin->textField.fontSize = text;
+  skin->box.alignment = engine::TextAnchor::UpperCenter;
+  skin->label.wordWrap = true;
+  smallStyle_ = std::make_shared<engine::GuiStyle>(skin->label);
+  smallStyle_->name = "small";
+  smallStyle_->fontSize = screenHeight / 15;
+  skin->customStyles = {*smallStyle_};
+}
+
+void RoomBrowser::fitScreen() {
+  const auto& screen = device_->screen();
+  if (screen.width == geometryWidth_ && screen.height == geometryHeight_) return;
+  computeBrowserGeometry(screen.width, screen.height);
+  if (skin) setSkinSizes(screen.height);
 }
 
 void RoomBrowser::draw(const std::string& lobby, const std::string& version) {

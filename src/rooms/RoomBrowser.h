@@ -57,6 +57,7 @@ class RoomBrowser {
       roomListCellBoxRect, roomListCellLabelRect, roomListCellButtonRect, searchTextfeildRect;
   engine::Rect creationBoxRect, nameLabelRect, roomNameFieldRect, playersLabelRect, playersFieldRect,
       createButtonRect, connectionFailedBoxRect;
+  engine::Rect backButtonRect;  ///< back to the menu (the room manager's, until the player is in the town)
   engine::Vec2 pos{0, 0}, size{0, 0};  ///< the progress bar
   engine::Vec2 scrollPosition{0, 0};   ///< of the room list (y grows down the list)
 
@@ -97,13 +98,17 @@ class RoomBrowser {
   // A row's join button.
   void joinRoomFromBrowser(const localRoomInfo& row, const std::string& version);
   void computeBrowserGeometry(int screenWidth, int screenHeight);
+  // The geometry and the font sizes made again when the window changed its size since.
+  void fitScreen();
 
  private:
+  void setSkinSizes(int screenHeight);
   realtime::RealtimeClient& client() const;
   void drawConnectedView(const std::string& lobby, const std::string& version);
 
   engine::Device* device_ = nullptr;
   std::shared_ptr<engine::GuiStyle> smallStyle_;
+  int geometryWidth_ = 0, geometryHeight_ = 0;  ///< the screen the rectangles were made for
 };
 
 }  // namespace rooms

@@ -13,6 +13,7 @@
 #include "rooms/changeGOnameToMatchPlayerName.h"
 #include "rooms/playerCharacterSetUp.h"
 #include "rooms/zelvanNetworkManager.h"
+#include "screens/TarvexBillboard.h"
 
 namespace rooms {
 
@@ -29,6 +30,7 @@ void registerRoomComponents() {
   engine::ComponentTypes::add<KickedPlayerHandler>();
   engine::ComponentTypes::add<PlayerMapManager>();
   engine::ComponentTypes::add<ZelvanCarMapSignal>();
+  engine::ComponentTypes::add<screens::TarvexBillboard>();  // the name over every avatar
 }
 
 }  // namespace rooms

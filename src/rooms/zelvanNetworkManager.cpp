@@ -33,6 +33,8 @@
 #include "rooms/SwearWords.h"
 #include "screens/CrossRoadsSceneHolder.h"
 #include "screens/LandingSceneHolder.h"
+#include "screens/QuitOnEscapeOrBack.h"
+#include "screens/SoundManager.h"
 #include "screens/StoreWindow.h"
 #include "screens/TownExit.h"
 #include "screens/TownState.h"
@@ -157,6 +159,17 @@ void zelvanNetworkManager::awake() {
   chatManagerComponent = getComponent<ChatManager>();
   if (!carStorePath.empty())
     if (engine::GameObject* town = gameObject().parent()) carStoreGameObject = town->find(carStorePath);
+  // The back key before the player is in the town (the browser, the nearest room on its way)
+  // goes back to the menu.
+  engine::Device* d = &device();
+  backHandler_ = screens::QuitOnEscapeOrBack::addBackHandler(*d, [d] {
+    zelvanNetworkManager* m = instance(*d);
+    const Shared& s = shared(*d);
+    if (!m || !m->gameObject().activeInHierarchy() || s.playerSpwaned || s.iSThereAWindowOnAfullScreenMode) return false;
+    m->log().info("room manager: the back key takes the player back to the menu");
+    m->moveToLandingScene(true);
+    return true;
+  });
 }
 
 void zelvanNetworkManager::start() {
@@ -197,6 +210,8 @@ void zelvanNetworkManager::onDisable() {
 }
 
 void zelvanNetworkManager::onDestroy() {
+  if (engine::Instance<zelvanNetworkManager>::holds(device(), this))
+    screens::QuitOnEscapeOrBack::removeBackHandler(device(), backHandler_);
   if (listening_)
     if (auto* c = realtime::RealtimeClient::find(device())) c->removeListener(this);
   listening_ = false;
@@ -547,7 +562,7 @@ void zelvanNetworkManager::spwanPlayer(const Vec3& carPosition, const Vec3& char
   browser.showProgress = false;
   browser.progress = 0;
   startRoutine(waitForPlayerSetup());
-  // The game-play sound fades in here once the town has its sound manager.
+  fadeInGamePlaySound();
 }
 
 void zelvanNetworkManager::setUpCameras(engine::GameObject& avatar) {
@@ -592,6 +607,11 @@ void zelvanNetworkManager::spwanPlayerOnly(const Vec3& charPosition, const engin
   browser.progress = 0;
   if (engine::GameObject* avatar = player.get()) setUpCameras(*avatar);
   s.playerSpwaned = true;
+  fadeInGamePlaySound();
+}
+
+void zelvanNetworkManager::fadeInGamePlaySound() {
+  if (screens::SoundManager* sound = screens::SoundManager::Instance(device())) sound->fadInGamePlay(20, 20);
 }
 
 // ---- the room browser -----------------------------------------------------------------------
@@ -599,9 +619,20 @@ void zelvanNetworkManager::spwanPlayerOnly(const Vec3& charPosition, const engin
 void zelvanNetworkManager::onGUI() {
   auto& s = shared(device());
   AccountLink* a = account();
-  if (s.playerSpwaned || s.iSThereAWindowOnAfullScreenMode || (a ? a->gameMode() : 2) != 1) return;
+  if (s.playerSpwaned || s.iSThereAWindowOnAfullScreenMode) return;
   try {
-    browser.draw(networkVersionLobby, networkVersion);
+    // The browser follows the window's shape.
+    browser.fitScreen();
+    if (browser.skin) engine::GUI::setSkin(browser.skin);
+    // Until the player is in the town: the way back to the menu, in the browser and while the
+    // nearest room is being found alike.
+    if (engine::GUI::button(browser.backButtonRect, strings::zelvan_strings::of(device()).backString)) {
+      if (clickingSound) clickingSound->play();
+      log().info("room manager: the player goes back to the menu before entering the town");
+      moveToLandingScene(true);
+      return;
+    }
+    if ((a ? a->gameMode() : 2) == 1) browser.draw(networkVersionLobby, networkVersion);
   } catch (const std::exception& e) {
     log().error("room browser: {}", e.what());
   }

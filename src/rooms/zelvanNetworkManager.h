@@ -171,6 +171,8 @@ class zelvanNetworkManager : public engine::Component, public realtime::Realtime
   void connectionLost();
   void moveCameraToRandomViewpoint();
   void setCarStoreActive(bool active);
+  void fadeInGamePlaySound();  ///< the music gives way to the town's sound
+  void moveToLandingScene(bool triggeredByPlayer);
   // The follow camera and the first-person view take the new avatar; its own parts go on the
   // layer the first-person view leaves out.
   void setUpCameras(engine::GameObject& avatar);
@@ -180,6 +182,7 @@ class zelvanNetworkManager : public engine::Component, public realtime::Realtime
   bool listening_ = false;
   bool awaitingTicket_ = false;  ///< an identity ticket was asked for; the connect follows it
   bool reachable_ = true;  ///< reachability as last seen (the fall-back acts once per loss)
+  size_t backHandler_ = 0;
 };
 
 }  // namespace rooms

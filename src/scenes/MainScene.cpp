@@ -1,13 +1,14 @@
 #include "scenes/MainScene.h"
 
+#include <nlohmann/json.hpp>
+
 #include "account/AccountDriverActions.h"
 #include "account/GooglePlayGameServicePanelManager.h"
 #include "account/SavePlayerData.h"
 #include "account/UserInformationManager.h"
 #include "account/UsernameGuiScript.h"
 #include "catalog/TarvexProducts.h"
-#include "engine/audio/AudioClip.h"
-#include "engine/audio/AudioSource.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/core/Device.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
@@ -21,12 +22,15 @@
 #include "engine/gui/Text.h"
 #include "engine/render/Camera.h"
 #include "scenes/RubyStoreWindow.h"
+#include "scenes/PlayerSettingsManager.h"
 #include "scenes/TownScene.h"
-#include "screens/ClickSound.h"
 #include "screens/CrossRoadsSceneHolder.h"
 #include "screens/LandingSceneHolder.h"
 #include "screens/LoadingUIManager.h"
 #include "screens/PopUpCanvas.h"
+#include "screens/QuitOnEscapeOrBack.h"
+#include "screens/ScreenComponents.h"
+#include "screens/SoundManager.h"
 #include "screens/ToastNotificationManager.h"
 #include "screens/UiBuilder.h"
 #include "shop/ShopAccountLink.h"
@@ -169,12 +173,16 @@ GameObject* MainScene::buildLoadingScreen(engine::Device& device) {
   return canvas;
 }
 
+GameObject* MainScene::buildSound(engine::Device& device) {
+  // The music and the game play's cross-fade, the buttons' click (heard the same in the menu and
+  // in the town) and the chat's notification: SoundManager on "soundManager", from its template.
+  engine::registerAudioComponents();
+  screens::registerScreenComponents();
+  return device.scenes().build(nlohmann::json{{"template", "SoundManager"}, {"active", false}});
+}
+
 GameObject* MainScene::buildManagers(engine::Device& device) {
   GameObject* root = inactiveRoot(device, "Managers");
-  // The buttons' click, heard the same everywhere, in the menu and in the town alike.
-  auto* click = root->addComponent<engine::AudioSource>();
-  click->clip = engine::AudioClip::click();
-  screens::ClickSound::of(device).source = click;
   auto* toast = root->addComponent<screens::ToastNotificationManager>();
   if (GameObject* town = townRoot(device))
     if (GameObject* text = town->find("TownCanvas/toastNotification/toastMesg")) toast->toastMesg = text->getComponent<engine::Text>();
@@ -191,9 +199,14 @@ GameObject* MainScene::buildAccountLink(engine::Device& device) {
 void MainScene::build(engine::Device& device) {
   // Every root is made inactive and switched on below in this order, so each component wakes
   // with its references set, and the account driver wakes last.
-  std::vector<GameObject*> roots = {buildCamera(device),     buildProducts(device),      buildMenuRoot(device),
-                                    buildTownRoot(device),    buildPopUps(device),        RubyStoreWindow::build(device),
-                                    buildLoadingScreen(device), buildManagers(device),   buildAccountLink(device)};
+  std::vector<GameObject*> roots = {buildCamera(device),        buildSound(device),
+                                    buildProducts(device),      buildMenuRoot(device),
+                                    buildTownRoot(device),      buildPopUps(device),
+                                    RubyStoreWindow::build(device), buildLoadingScreen(device),
+                                    buildManagers(device),      screens::QuitOnEscapeOrBack::build(device),
+                                    buildAccountLink(device)};
+  // The player's settings (sound, grip, picture quality) work from the first frame on.
+  PlayerSettingsManager::applyStoredSettings(device);
   // The menu's camera is on with the menu root only.
   roots.front()->setParent(menuRoot(device), false);
   TownScene::build(device);

@@ -1,6 +1,8 @@
 #pragma once
 // The main scene, built in code: everything the game shows from start-up to the town.
 //
+//   soundManager                SoundManager: the music, the game play's cross-fade, the buttons'
+//                               click and the chat's notification (the SoundManager template)
 //   TarvexProducts              the product registry
 //   Landing                     menu root (LandingSceneHolder): the menu's own camera, MenuCanvas
 //                               with the title, the network panel (room choices), the platform
@@ -14,7 +16,8 @@
 //                               notice such as the outdated version shows over it)
 //   getMoreDiamondsCanvas       the ruby store window with the Purchaser (RubyStoreWindow), over
 //                               the roots and under the loading screen
-//   Managers                    the buttons' click sound and ToastNotificationManager
+//   Managers                    ToastNotificationManager
+//   QuitCanvas                  the back key and the quit confirmation (QuitOnEscapeOrBack), on top
 //   AccountLink                 UserInformationManager and SavePlayerData, made last: the
 //                               account life cycle starts when they wake
 //
@@ -46,6 +49,7 @@ class MainScene {
 
   // The builders, one per root; each makes its root inactive and answers it.
   static engine::GameObject* buildCamera(engine::Device& device);
+  static engine::GameObject* buildSound(engine::Device& device);
   static engine::GameObject* buildProducts(engine::Device& device);
   static engine::GameObject* buildMenuRoot(engine::Device& device);
   static engine::GameObject* buildTownRoot(engine::Device& device);

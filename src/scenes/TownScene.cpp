@@ -9,6 +9,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/gui/Button.h"
+#include "engine/gui/CanvasGroup.h"
+#include "engine/gui/Image.h"
 #include "engine/gui/Text.h"
 #include "rooms/AccountDriverLink.h"
 #include "rooms/KickedPlayerHandler.h"
@@ -20,6 +22,7 @@
 #include "scenes/NetworkGuiScript.h"
 #include "scenes/PlayerSettingsManager.h"
 #include "scenes/UiTownComponents.h"
+#include "screens/TarvexAspectRatioDetector.h"
 #include "screens/UiBuilder.h"
 #include "shop/ClothesEnterShopTrigger.h"
 #include "shop/ShopAccountLink.h"
@@ -39,24 +42,37 @@ void onClick(engine::Button* button, engine::Ref<NetworkGuiScript> script, F han
   });
 }
 
-void buildLandingMenu(engine::Device& device, engine::GameObject* panel) {
+// One layout of the landing menu's room choices and links: the room buttons side by side for
+// wide screens (phones), one above the other for narrower ones (tablets). Each stands below a
+// holder whose TarvexAspectRatioDetector shows it on the screens it was made for.
+void buildLandingLayout(engine::Device& device, engine::GameObject* panel, NetworkGuiScript* script, bool tablet) {
   const strings::zelvan_strings& s = strings::zelvan_strings::of(device);
-  auto* script = panel->addComponent<NetworkGuiScript>();
   const engine::Ref<NetworkGuiScript> ref(script);
+  engine::GameObject* holder = B::node(panel, tablet ? "TabletLayout" : "PhoneLayout", B::fill());
+  holder->addComponent<screens::TarvexAspectRatioDetector>()->reference = tablet ? engine::Vec2{1024, 768} : engine::Vec2{1280, 720};
+  engine::GameObject* layout = B::node(holder, "Layout", B::fill());
   engine::Text* caption = nullptr;
-  // The two ways into a room, side by side.
-  script->chooseRoomButton = B::button(panel, "chooseRoomButton", s.chooseRoomString, B::at({0.5f, 1}, {-225, 0}, {420, 84}),
-                                       B::kButtonQuiet, &caption, 32);
-  script->chooseRoomButtonTextIphone = caption;
-  onClick(script->chooseRoomButton.get(), ref, &NetworkGuiScript::chooseRoomGuiEventButton);
-  script->RandomRoomButton = B::button(panel, "RandomRoomButton", s.nearestRoomString, B::at({0.5f, 1}, {225, 0}, {420, 84}),
-                                       B::kButton, &caption, 32);
-  script->randomRoomButtonTextIphone = caption;
-  onClick(script->RandomRoomButton.get(), ref, &NetworkGuiScript::randomRoomGuiEventButton);
+  const engine::Vec2 size = tablet ? engine::Vec2{560, 96} : engine::Vec2{420, 84};
+  // The nearest room is the quick way in: the bright button, and on tablets the upper one.
+  engine::Button* choose = B::button(layout, "chooseRoomButton", s.chooseRoomString,
+                                     B::at({0.5f, 1}, tablet ? engine::Vec2{0, -4} : engine::Vec2{-225, 0}, size),
+                                     B::kButtonQuiet, &caption, 32);
+  (tablet ? script->chooseRoomButtonTextIpad : script->chooseRoomButtonTextIphone) = caption;
+  onClick(choose, ref, &NetworkGuiScript::chooseRoomGuiEventButton);
+  engine::Button* nearest = B::button(layout, "RandomRoomButton", s.nearestRoomString,
+                                      B::at({0.5f, 1}, tablet ? engine::Vec2{0, 112} : engine::Vec2{225, 0}, size),
+                                      B::kButton, &caption, 32);
+  (tablet ? script->randomRoomButtonTextIpad : script->randomRoomButtonTextIphone) = caption;
+  onClick(nearest, ref, &NetworkGuiScript::randomRoomGuiEventButton);
+  if (!tablet) {
+    script->chooseRoomButton = choose;
+    script->RandomRoomButton = nearest;
+  }
 
   // The maker's pages and the tutorial, in a row below.
-  script->visitBrakoraOnIphone = B::text(panel, "visitBrakoraOn", s.visitBrakoraOn, B::at({0.5f, 0}, {0, 64}, {900, 30}), 20,
-                                         false, engine::TextAnchor::MiddleCenter, B::kTextMuted);
+  (tablet ? script->visitBrakoraOnIpad : script->visitBrakoraOnIphone) =
+      B::text(layout, "visitBrakoraOn", s.visitBrakoraOn, B::at({0.5f, 0}, {0, 64}, {900, 30}), 20, false,
+              engine::TextAnchor::MiddleCenter, B::kTextMuted);
   struct Link {
     const char* name;
     const char* label;
@@ -70,10 +86,36 @@ void buildLandingMenu(engine::Device& device, engine::GameObject* panel) {
                         {"tutorialButton", "?", &NetworkGuiScript::showTutorialView}};
   float x = -375;
   for (const Link& l : links) {
-    onClick(B::button(panel, l.name, l.label, B::at({0.5f, 0}, {x, 6}, {140, 48}), B::kButtonQuiet, nullptr, 20), ref,
+    onClick(B::button(layout, l.name, l.label, B::at({0.5f, 0}, {x, 6}, {140, 48}), B::kButtonQuiet, nullptr, 20), ref,
             l.handler);
     x += 150;
   }
+}
+
+void buildLandingMenu(engine::Device& device, engine::GameObject* panel) {
+  auto* script = panel->addComponent<NetworkGuiScript>();
+  buildLandingLayout(device, panel, script, false);
+  buildLandingLayout(device, panel, script, true);
+}
+
+// The town dashboard's settings button, top right; the settings manager opens its window with
+// it and shows it while the player is in the town.
+void buildSettingsButton(engine::GameObject* town) {
+  engine::GameObject* canvas = town->find("TownCanvas");
+  engine::GameObject* settingsObject = town->findInDescendants("PlayerSettings");
+  auto* settings = settingsObject ? settingsObject->getComponent<PlayerSettingsManager>() : nullptr;
+  if (!canvas || !settings) return;
+  engine::GameObject* panel =
+      B::node(canvas, "generalGameplayDashbord", screens::Layout{{1, 1}, {1, 1}, {1, 1}, {-24, -24}, {84, 84}});
+  settings->settingsButtonGroup = B::hiddenGroup(panel);
+  engine::Button* button = B::button(panel, "settingsButton", "", B::fill(), B::kButtonQuiet);
+  B::panel(&button->gameObject(), "Gear", B::centered({0, 0}, {60, 60}), engine::Color{1, 1, 1, 1},
+           PlayerSettingsManager::icon(PlayerSettingsManager::Icon::Gear))
+      ->raycastTarget = false;
+  settings->settingsButton = button;
+  button->onClick.addListener([ref = engine::Ref<PlayerSettingsManager>(settings)] {
+    if (PlayerSettingsManager* m = ref.get()) m->showSettingsGuiEvent();
+  });
 }
 
 // The town's windows as the cameras read them: the settings window, the player list, the map and
@@ -109,8 +151,10 @@ void TownScene::build(engine::Device& device) {
     rooms::AccountLink::install(device, std::make_shared<rooms::AccountDriverLink>(device));
   if (!account::ShopLink::of(device)) account::ShopLink::install(device, std::make_shared<shop::ShopAccountLink>(device));
   if (!driving::TownWindows::of(device)) driving::TownWindows::install(device, std::make_shared<TownWindowsOfTheTown>(device));
-  if (engine::GameObject* town = MainScene::townRoot(device))
+  if (engine::GameObject* town = MainScene::townRoot(device)) {
     device.scenes().build(nlohmann::json{{"template", "CrossRoadsSceneObjects"}}, town);
+    buildSettingsButton(town);
+  }
   if (engine::GameObject* panel = MainScene::networkPanel(device)) buildLandingMenu(device, panel);
   // The menu names the player who kicked this one out of a room, when it shows after the kick.
   if (engine::GameObject* menu = MainScene::menuRoot(device)) menu->addComponent<rooms::KickedPlayerHandler>();

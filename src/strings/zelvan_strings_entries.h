@@ -305,5 +305,6 @@
   X(tutorialCardTwoTitle, Shaped, " ") \
   X(tutorialCardTwoDescription, Shaped, " ") \
   X(tutorialCardThreeTitle, Shaped, "  ") \
-  X(tutorialCardThreeDescription, Shaped, " ")
+  X(tutorialCardThreeDescription, Shaped, " ") \
+  X(quitGameQuestionString, Shaped, "هل تريد الخروج من اللعبة؟")
 // clang-format on

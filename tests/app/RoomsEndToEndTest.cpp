@@ -4,7 +4,8 @@
 // each writes the other's join notice; the room browser's bot makes a room that the next one finds;
 // the drive bot takes the nearest room and drifts the player's own car for coins; two chat bots
 // talk in one room, one in Arabic and one in English; the kick bot pays to kick a player, who
-// lands on the menu with the notice.
+// lands on the menu with the notice; the way-back bot takes the nearest room and leaves it for the
+// landing menu through the settings window, and the player who stays sees it go.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -140,6 +141,27 @@ TEST_F(RoomsEndToEndTest, TheKickBotPaysToKickAPlayerWhoLandsOnTheMenuWithTheNot
   EXPECT_TRUE(spent) << kara->log();
   kara->stop();
   lulu->stop();
+}
+
+TEST_F(RoomsEndToEndTest, TheBackToMenuBotLeavesTheRoomForTheMenuAndTheOtherPlayerSeesItGo) {
+  claim("fay");
+  claim("gus");
+  auto gus = client("gus", "nearest-room");
+  ASSERT_TRUE(gus->waitForLog("bot: in room '", 40s)) << gus->log();
+  auto fay = client("fay", "back-to-menu");
+  ASSERT_TRUE(fay->waitForLog("bot: in room '", 40s)) << fay->log();
+  EXPECT_EQ(roomOf(*fay), roomOf(*gus));
+  ASSERT_TRUE(fay->waitForLog("bot: back on the landing menu; the room is left", 30s)) << fay->log();
+  const std::string log = fay->log();
+  const auto settings = log.find("bot: pressed the dashboard's settings button");
+  const auto button = log.find("bot: pressed '", settings == std::string::npos ? 0 : settings);
+  EXPECT_NE(settings, std::string::npos) << log;
+  EXPECT_NE(button, std::string::npos) << "the settings window's main-menu button: " << log;
+  EXPECT_TRUE(gus->waitForLog("Chat notice: fay left the room", 30s)) << gus->log();
+  // Fay's client is still running, on the menu: the leave came from her own button, not her end.
+  EXPECT_TRUE(fay->running()) << fay->log();
+  fay->stop();
+  gus->stop();
 }
 
 TEST_F(RoomsEndToEndTest, TheDriveBotTakesTheNearestRoomAndDriftsItsOwnCarForCoins) {

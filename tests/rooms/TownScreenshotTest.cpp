@@ -1,15 +1,19 @@
-// What a player sees on a window (Xvfb): the room browser listing the lobby's rooms, and the town
-// after the player's car and avatar appeared. The pictures are written to BRAKORA_SCREENSHOT_DIR
+// What a player sees on a window (Xvfb): the room browser listing the lobby's rooms, the town
+// after the player's car and avatar appeared, and another player's name over its avatar. The pictures are written to BRAKORA_SCREENSHOT_DIR
 // when it is set, to look at them. Without a virtual display the cases skip.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
 #include "support/TownWindowFixture.h"
+#include <glm/geometric.hpp>
+
+#include "driving/SmoothFollowCSharp.h"
 #include "engine/core/GameObject.h"
 #include "engine/gui/GuiSystem.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/render/TextMesh.h"
 #include "engine/render/Texture.h"
 #include "platform/realtime/RealtimeClient.h"
 #include "rooms/zelvanNetworkManager.h"
@@ -102,4 +106,53 @@ TEST_F(TownScreenshotTest, TheTownAfterSpawningShowsTheCar) {
       << "the car";
   EXPECT_GT(pixelsNear(b, 0, 0, kWidth, 100, 143, 189, 235, 40), 20000) << "the sky";
   EXPECT_TRUE(rooms::zelvanNetworkManager::shared(alice->device()).playerSpwaned);
+}
+
+// Another player's name over its avatar, seen by a wide (16:9) and a narrow (4:3) window: the
+// name faces the camera and stands above the avatar's head.
+TEST_F(TownScreenshotTest, AnotherPlayersNameStandsOverItsAvatarOnWideAndNarrowWindows) {
+  TownPhone& bob = h.addTownPhone("bob", {"2-1-1-2"});
+  TownPhone& carol = h.addWindowedPhone("carol", {"2-1-1-2"}, 960, 720);
+  // One after the other, so that each takes a free spot of its own.
+  for (TownPhone* p : {&bob, alice, &carol}) {
+    h.enterTown(*p, 2);
+    ASSERT_TRUE(h.untilSpawned({p}));
+  }
+  struct Window {
+    TownPhone* phone;
+    const char* file;
+  };
+  for (const Window w : {Window{alice, "town-labels-16x9.png"}, Window{&carol, "town-labels-4x3.png"}}) {
+    SCOPED_TRACE(w.file);
+    engine::Device& device = w.phone->device();
+    auto& m = w.phone->manager();
+    engine::GameObject* other = nullptr;
+    auto findBob = [&] {
+      for (engine::GameObject* avatar : w.phone->roots("AlKingCharacter"))
+        if (engine::GameObject* n = avatar->find("Username"); n && n->getComponent<engine::TextMesh>()->text == "bob")
+          other = avatar;
+      return other != nullptr;
+    };
+    ASSERT_TRUE(h.until(findBob, 30)) << "bob's avatar on this phone";
+    // The camera stands 9 m in front of bob's avatar, looking at its chest.
+    if (auto* follow = driving::SmoothFollowCSharp::instance(device)) follow->setEnabled(false);
+    const engine::Vec3 at = other->transform().position();
+    const engine::Vec3 front = other->transform().forward();
+    m.transform().setPosition(at + front * 9.0f + engine::Vec3{0, 1.6f, 0});
+    m.transform().lookAt(at + engine::Vec3{0, 1.2f, 0});
+    h.stepFor(2);
+    engine::RenderSystem& r = engine::RenderSystem::of(device);
+    r.setCaptureFrames(true);
+    h.stepFor(1);
+    r.setCaptureFrames(false);
+    const engine::Bitmap& b = r.lastFrame();
+    keep(b, w.file);
+    engine::GameObject* name = other->find("Username");
+    EXPECT_GT(glm::dot(name->transform().forward(), glm::normalize(name->transform().position() - m.transform().position())),
+              0.99f)
+        << "the name faces the camera";
+    // The name's white letters above the avatar's head, in the middle of the picture's width.
+    const int cx = b.width / 2, top = b.height / 10;
+    EXPECT_GT(pixelsNear(b, cx - 120, top, cx + 120, b.height / 2, 255, 255, 255, 30), 40) << "the name's letters";
+  }
 }

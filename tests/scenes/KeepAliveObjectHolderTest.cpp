@@ -6,7 +6,9 @@
 #include "engine/core/World.h"
 #include "scenes/KeepAliveObjectHolder.h"
 #include "scenes/LoaderScene.h"
+#include "scenes/SplashFrames.h"
 #include "scenes/UiTownComponents.h"
+#include "screens/AnimatedGifDrawer.h"
 #include "support/DeviceFixture.h"
 
 class KeepAliveObjectHolderTest : public ::testing::Test, public testsupport::DeviceFixture {
@@ -50,4 +52,24 @@ TEST_F(KeepAliveObjectHolderTest, TheLoaderSceneLoadsTheMainSceneInTheBackground
   EXPECT_NE(world().find("MainThing"), nullptr);
   EXPECT_EQ(world().find("Loader"), nullptr) << "the main scene replaced the loader";
   EXPECT_EQ(device->scenes().activeScene(), "Main");
+}
+
+TEST_F(KeepAliveObjectHolderTest, OnADeviceWithAScreenTheSplashPlaysOnceBeforeTheMainSceneLoads) {
+  engine::DeviceOptions options = testsupport::manualOptions(dir.path() / "screen");
+  options.headless = false;  // a screen, though no window is opened here
+  engine::Device phone(options);
+  int built = 0;
+  phone.scenes().registerScene("Main", [&](engine::Device&) { ++built; });
+  phone.scenes().loadScene(scenes::LoaderScene::kSceneName);
+  phone.step(0.02f);
+  auto* splash = phone.world().find("Loader")->getComponent<screens::AnimatedGifDrawer>();
+  ASSERT_NE(splash, nullptr);
+  ASSERT_EQ(splash->gifFrames.size(), static_cast<size_t>(scenes::SplashFrames::kFrames));
+  EXPECT_EQ(splash->frameIndex(0.26), 5u) << "twenty frames a second";
+  EXPECT_EQ(splash->frameIndex(2.05), 1u) << "round again after the last";
+  phone.run(1.9f, 0.02f);
+  EXPECT_EQ(built, 0) << "the splash still plays";
+  phone.run(0.2f, 0.02f);
+  EXPECT_EQ(built, 1) << "played once: the main scene comes";
+  EXPECT_EQ(phone.world().find("Loader"), nullptr);
 }

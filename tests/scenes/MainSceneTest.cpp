@@ -5,6 +5,7 @@
 #include "engine/core/GameObject.h"
 #include "scenes/MainScene.h"
 #include "screens/ClickSound.h"
+#include "screens/SoundManager.h"
 #include "support/DeviceFixture.h"
 
 namespace {
@@ -13,10 +14,12 @@ TEST(MainSceneTest, TheButtonsClickInTheMenuAndInTheTown) {
   testsupport::DeviceFixture f;
   engine::GameObject* menu = scenes::MainScene::buildMenuRoot(*f.device);
   engine::GameObject* town = scenes::MainScene::buildTownRoot(*f.device);
-  engine::GameObject* managers = scenes::MainScene::buildManagers(*f.device);
-  for (engine::GameObject* root : {menu, managers}) root->setActive(true);
-  auto* click = managers->getComponent<engine::AudioSource>();
-  ASSERT_TRUE(click && click->clip);
+  engine::GameObject* sound = scenes::MainScene::buildSound(*f.device);
+  for (engine::GameObject* root : {menu, sound}) root->setActive(true);
+  auto* manager = screens::SoundManager::Instance(*f.device);
+  ASSERT_TRUE(manager && manager->clickingSound && manager->clickingSound->clip);
+  engine::AudioSource* click = manager->clickingSound.get();
+  EXPECT_EQ(click->clip->name(), "click") << "the generated click";
   EXPECT_FALSE(click->isPlaying());
   screens::ClickSound::play(*f.device);
   EXPECT_TRUE(click->isPlaying());

@@ -69,7 +69,8 @@ TEST(zelvan_stringsTest, KeysAreTheFixedListInDeclarationOrder) {
   EXPECT_EQ(e[90].key, "bottom");           // clothing starts at 91
   EXPECT_EQ(e[188].key, "car");             // cars start at 189
   EXPECT_EQ(e[250].key, "signUp");          // account texts start at 251
-  EXPECT_EQ(e.back().key, "tutorialCardThreeDescription");
+  EXPECT_EQ(e[299].key, "tutorialCardThreeDescription");  // the tutorial's texts end the first list
+  EXPECT_EQ(e.back().key, "quitGameQuestionString");
   // Each entry's field is its own: writing through one key changes that field only.
   zelvan_strings table;
   for (const auto& entry : e) {

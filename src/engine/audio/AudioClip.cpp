@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <random>
+#include <tuple>
 
 #include <SDL.h>
 #include <nlohmann/json.hpp>
@@ -111,7 +114,9 @@ std::shared_ptr<AudioClip> AudioClip::fromContent(const Resources& resources, co
   throw SceneError("a clip is {\"tone\": Hz}, {\"hum\": Hz}, {\"noise\": seconds}, {\"step\": seconds}, \"click\" or a WAV path");
 }
 
-std::shared_ptr<AudioClip> AudioClip::fromWavFile(const std::filesystem::path& path) {
+namespace {
+
+std::shared_ptr<AudioClip> readWav(const std::filesystem::path& path) {
   SDL_AudioSpec wav;
   Uint8* buffer = nullptr;
   Uint32 length = 0;
@@ -133,6 +138,41 @@ std::shared_ptr<AudioClip> AudioClip::fromWavFile(const std::filesystem::path& p
   std::vector<float> samples(bytes / sizeof(float));
   std::memcpy(samples.data(), work.data(), samples.size() * sizeof(float));
   return std::make_shared<AudioClip>(path.stem().string(), wav.freq, channels, std::move(samples));
+}
+
+// The clips read from files, by path, size and time of change, while they are in use.
+struct WavCache {
+  struct Key {
+    std::string path;
+    uintmax_t size;
+    std::filesystem::file_time_type changed;
+    bool operator<(const Key& o) const { return std::tie(path, size, changed) < std::tie(o.path, o.size, o.changed); }
+  };
+  std::mutex mutex;
+  std::map<Key, std::weak_ptr<AudioClip>> clips;
+};
+
+}  // namespace
+
+std::shared_ptr<AudioClip> AudioClip::fromWavFile(const std::filesystem::path& path) {
+  std::error_code ec;
+  const std::filesystem::path full = std::filesystem::absolute(path, ec);
+  const uintmax_t size = std::filesystem::file_size(full, ec);
+  if (ec) return nullptr;
+  const auto changed = std::filesystem::last_write_time(full, ec);
+  if (ec) return nullptr;
+  static WavCache cache;
+  const WavCache::Key key{full.lexically_normal().string(), size, changed};
+  {
+    std::lock_guard lock(cache.mutex);
+    if (auto clip = cache.clips[key].lock()) return clip;
+  }
+  auto clip = readWav(full);  // outside the lock: a long file does not hold up other readers
+  if (!clip) return nullptr;
+  std::lock_guard lock(cache.mutex);
+  std::erase_if(cache.clips, [](const auto& entry) { return entry.second.expired(); });
+  cache.clips[key] = clip;
+  return clip;
 }
 
 }  // namespace engine

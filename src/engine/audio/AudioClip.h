@@ -39,7 +39,9 @@ class AudioClip {
   // A footstep: a burst of noise that dies away over `seconds`, its highs kept by `brightness`
   // (0 a dull thud on sand, 1 a sharp tap on tarmac); the same samples on every run.
   static std::shared_ptr<AudioClip> footstep(std::string name, float seconds, float brightness);
-  // A WAV file, or null when it cannot be read.
+  // A WAV file, or null when it cannot be read. A file already read (and unchanged since) answers
+  // the clip made from it while that clip is in use anywhere in the process: clips never change,
+  // and the soundtrack alone is tens of megabytes of samples.
   static std::shared_ptr<AudioClip> fromWavFile(const std::filesystem::path& path);
   // A clip as content names it: {"tone": Hz, "seconds": s}, {"hum": Hz, "seconds": s},
   // {"noise": s}, {"step": s, "brightness": 0..1}, "click", or the path of a WAV file in the

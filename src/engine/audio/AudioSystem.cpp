@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <SDL.h>
 #include <spdlog/spdlog.h>
@@ -238,7 +239,15 @@ void AudioSystem::endFrame(Device& device) {
   pendingFrames_ -= frames;
   scratch_.resize(static_cast<size_t>(frames) * 2);
   mix(scratch_.data(), frames);
+  if (recording_) recorded_.insert(recorded_.end(), scratch_.begin(), scratch_.end());
 }
+
+void AudioSystem::startRecording() {
+  recording_ = true;
+  recorded_.clear();
+}
+
+std::vector<float> AudioSystem::takeRecording() { return std::exchange(recorded_, {}); }
 
 void AudioSystem::shutdown(Device&) {
   closeOutput();

@@ -51,6 +51,12 @@ class AudioSystem : public Subsystem {
   void mix(float* out, int frames);
   std::vector<float> mixFrames(int frames);
 
+  // What the silent output plays from now on is kept (interleaved stereo at outputRate()), so a
+  // test can listen to a headless device's frames as they ran; takeRecording() hands it over and
+  // keeps recording. A device with a real output records nothing.
+  void startRecording();
+  std::vector<float> takeRecording();
+
   void endFrame(Device&) override;
   void shutdown(Device&) override;
 
@@ -69,6 +75,8 @@ class AudioSystem : public Subsystem {
   std::vector<std::unique_ptr<Voice>> voices_;
   double pendingFrames_ = 0;  // silent output: frames owed by elapsed time
   std::vector<float> scratch_;
+  bool recording_ = false;
+  std::vector<float> recorded_;
 };
 
 // Registers AudioSource and AudioListener for content descriptions.

@@ -24,7 +24,8 @@ Device::Device(DeviceOptions options)
     : options_(std::move(options)),
       log_(makeLogger(options_.name)),
       resources_(options_.resourcesDir.empty() ? Resources::builtInRoot() : options_.resourcesDir,
-                 options_.contentDir.empty() ? Resources::builtInRoot() / "content" : options_.contentDir) {
+                 options_.contentDir.empty() ? Resources::builtInRoot() / "content" : options_.contentDir,
+                 options_.generatedDir.empty() ? Resources::builtInGeneratedRoot() : options_.generatedDir) {
   if (options_.dataDir.empty()) throw std::invalid_argument("a device needs a data folder");
   std::filesystem::create_directories(options_.dataDir);
   if (options_.manualClock) {

@@ -70,6 +70,7 @@ struct DeviceOptions {
   std::filesystem::path dataDir;       ///< stored settings and saved data; required
   std::filesystem::path resourcesDir;  ///< text resources; empty = built-in
   std::filesystem::path contentDir;    ///< content; empty = built-in
+  std::filesystem::path generatedDir;  ///< content the build generates (sounds); empty = built-in
   std::string systemLanguage = "English";
   bool headless = true;
   bool manualClock = false;  ///< tests: time moves only through step()

@@ -11,6 +11,11 @@ std::filesystem::path Resources::builtInRoot() {
   return BRAKORA_SOURCE_DIR;
 }
 
+std::filesystem::path Resources::builtInGeneratedRoot() {
+  if (const char* env = std::getenv("BRAKORA_GENERATED"); env && *env) return env;
+  return BRAKORA_GENERATED_DIR;
+}
+
 std::optional<std::filesystem::path> Resources::locate(const std::filesystem::path& root, const std::string& path) {
   if (path.empty() || path.find("..") != std::string::npos) return std::nullopt;
   for (const char* ending : {"", ".txt", ".json"}) {
@@ -37,11 +42,13 @@ std::optional<std::string> Resources::text(const std::string& path) const {
 }
 
 std::optional<std::filesystem::path> Resources::contentFile(const std::string& path) const {
-  return locate(contentRoot_, path);
+  if (auto p = locate(contentRoot_, path)) return p;
+  if (generatedRoot_.empty()) return std::nullopt;
+  return locate(generatedRoot_, path);
 }
 
 std::optional<std::string> Resources::contentText(const std::string& path) const {
-  auto p = locate(contentRoot_, path);
+  auto p = contentFile(path);
   return p ? readAll(*p) : std::nullopt;
 }
 

@@ -1,5 +1,6 @@
 #include "engine/core/Settings.h"
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -67,6 +68,12 @@ void Settings::setInt(const std::string& key, int32_t value) {
   dirty_ = true;
 }
 void Settings::setFloat(const std::string& key, float value) {
+  // JSON has no infinity or NaN: such a value would be written as null and make the whole file
+  // unreadable on the next start, losing every other setting with it.
+  if (!std::isfinite(value)) {
+    log_.warn("Stored settings: {} is not a number ({}); kept as it was", key, value);
+    return;
+  }
   values_[key] = value;
   dirty_ = true;
 }

@@ -25,7 +25,7 @@ class Settings {
   float getFloat(const std::string& key, float fallback = 0) const;
   std::string getString(const std::string& key, const std::string& fallback = {}) const;
   void setInt(const std::string& key, int32_t value);
-  void setFloat(const std::string& key, float value);
+  void setFloat(const std::string& key, float value);  ///< refuses infinity and NaN (with a log line)
   void setString(const std::string& key, const std::string& value);
   void deleteKey(const std::string& key);
   void deleteAll();

@@ -41,6 +41,9 @@ bool keyFromSdl(SDL_Scancode code, Key& out) {
     case SDL_SCANCODE_RSHIFT: out = Key::LeftShift; return true;
     case SDL_SCANCODE_LCTRL: out = Key::LeftControl; return true;
     case SDL_SCANCODE_RCTRL: out = Key::LeftControl; return true;
+    case SDL_SCANCODE_LALT: out = Key::LeftAlt; return true;
+    case SDL_SCANCODE_RALT: out = Key::LeftAlt; return true;
+    case SDL_SCANCODE_F11: out = Key::F11; return true;
     default: return false;
   }
 }

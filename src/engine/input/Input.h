@@ -39,10 +39,10 @@ struct Touch {
   int tapCount = 1;
 };
 
-// Keys the engine reads. Escape is also the phone's back key.
+// Keys the engine reads. Escape is also the phone's back key; either Alt reads LeftAlt.
 enum class Key {
   Escape, Return, Backspace, Delete, Tab, Space, Left, Right, Up, Down, Home, End,
-  A, C, D, S, V, W, X, Y, Z, LeftShift, LeftControl, Count
+  A, C, D, S, V, W, X, Y, Z, LeftShift, LeftControl, LeftAlt, F11, Count
 };
 
 class Input : public Subsystem {

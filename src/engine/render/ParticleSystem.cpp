@@ -8,6 +8,7 @@
 #include "engine/core/Device.h"
 #include "engine/core/GameObject.h"
 #include "engine/render/Camera.h"
+#include "engine/render/RenderSystem.h"
 
 namespace engine {
 
@@ -58,11 +59,15 @@ void ParticleSystem::simulate(float dt) {
     pending_ = 0;
     return;
   }
-  pending_ += rateOverTime * dt;
+  // The quality settings may make fewer of every emitter's particles.
+  const RenderSystem* render = device().subsystem<RenderSystem>();
+  const float share = render ? std::clamp(render->particleShare, 0.0f, 1.0f) : 1.0f;
+  const int most = static_cast<int>(std::ceil(static_cast<float>(maxParticles) * share));
+  pending_ += rateOverTime * share * dt;
   const Vec3 origin = transform().position();
   const Quat rot = transform().rotation();
   std::uniform_real_distribution<float> unit(0, 1);
-  while (pending_ >= 1 && static_cast<int>(particles_.size()) < maxParticles) {
+  while (pending_ >= 1 && static_cast<int>(particles_.size()) < most) {
     pending_ -= 1;
     // A direction inside the cone around forward, evenly over the cone's cap.
     const float cosMax = std::cos(glm::radians(coneAngle));

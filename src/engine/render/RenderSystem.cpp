@@ -107,6 +107,25 @@ const char* kShadowFragmentShader = R"(
 void main() {}
 )";
 
+// Motion blur: the last picture laid over the new one (a share of it stays, frame after frame),
+// so that what moves fast leaves a short trail behind it.
+const char* kBlurVertexShader = R"(
+out vec2 vUv;
+void main() {
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+  vUv = p;
+  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+const char* kBlurFragmentShader = R"(
+in vec2 vUv;
+out vec4 fragColor;
+uniform sampler2D uFrame;
+uniform float uKeep;
+void main() { fragColor = vec4(texture(uFrame, vUv).rgb, uKeep); }
+)";
+constexpr float kMotionBlurKeep = 0.45f;  // of the last picture in the new one
+
 constexpr int kMaxPointLights = 8;
 constexpr int kShadowMapSize = 1024;   // texels each way
 constexpr float kShadowReach = 80;      // m of ground the map covers, ahead of the camera
@@ -128,6 +147,9 @@ struct RenderSystem::Gl {
     int64_t lastUsed = 0;
   };
   GLuint program = 0, shadowProgram = 0, shadowFbo = 0, shadowMap = 0;
+  GLuint blurProgram = 0, blurTexture = 0, blurVao = 0;
+  GLint bFrame = -1, bKeep = -1;
+  int blurWidth = 0, blurHeight = 0;  ///< px of the kept picture; 0 = none kept
   GLint sModel = -1, sViewProj = -1, uShadows = -1, uShadowMatrix = -1, uShadowMap = -1;
   GLint uModel = -1, uViewProj = -1, uNormalMatrix = -1, uColor = -1, uTexture = -1, uLit = -1, uAmbient = -1, uSun = -1,
         uSunDir = -1, uSunColor = -1, uPointCount = -1, uPointPos = -1, uPointColor = -1, uPointRange = -1;
@@ -181,6 +203,15 @@ struct RenderSystem::Gl {
     uSunColor = u("uSunColor"), uPointCount = u("uPointCount"), uPointPos = u("uPointPos[0]");
     uPointColor = u("uPointColor[0]"), uPointRange = u("uPointRange[0]");
     uShadows = u("uShadows"), uShadowMatrix = u("uShadowMatrix"), uShadowMap = u("uShadowMap");
+    blurProgram = link(header, kBlurVertexShader, kBlurFragmentShader, log);
+    if (blurProgram) {
+      bFrame = glGetUniformLocation(blurProgram, "uFrame");
+      bKeep = glGetUniformLocation(blurProgram, "uKeep");
+      glGenVertexArrays(1, &blurVao);
+      glGenTextures(1, &blurTexture);
+    } else {
+      log.warn("Motion blur cannot be drawn here; the picture stays sharp");
+    }
     return initShadows(header, log);
   }
 
@@ -309,7 +340,10 @@ struct RenderSystem::Gl {
     if (shadowProgram) glDeleteProgram(shadowProgram);
     if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
     if (shadowMap) glDeleteTextures(1, &shadowMap);
-    program = shadowProgram = shadowFbo = shadowMap = 0;
+    if (blurProgram) glDeleteProgram(blurProgram);
+    if (blurTexture) glDeleteTextures(1, &blurTexture);
+    if (blurVao) glDeleteVertexArrays(1, &blurVao);
+    program = shadowProgram = shadowFbo = shadowMap = blurProgram = blurTexture = blurVao = 0;
   }
 };
 
@@ -371,6 +405,20 @@ void RenderSystem::openWindow() {
   device_.log().info("Window {}x{}, OpenGL {}", w, h, reinterpret_cast<const char*>(glGetString(GL_VERSION)));
 }
 
+bool RenderSystem::setFullscreen(bool on) {
+  if (!window_) return false;
+  if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+    device_.log().warn("Window: full screen {} failed: {}", on ? "on" : "off", SDL_GetError());
+    return false;
+  }
+  device_.log().info("Window: full screen {}", on ? "on" : "off");
+  return true;
+}
+
+bool RenderSystem::fullscreen() const {
+  return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
 void RenderSystem::closeWindow() {
   if (!window_) return;
   SDL_GL_MakeCurrent(window_, context_);
@@ -415,8 +463,44 @@ void RenderSystem::render(Device& device) {
     if (alive) cam->onPostRender.invoke(*cam);
   }
   glViewport(0, 0, w, h);
+  motionBlurPass(w, h);
   glUseProgram(0);
   gl_->collectGarbage();
+}
+
+// Motion blur pass, over the world and below the GUI: the kept picture laid over the new one,
+// and the result kept for the next frame. Off, or on a new window size, nothing is kept.
+void RenderSystem::motionBlurPass(int w, int h) {
+  Gl& gl = *gl_;
+  if (!motionBlur || !gl.blurProgram) {
+    gl.blurWidth = gl.blurHeight = 0;
+    return;
+  }
+  glBindTexture(GL_TEXTURE_2D, gl.blurTexture);
+  if (gl.blurWidth == w && gl.blurHeight == h) {
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(gl.blurProgram);
+    glUniform1i(gl.bFrame, 0);
+    glUniform1f(gl.bKeep, kMotionBlurKeep);
+    glBindVertexArray(gl.blurVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++drawCalls_;
+    glBindVertexArray(0);
+    glDisable(GL_BLEND);
+  } else {
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl.blurWidth = w;
+    gl.blurHeight = h;
+  }
+  glReadBuffer(GL_BACK);
+  glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, w, h);
+  glBindTexture(GL_TEXTURE_2D, 0);
 }
 
 // Shadow pass: the depth of the lit, solid draw items round the main camera, seen from the first
@@ -589,7 +673,9 @@ std::vector<RenderSystem::Queued> RenderSystem::queueRenderers(World& world, con
     const float distance = glm::dot(at - camPos, camFwd);
     const float limit = cam.layerCullDistances[static_cast<size_t>(r->gameObject().layer() & 31)];
     if (limit > 0 && glm::distance(at, camPos) > limit) continue;
-    if (drawDistance > 0 && glm::distance(at, camPos) > drawDistance) continue;
+    // The draw distance counts to the nearest part a renderer may reach: the middle of the town's
+    // ground (or of a large batch) lies far off while the camera stands on it.
+    if (drawDistance > 0 && glm::distance(at, camPos) - r->castRadius() > drawDistance) continue;
     items.clear();
     r->collect(ctx);
     for (const DrawItem& item : items)

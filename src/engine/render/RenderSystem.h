@@ -36,6 +36,10 @@ class RenderSystem : public Subsystem {
   static RenderSystem& of(Device& device);
 
   bool hasWindow() const { return window_ != nullptr; }
+  // The window over the whole screen (the desktop's size) or back in its frame; the picture and
+  // the screen size follow from the next frame on. False without a window.
+  bool setFullscreen(bool on);
+  bool fullscreen() const;
   SDL_Window* window() const { return window_; }
   void* glContext() const { return context_; }
   const char* glslVersion() const;  ///< the "#version" line for this context's shaders
@@ -48,6 +52,10 @@ class RenderSystem : public Subsystem {
   // camera; 0 = every camera's own far plane).
   bool shadows = true;
   float drawDistance = 0;
+  // More quality switches: the share of every emitter's particles that is made (0..1, of its rate
+  // and its most), and motion blur (the last picture stays faintly in the new one).
+  float particleShare = 1;
+  bool motionBlur = false;
 
   // Keeps a copy of every drawn frame (read back before it is shown), for screenshots.
   void setCaptureFrames(bool capture) { capture_ = capture; }
@@ -82,6 +90,7 @@ class RenderSystem : public Subsystem {
   void lightPass(World& world);
   std::vector<Queued> queueRenderers(World& world, const Camera& cam);
   void drawQueue(const std::vector<Queued>& queue);
+  void motionBlurPass(int w, int h);
   void openWindow();
   void closeWindow();
   Device& device_;

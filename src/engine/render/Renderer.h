@@ -38,7 +38,8 @@ class Renderer : public Component {
   // World position used for distance culling and see-through ordering.
   virtual Vec3 drawPosition() const;
   // How far from drawPosition what it draws may reach (world units): a large mesh whose middle
-  // is off the shadow map still casts onto it, and the smallest parts cast no shadow.
+  // is off the shadow map still casts onto it, and the smallest parts cast no shadow; the draw
+  // distance counts to its edge.
   virtual float castRadius() const { return 0; }
   virtual void collect(DrawContext& context) = 0;
   void configure(const nlohmann::json& settings) override;

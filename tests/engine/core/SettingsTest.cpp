@@ -1,6 +1,8 @@
 // Stored settings: round trip through the file, types, and damaged files.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/base/Log.h"
 #include "engine/core/Settings.h"
 #include "support/TestSupport.h"
@@ -74,6 +76,20 @@ TEST_F(SettingsTest, DamagedFilesAreReportedAndReadAsEmpty) {
     EXPECT_TRUE(s.save());
     EXPECT_EQ(engine::Settings(file, *log).getInt("a"), 2);
   }
+}
+
+TEST_F(SettingsTest, ANumberThatIsNoNumberIsRefusedSoTheFileStaysReadable) {
+  {
+    engine::Settings s(file, *log);
+    s.setString("UserName", "kept");
+    s.setFloat("gripRear", 0.4f);
+    for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
+      s.setFloat("gripRear", bad);
+    ASSERT_TRUE(s.save());
+  }
+  engine::Settings s(file, *log);
+  EXPECT_EQ(s.getString("UserName"), "kept") << "nothing else is lost";
+  EXPECT_FLOAT_EQ(s.getFloat("gripRear"), 0.4f);
 }
 
 }  // namespace

@@ -100,6 +100,21 @@ TEST_F(RenderComponentsTest, ParticlesFollowTheEmissionSwitchAndRunOut) {
   EXPECT_EQ(p->particleCount(), 0) << "an inactive emitter emits nothing";
 }
 
+TEST_F(RenderComponentsTest, TheParticleShareOfTheQualitySettingsMakesFewerParticles) {
+  auto* p = device->world().createObject("smoke")->addComponent<ParticleSystem>();
+  p->rateOverTime = 50;
+  p->startLifetime = 1;
+  p->maxParticles = 30;
+  device->run(2, 0.02f);
+  EXPECT_EQ(p->particleCount(), 30) << "full: its most";
+  RenderSystem::of(*device).particleShare = 0.4f;
+  device->run(2, 0.02f);
+  EXPECT_EQ(p->particleCount(), 12) << "four in ten of its most";
+  p->maxParticles = 500;
+  device->run(2, 0.02f);
+  EXPECT_NEAR(p->particleCount(), 20, 1) << "and four in ten of its rate: 50 × 0.4 × 1 s";
+}
+
 TEST_F(RenderComponentsTest, TrailsKeepPointsForTheirTimeAndNoneAtTimeZeroOrLess) {
   auto* go = device->world().createObject("wheel");
   auto* trail = go->addComponent<TrailRenderer>();

@@ -460,7 +460,8 @@ TEST_F(ScreenshotTest, TheSunCastsShadowsThatTheSwitchesTurnOffAndTheDrawDistanc
   floor->transform().setPosition({0, 4, 0});
   const Bitmap& near = draw();
   EXPECT_TRUE(near.pixel(320, 180)[0] > 100) << "the floor within the distance";
-  render->drawDistance = 5;
+  slab->setEnabled(false);
+  floor->transform().setPosition({0, -40, 0});  // 52 m off: beyond the distance even to its edge
   EXPECT_TRUE(draw().pixel(320, 180)[0] < 20) << "the floor beyond the distance";
 }
 
@@ -479,4 +480,30 @@ TEST_F(ScreenshotTest, PartsBelowTheSmallestCasterCastOnlyWhenTheyAlwaysCast) {
   board->alwaysCastsShadow = true;
   const int dark = darkPixels(draw(), open);
   EXPECT_GT(dark, 40) << "unless it always casts";
+}
+
+TEST_F(ScreenshotTest, MotionBlurLeavesAFaintTrailOfWhatMovedAndOffLeavesNone) {
+  // A white box jumps from the left of the picture to the right; with blur on, the place it
+  // left still shows it faintly, fading frame by frame; the GUI on top stays sharp.
+  camera->backgroundColor = {0, 0, 0, 1};
+  MeshRenderer* b = box({1, 1, 1, 1});
+  auto place = [&](float x) { b->transform().setPosition({x, 0, 0}); };
+  for (const bool blur : {true, false}) {
+    SCOPED_TRACE(blur ? "blur on" : "blur off");
+    render->motionBlur = blur;
+    place(-2.5f);
+    for (int i = 0; i < 10; ++i) draw();  // the box stands still: its picture is steady
+    EXPECT_GT(draw().pixel(170, 180)[0], 240) << "the box on the left";
+    place(2.5f);
+    const int after = draw().pixel(170, 180)[0];
+    const int later = (draw(), draw(), draw().pixel(170, 180)[0]);
+    if (blur) {
+      EXPECT_GT(after, 60) << "a trail where the box was";
+      EXPECT_LT(after, 200);
+      EXPECT_LT(later, after) << "fading";
+    } else {
+      EXPECT_LT(after, 10) << "nothing left behind";
+    }
+    EXPECT_GT(render->lastFrame().pixel(470, 180)[0], 150) << "the box on the right";
+  }
 }
