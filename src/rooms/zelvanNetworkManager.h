@@ -172,7 +172,6 @@ class zelvanNetworkManager : public engine::Component, public realtime::Realtime
   void moveCameraToRandomViewpoint();
   void setCarStoreActive(bool active);
   void fadeInGamePlaySound();  ///< the music gives way to the town's sound
-  void moveToLandingScene(bool triggeredByPlayer);
   // The follow camera and the first-person view take the new avatar; its own parts go on the
   // layer the first-person view leaves out.
   void setUpCameras(engine::GameObject& avatar);
