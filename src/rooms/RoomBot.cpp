@@ -113,12 +113,17 @@ void RoomBot::update() {
       break;
     }
     case Stage::Confirm:
-      if (tap("buyButtonPopUp")) {
+      // The pop-up takes the tap once it has faded in; until the list's kick is paid for, the
+      // bot taps its buy button again now and then, as a player would.
+      if (list && list->potentialKick.empty()) {
         log().info("bot: paid to kick {}", argument);
         next(Stage::Done, 0);
       } else if (waited > 10) {
-        log().warn("bot: the buy pop-up showed no buy button for the kick");
+        log().warn("bot: the buy pop-up took no payment for the kick");
         next(Stage::Done, 0);
+      } else if (tap("buyButtonPopUp")) {
+        log().info("bot: pressed the buy pop-up's buy button");
+        wait_ = 10;
       }
       break;
     case Stage::Done:

@@ -21,7 +21,7 @@ namespace scenes {
 
 class RubyStoreWindow {
  public:
-  static constexpr int kSortOrder = 5;  ///< above the menu and the town, below the loading screen
+  static constexpr int kSortOrder = 7;  ///< above the town, its windows and the buy pop-ups, below the loading screen
 
   // The window's root, inactive (MainScene switches its roots on together).
   static engine::GameObject* build(engine::Device& device);

@@ -130,15 +130,20 @@ TEST_F(RoomsEndToEndTest, TheKickBotPaysToKickAPlayerWhoLandsOnTheMenuWithTheNot
   auto kara = client("kara", "kick:lulu");
   ASSERT_TRUE(kara->waitForLog("bot: in room '", 40s)) << kara->log();
   ASSERT_TRUE(kara->waitForLog("bot: paid to kick lulu", 40s)) << kara->log();
-  EXPECT_TRUE(lulu->waitForLog("Kicked out of the room by kara", 20s)) << lulu->log();
+  EXPECT_TRUE(lulu->waitForLog("Kicked out of the room by kara", 20s)) << lulu->log() << kara->log();
   EXPECT_TRUE(lulu->waitForLog("Kicked-out notice: kara", 20s)) << lulu->log();
   // The price is spent on the server's record once the payment's sync has gone.
+  const auto coins = [&] {
+    std::string record;
+    server.admin({"player", "kara"}, &record);
+    return record;
+  };
   bool spent = false;
   for (int i = 0; i < 40 && !spent; ++i) {
-    spent = server.connect().getRecord("kara").coin == before - kKickPrice;
+    spent = coins().find("coin = " + std::to_string(before - kKickPrice) + "\n") != std::string::npos;
     if (!spent) std::this_thread::sleep_for(500ms);
   }
-  EXPECT_TRUE(spent) << kara->log();
+  EXPECT_TRUE(spent) << coins() << kara->log();
   kara->stop();
   lulu->stop();
 }

@@ -63,6 +63,13 @@ class ZelvanPlayerListTest : public ::testing::Test {
     ASSERT_TRUE(tap(p, "PlayerList/ShowButton")) << p.name;
     ASSERT_TRUE(h.until([&] { return listOf(p).canvasGroupComponent->alpha == 1; }, 10)) << p.name;
   }
+  // The town's own buy pop-up leaves this phone: the cases that stand in for it, or go without it.
+  void removeTheBuyPopUp(TownPhone& p) {
+    engine::World& world = p.device().world();
+    if (auto* popUp = dynamic_cast<engine::Component*>(rooms::KickPayment::find(world))) world.destroy(popUp);
+    h.stepFor(1);
+    ASSERT_EQ(rooms::KickPayment::find(world), nullptr);
+  }
   void setDrift(TownPhone& p, realtime::Value drift) { p.rt().setLocalPlayerProperties({{"drift", drift}}); }
   // Every phone's list shows these rows first (in this order), then blank rows.
   bool untilRows(TownPhone& p, const std::vector<std::string>& rows) {
@@ -218,6 +225,7 @@ TEST_F(ZelvanPlayerListTest, WithoutABuyPopUpForKicksTheKickButtonKicksNobody) {
   TownPhone& alice = h.addTownPhone("alice", {"2-1-1-2"});
   TownPhone& bob = h.addTownPhone("bob", {"2-1-1-2"});
   ASSERT_TRUE(h.enterNearestRoom({&alice, &bob}));
+  removeTheBuyPopUp(alice);
   open(alice);
   alice.account->record.timeStamp = 5000;
   ASSERT_TRUE(h.until([&] { return listOf(alice).canKick; }, 10));
@@ -269,7 +277,8 @@ TEST_F(ZelvanPlayerListTest, TheKickButtonAsksTheBuyPopUpAndAKickTheServiceRefus
   TownPhone& bob = h.addTownPhone("bob", {"2-1-1-2"});
   TownPhone& carol = h.addTownPhone("carol", {"2-1-1-2"});
   ASSERT_TRUE(h.enterNearestRoom({&alice, &bob, &carol}));
-  // The town's own pop-up object, which the shop's buy pop-up takes.
+  // The town's own pop-up object, where the test's payment takes the shop's buy pop-up's place.
+  removeTheBuyPopUp(alice);
   auto* payment = alice.device().world().find(rooms::KickPayment::kSceneObjectName)->addComponent<TestKickPayment>();
   ZelvanPlayerList& list = listOf(alice);
   ASSERT_EQ(rooms::KickTargets::find(alice.device().world()), &list);

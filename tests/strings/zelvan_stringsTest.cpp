@@ -63,13 +63,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(zelvan_stringsTest, KeysAreTheFixedListInDeclarationOrder) {
   const auto& e = zelvan_strings::entries();
-  ASSERT_EQ(e.size(), 301u);
+  ASSERT_EQ(e.size(), 302u);
   EXPECT_EQ(e.front().key, "priceString");
   EXPECT_EQ(e[89].key, "alking");           // the last interface text
   EXPECT_EQ(e[90].key, "bottom");           // clothing starts at 91
   EXPECT_EQ(e[188].key, "car");             // cars start at 189
   EXPECT_EQ(e[250].key, "signUp");          // account texts start at 251
-  EXPECT_EQ(e[299].key, "tutorialCardThreeDescription");  // the tutorial's texts end the first list
+  EXPECT_EQ(e[258].key, "usernameRules");
+  EXPECT_EQ(e[300].key, "tutorialCardThreeDescription");  // the tutorial's texts end the first list
   EXPECT_EQ(e.back().key, "quitGameQuestionString");
   // Each entry's field is its own: writing through one key changes that field only.
   zelvan_strings table;

@@ -674,8 +674,10 @@ std::vector<RenderSystem::Queued> RenderSystem::queueRenderers(World& world, con
     const float limit = cam.layerCullDistances[static_cast<size_t>(r->gameObject().layer() & 31)];
     if (limit > 0 && glm::distance(at, camPos) > limit) continue;
     // The draw distance counts to the nearest part a renderer may reach: the middle of the town's
-    // ground (or of a large batch) lies far off while the camera stands on it.
-    if (drawDistance > 0 && glm::distance(at, camPos) - r->castRadius() > drawDistance) continue;
+    // ground (or of a large batch) lies far off while the camera stands on it. An orthographic
+    // camera (the map's, high above the town) shows all it frames, whatever the distance.
+    if (drawDistance > 0 && !cam.orthographic && glm::distance(at, camPos) - r->castRadius() > drawDistance)
+      continue;
     items.clear();
     r->collect(ctx);
     for (const DrawItem& item : items)

@@ -322,8 +322,8 @@ TEST_P(AccountServerTest, ACreditWhileThePlayerPlaysSurvivesItsNextSyncAndIsAudi
   EXPECT_EQ(c.set(sent("Rich1", 5110)), "1") << "the next sync carries the credit and what was earned";
 
   ASSERT_EQ(server->admin({"credit", "Rich1", "rubies", "7"}, &out), 0) << out;
-  ASSERT_EQ(server->admin({"credit", "Rich1", "rubies", "-19"}, &out), 0) << out;
-  EXPECT_NE(out.find("took back 19 rubies from Rich1; rubies now 0"), std::string::npos) << out;
+  ASSERT_EQ(server->admin({"credit", "Rich1", "rubies", "-7"}, &out), 0) << out;
+  EXPECT_NE(out.find("took back 7 rubies from Rich1; rubies now 0"), std::string::npos) << out;
   struct Refused {
     std::vector<std::string> words;
     int code;
@@ -341,8 +341,8 @@ TEST_P(AccountServerTest, ACreditWhileThePlayerPlaysSurvivesItsNextSyncAndIsAudi
   EXPECT_EQ(record.ruby, 0);
   // The audit log holds the three credits, newest first, with who ran them and why.
   ASSERT_EQ(server->admin({"credits", "Rich1"}, &out), 0);
-  const auto first = out.find("Rich1 -19 rubies (now 0) by ");
-  const auto second = out.find("Rich1 +7 rubies (now 19) by ");
+  const auto first = out.find("Rich1 -7 rubies (now 0) by ");
+  const auto second = out.find("Rich1 +7 rubies (now 7) by ");
   const auto third = out.find("Rich1 +5000 coins (now 5100) by ");
   ASSERT_NE(first, std::string::npos) << out;
   ASSERT_NE(second, std::string::npos) << out;

@@ -47,12 +47,14 @@ TEST(BrakoraRoomsTest, AKickedMemberWhoseDeviceIgnoresTheKickIsOutAllTheSame) {
   RoomsHarness h;
   Phone& ann = h.addPhone("ann", [&](realtime::ClientSettings& s) { s.port = port; });
   Phone& cid = h.addPhone("cid", [&](realtime::ClientSettings& s) { s.port = port; });
+  for (Phone* p : {&ann, &cid}) p->rt().setIdentityTicket(testsupport::identityTicket(env.config, p->name));
   h.createRoom(ann, "Zelvan 6");
   h.joinRoom(cid, "Zelvan 6");
   // Mallory's device speaks the protocol by hand and does nothing with what it is told.
   RawPeer mallory(port);
   ASSERT_TRUE(h.until([&] { mallory.pump(); return mallory.connected; }));
-  mallory.send(pr::Hello{.appVersion = "4.2", .nickname = "mallory", .userId = ""});
+  mallory.send(pr::Hello{.appVersion = "4.2", .nickname = "mallory",
+                         .ticket = testsupport::identityTicket(env.config, "mallory")});
   mallory.send(pr::JoinRoom{.name = "Zelvan 6", .playerProperties = {}});
   ASSERT_TRUE(h.until([&] { mallory.pump(); return !mallory.all<pr::RoomJoined>().empty(); }));
   const int32_t malloryActor = mallory.all<pr::RoomJoined>().front().localActor;

@@ -77,7 +77,8 @@ TEST_F(KickTest, AKickerMayNotKickAgainBeforeTheCoolDownWhateverNameOrConnection
   serverNow += 100;
   ASSERT_TRUE(ann.rt().kickPlayer(actor(cid)));
   ASSERT_TRUE(h.until([&] { return ann.reports.has("kickFailed KickCooldown"); }));
-  // A new name within the same connection changes nothing.
+  // A new name within the same connection changes nothing (the service refuses it: the name is
+  // the identity ticket's).
   ann.rt().setNickname("anna");
   ann.reports.clear();
   ASSERT_TRUE(ann.rt().kickPlayer(actor(cid)));
@@ -97,7 +98,7 @@ TEST_F(KickTest, AKickerMayNotKickAgainBeforeTheCoolDownWhateverNameOrConnection
   ASSERT_TRUE(h.until([&] { return cid.reports.has("kicked by 4 dee"); }));
   serverNow += 50;
   ASSERT_TRUE(ann.rt().kickPlayer(actor(dee)));
-  EXPECT_TRUE(h.until([&] { return dee.reports.has("kicked by 1 anna"); }));
+  EXPECT_TRUE(h.until([&] { return dee.reports.has("kicked by 1 ann"); }));
 }
 
 TEST_F(KickTest, AKickNamesOnlyItsTargetAndOnlyAMemberOfTheKickersRoomCanBeKicked) {
@@ -110,7 +111,7 @@ TEST_F(KickTest, AKickNamesOnlyItsTargetAndOnlyAMemberOfTheKickersRoomCanBeKicke
 
   RawPeer raw(h.port());
   ASSERT_TRUE(h.until([&] { raw.pump(); return raw.connected; }));
-  raw.send(pr::Hello{.appVersion = "4.2", .nickname = "mal", .userId = ""});
+  raw.send(pr::Hello{.appVersion = "4.2", .nickname = "mal", .ticket = RoomsHarness::ticketFor("mal")});
   raw.send(pr::JoinRoom{.name = "Zelvan 9", .playerProperties = {}});
   ASSERT_TRUE(h.until([&] { raw.pump(); return !raw.all<pr::RoomJoined>().empty(); }));
   const int32_t malActor = raw.all<pr::RoomJoined>().front().localActor;
@@ -139,7 +140,7 @@ TEST_F(KickTest, AKickNamesOnlyItsTargetAndOnlyAMemberOfTheKickersRoomCanBeKicke
   // Outside a room there is nobody to kick.
   RawPeer lone(h.port());
   ASSERT_TRUE(h.until([&] { lone.pump(); return lone.connected; }));
-  lone.send(pr::Hello{.appVersion = "4.2", .nickname = "lone", .userId = ""});
+  lone.send(pr::Hello{.appVersion = "4.2", .nickname = "lone", .ticket = RoomsHarness::ticketFor("lone")});
   lone.send(pr::KickPlayer{.targetActor = 1});
   EXPECT_TRUE(h.until([&] { lone.pump(); return lone.refused(pr::MessageType::KickPlayer, pr::Reason::NotInRoom); }));
 }
