@@ -25,6 +25,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 #include "engine/render/Texture.h"
+#include "protocol/account/Earnings.h"
 #include "rooms/PaidKick.h"
 
 namespace engine {
@@ -69,7 +70,7 @@ class PopUpBuy : public engine::Component,
   static constexpr int32_t fillTankPrice = 15;
   static constexpr int32_t KickPrice = 10000;
   static constexpr int32_t expressFillPrice = 100;
-  static constexpr int32_t kCoinsPerRuby = 100;
+  static constexpr int32_t kCoinsPerRuby = account::earnings::kCoinsPerRuby;
 
   engine::Ref<rooms::zelvanNetworkManager> networkManagerComponent;
   int32_t price = 0;  ///< coins, of the pop-up shown
