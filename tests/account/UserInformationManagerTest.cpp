@@ -371,8 +371,12 @@ TEST_F(UserInformationManagerTest, AReplacedClientLeavesNoSocketOpenEvenWithItsC
   ASSERT_TRUE(world.until([&] { return scripted.connections() == 1; }, {d.get()}));
   driver(*d).connect();
   driver(*d).connect();  // replaced again at once, its connect still on its way
-  ASSERT_TRUE(world.until([&] { return scripted.connections() == 3 && scripted.openConnections() == 1; }, {d.get()}))
+  // The replaced connect may be given up before it reaches the server, or reach it and be closed:
+  // either way one socket stays open, the newest's.
+  ASSERT_TRUE(world.until([&] { return scripted.connections() >= 2 && scripted.openConnections() == 1; }, {d.get()}))
       << scripted.openConnections() << " of " << scripted.connections() << " still open";
+  world.run(2, {d.get()});
+  EXPECT_EQ(scripted.openConnections(), 1) << "of " << scripted.connections();
 }
 
 TEST_F(UserInformationManagerTest, TheStartUpTimerReportsWhenTheLoginNeverCompletes) {
