@@ -31,6 +31,7 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/render/SkyDome.h"
 #include "rooms/RoomComponents.h"
+#include "shop/ShopComponents.h"
 #include "support/TestSupport.h"
 #include "tools/town/CarGenerator.h"
 
@@ -70,6 +71,7 @@ struct TownView {
     // (its own small floor lies far from the town); the town root's camera and sun join them.
     rooms::registerRoomComponents();
     characters::registerCharacterComponents();  // the avatars' animator and limbs
+    shop::registerShopComponents();  // the map's shop and showroom triggers
     const driving::DrivingGround ground =
         driving::buildDrivingGround(*device, {.groundSize = 100, .groundTag = "Terrain", .dashboard = false});
     engine::World& world = device->world();
