@@ -14,6 +14,9 @@ class TownScene {
   static void build(engine::Device& device);
   // The component types of the town's content (the template descriptions name them).
   static void registerComponentTypes();
+  // What the cameras and the look strip read of the town's windows (the map, the settings, the
+  // player list, the clothes shop), installed unless the device has it already.
+  static void installTownWindows(engine::Device& device);
 };
 
 }  // namespace scenes
