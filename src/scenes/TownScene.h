@@ -14,8 +14,8 @@ class TownScene {
   static void build(engine::Device& device);
   // The component types of the town's content (the template descriptions name them).
   static void registerComponentTypes();
-  // What the cameras and the look strip read of the town's windows (the map, the settings, the
-  // player list, the clothes shop), installed unless the device has it already.
+  // What the cameras and the map's markers read of the town's windows (driving::TownWindows),
+  // installed once per device.
   static void installTownWindows(engine::Device& device);
 };
 

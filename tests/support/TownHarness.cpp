@@ -103,7 +103,7 @@ void TownHarness::setUpTown(TownPhone& p, const std::vector<std::string>& equipp
     if (auto product = registry->pList.find(id)) p.account->equipped.push_back(product), p.account->bought.push_back(product);
   rooms::AccountLink::install(device, p.account);
   driving::PlayerAccount::install(device, p.account);
-  scenes::TownScene::installTownWindows(device);
+  scenes::TownScene::installTownWindows(device);  // as the game's town does
   account::ShopLink::install(device, std::make_shared<shop::ShopAccountLink>(device));
 
   p.landing = device.scenes().build(nlohmann::json{
