@@ -39,7 +39,7 @@ constexpr float kShowroomAvenueX = 3200;  ///< north-south, past the car showroo
 constexpr float kShowroomLaneZ = 1600;    ///< from the avenue west to the showroom's apron
 constexpr int kDragFrames = 12;      ///< frames of one drag of the list
 constexpr float kDragPixels = 180;   ///< how far one drag moves the finger at most
-constexpr float kCellMargin = 20;    ///< pixels a cell dragged into view comes clear of the view's edge
+constexpr float kCellMargin = 20;    ///< pixels a cell's middle stays inside the view's edge to be tapped
 
 engine::Vec3 flat(engine::Vec3 v) {
   v.y = 0;
@@ -124,20 +124,21 @@ bool ShopBot::showCell(size_t index) {
   auto* cellRect = cell ? cell->getComponent<engine::RectTransform>() : nullptr;
   if (!rect || !cellRect) return false;
   const engine::Rect view = rect->screenRect();
-  // Only a cell wholly in the view: a finger tapping the middle of one cut by the view's edge
-  // may touch nothing.
+  // A cell whose middle is well inside the view: the finger taps the middle, and on a cell cut
+  // by the view's edge it might otherwise touch nothing.
   const engine::Rect at = cellRect->screenRect();
-  const bool whole = at.y >= view.y - 1 && at.yMax() <= view.yMax() + 1;
-  if (dragging_ == 0 && whole && gui.findControl(engine::GuiSystem::pathOf(*cell))) return true;
+  const float middle = at.y + at.height * 0.5f;
+  const bool inView = middle >= view.y + kCellMargin && middle <= view.yMax() - kCellMargin;
+  if (dragging_ == 0 && inView && gui.findControl(engine::GuiSystem::pathOf(*cell))) return true;
   // A finger drags the list up (or back down), a little at a time, until the cell shows.
   const engine::Vec2 centre{view.x + view.width * 0.5f, view.y + view.height * 0.5f};
-  const float direction = at.y < view.y ? 1.0f : -1.0f;  // below the view: drag up
+  const float direction = middle < view.y + kCellMargin ? 1.0f : -1.0f;  // below the view: drag up
   engine::Input& input = engine::Input::of(device());
   if (dragging_ == 0) {
     // As far as the cell is out of view and a little more (the list moves once the finger has
     // gone the GUI's drag threshold), no further than a long drag: a short list pulled far past
     // its end springs back.
-    const float out = direction > 0 ? view.y - at.y : at.yMax() - view.yMax();
+    const float out = direction > 0 ? view.y + kCellMargin - middle : middle - (view.yMax() - kCellMargin);
     dragLength_ = std::clamp(out + gui.dragThreshold + kCellMargin, 2 * gui.dragThreshold, kDragPixels);
     input.touchDown(kDragFinger, centre - engine::Vec2{0, direction * dragLength_ * 0.5f});
   }
