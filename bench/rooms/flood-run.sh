@@ -28,8 +28,8 @@ figure() { printf '\n== %s (%s)\n' "$1" "$(uptime | sed 's/.*load/load/')"; }
   --receipt-port $((PORT + 12)) >/dev/null
 CONFIG=$WORK/brakora.toml
 # The load's bots each come from an address of their own in 127.1.0.0/16, as phones do; room for
-# them and the flood's peers besides.
-sed -i 's/^\[rooms\]$/[rooms]\nmax_peers = 2000/' "$CONFIG"
+# them and the flood's peers besides (players, the budgets and a margin share ENet's 4095 slots).
+sed -i 's/^\[rooms\]$/[rooms]\nmax_peers = 1500/' "$CONFIG"
 "$BIN/brakora-rooms" --config "$CONFIG" >"$WORK/rooms.log" 2>&1 &
 ROOMS_PID=$!
 PIDS+=("$ROOMS_PID")
