@@ -237,6 +237,11 @@ void RoomServer::onConnect(ENetPeer* peer) {
   peer->data = session.get();
   session->connectedAt = nowSeconds() - startSeconds_;
   enet_peer_timeout(peer, 0, settings_.peerTimeoutMs, settings_.peerTimeoutMs);
+  // ENet drops a share of the unreliable packets (the state streams) whenever a round trip takes
+  // longer than usual, taking a busy node's jitter for a congested line, and the client's connect
+  // sets how fast: the streams are a few kB a second and stale at the next tick, so the node keeps
+  // them whole, in both directions (ENet tells the client).
+  enet_peer_throttle_configure(peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_SCALE, 0);
   char ip[64] = "?";
   enet_address_get_host_ip(&peer->address, ip, sizeof ip);
   log_->debug("peer {} connected from {}:{}", id, ip, peer->address.port);
