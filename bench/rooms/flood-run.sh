@@ -19,6 +19,8 @@ PIDS=()
 log() { printf '[flood-run] %s\n' "$*" >&2; }
 cleanup() {
   for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+  # The next run may want the same port: the server is gone when the script is.
+  for pid in "${PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
   log "logs are in $WORK"
 }
 trap cleanup EXIT
@@ -34,6 +36,7 @@ sed -i 's/^\[rooms\]$/[rooms]\nmax_peers = 1500/' "$CONFIG"
 ROOMS_PID=$!
 PIDS+=("$ROOMS_PID")
 for _ in $(seq 1 100); do grep -q "listening on UDP" "$WORK/rooms.log" && break; sleep 0.1; done
+grep -q "listening on UDP" "$WORK/rooms.log" || { cat "$WORK/rooms.log" >&2; log "brakora-rooms did not start"; exit 1; }
 
 load() { # PREFIX
   "$BENCH/rooms/bench_rooms_load" --rooms "$ROOMS" --seconds "$SECONDS_MEASURED" --connect "127.0.0.1:$PORT" \
