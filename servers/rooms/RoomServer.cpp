@@ -291,6 +291,7 @@ void RoomServer::onReceive(Session& s, ENetPacket* packet) {
     ++counters_.rateDropped;
     if (s.dropped++ % 1000 == 0)
       log_->warn("peer {} sends faster than it may; {} messages dropped so far", s.id, s.dropped);
+    if (!s.patience.take(nowSeconds() - startSeconds_)) close(s, Reason::RateLimited);
     return;
   }
   if (tick) {
