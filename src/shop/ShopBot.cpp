@@ -39,6 +39,7 @@ constexpr float kShowroomAvenueX = 3200;  ///< north-south, past the car showroo
 constexpr float kShowroomLaneZ = 1600;    ///< from the avenue west to the showroom's apron
 constexpr int kDragFrames = 12;      ///< frames of one drag of the list
 constexpr float kDragPixels = 180;   ///< how far one drag moves the finger at most
+constexpr float kHoldSeconds = 2 * engine::ScrollRect::kVelocitySeconds;  ///< s the finger rests before it lifts
 constexpr float kCellMargin = 20;    ///< pixels a cell's middle stays inside the view's edge to be tapped
 
 engine::Vec3 flat(engine::Vec3 v) {
@@ -132,22 +133,28 @@ bool ShopBot::showCell(size_t index) {
   if (dragging_ == 0 && inView && gui.findControl(engine::GuiSystem::pathOf(*cell))) return true;
   // A finger drags the list up (or back down), a little at a time, until the cell shows.
   const engine::Vec2 centre{view.x + view.width * 0.5f, view.y + view.height * 0.5f};
-  const float direction = middle < view.y + kCellMargin ? 1.0f : -1.0f;  // below the view: drag up
   engine::Input& input = engine::Input::of(device());
   if (dragging_ == 0) {
+    // The way is set for the whole drag: the cell comes into view while the finger is on its way.
+    dragDirection_ = middle < view.y + kCellMargin ? 1.0f : -1.0f;  // below the view: drag up
     // As far as the cell is out of view and a little more (the list moves once the finger has
     // gone the GUI's drag threshold), no further than a long drag: a short list pulled far past
     // its end springs back.
-    const float out = direction > 0 ? view.y + kCellMargin - middle : middle - (view.yMax() - kCellMargin);
+    const float out = dragDirection_ > 0 ? view.y + kCellMargin - middle : middle - (view.yMax() - kCellMargin);
     dragLength_ = std::clamp(out + gui.dragThreshold + kCellMargin, 2 * gui.dragThreshold, kDragPixels);
-    input.touchDown(kDragFinger, centre - engine::Vec2{0, direction * dragLength_ * 0.5f});
+    input.touchDown(kDragFinger, centre - engine::Vec2{0, dragDirection_ * dragLength_ * 0.5f});
+    log().info("Shop bot: dragging the list {} {:.0f} px to bring cell {} into view", dragDirection_ > 0 ? "up" : "down",
+               dragLength_, index + 1);
   }
   ++dragging_;
   if (dragging_ <= kDragFrames) {
     const float part = static_cast<float>(dragging_) / kDragFrames;
-    input.touchMove(kDragFinger, centre + engine::Vec2{0, direction * dragLength_ * (part - 0.5f)});
-  } else if (dragging_ > kDragFrames + 4) {
-    // Held still before it lifts, so the list does not glide on.
+    input.touchMove(kDragFinger, centre + engine::Vec2{0, dragDirection_ * dragLength_ * (part - 0.5f)});
+  } else if (dragging_ == kDragFrames + 1) {
+    held_ = 0;  // the last move lands in this frame
+  } else if ((held_ += device().time().unscaledDeltaTime()) > kHoldSeconds) {
+    // Held still before it lifts, long enough for the list to read no speed, so it does not
+    // glide on (at any frame rate).
     input.touchUp(kDragFinger);
     dragging_ = 0;
     wait_ = 3;

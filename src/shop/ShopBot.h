@@ -65,6 +65,8 @@ class ShopBot : public engine::Component {
   engine::Vec3 door_{0}, inside_{0}, last_{0};
   int dragging_ = 0;  ///< frames into a list drag; 0 when none
   float dragLength_ = 0;  ///< pixels the finger goes in this drag
+  float dragDirection_ = 1;  ///< +1 the finger goes up (to a cell below the view), -1 down
+  float held_ = 0;        ///< s the finger has rested at the drag's end
   std::vector<Leg> way_;
   size_t leg_ = 0;
   float walked_ = 0;
