@@ -151,11 +151,20 @@ Client::Client(ClientOptions options) : options_(std::move(options)) {
     // its car and in, the flat ground needs neither. ride: the seat bot walks it into NAME's car.
     const bool drive = script.action == "drive";
     const bool town = options_.scene == scenes::MainScene::kName;
-    if (drive) bot->addComponent<driving::DriveBot>()->takeTheWheel = !town;
-    if (drive && town) bot->addComponent<characters::SeatBot>();
+    if (drive) {
+      auto* driver = bot->addComponent<driving::DriveBot>();
+      driver->takeTheWheel = !town;
+      if (town) bot->addComponent<characters::SeatBot>()->thenDrive = driver;
+    }
     if (script.action == "ride") bot->addComponent<characters::SeatBot>()->carOwner = script.argument;
     if (script.action == "shop") bot->addComponent<shop::ShopBot>()->productId = script.argument;
-    if (script.action == "refuel") bot->addComponent<shop::RefuelBot>();
+    if (script.action == "refuel") {
+      // It drives off as soon as the seat bot has the player at the wheel.
+      auto* seat = bot->addComponent<characters::SeatBot>();
+      seat->leaveOpen = false;
+      seat->passengerWait = 0;
+      seat->thenDrive = bot->addComponent<shop::RefuelBot>();
+    }
     if (script.action == "walk") bot->addComponent<characters::WalkBot>();
     if (script.action == "chat" || script.action == "kick") {
       auto* inRoom = bot->addComponent<rooms::RoomBot>();

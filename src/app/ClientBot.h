@@ -15,8 +15,8 @@
 //                      for a passenger seat and logs the car moving under it
 //   shop:ID            the nearest-room road; the shop bot (shop::ShopBot) then buys product ID in
 //                      its shop, equips it and leaves
-//   refuel             the nearest-room road; the refuel bot (shop::RefuelBot) then drives the
-//                      player's own car to the gas station and fills it up
+//   refuel             the nearest-room road; the seat bot gets the player into its own car, the
+//                      refuel bot (shop::RefuelBot) then drives it to the gas station and fills it up
 //   chat:TEXT          the nearest-room road; the room bot (rooms::RoomBot, beside this one) then
 //                      says TEXT once in the room's chat
 //   kick:NAME          the nearest-room road; the room bot then pays to kick NAME out of the room

@@ -19,8 +19,8 @@
 namespace characters {
 
 void SeatBot::start() {
-  // The drive bot waits until the car is ready to go.
-  if (auto* drive = getComponent<driving::DriveBot>()) drive->setEnabled(false);
+  // The bot that drives waits until the car is ready to go.
+  if (engine::Component* drive = thenDrive.get()) drive->setEnabled(false);
 }
 
 void SeatBot::onDisable() { stick_.release(); }
@@ -42,7 +42,7 @@ bool SeatBot::tap(engine::GameObject* button) {
 
 void SeatBot::letDrive(const char* why) {
   log().info("Seat bot: {}; driving off", why);
-  if (auto* drive = getComponent<driving::DriveBot>()) drive->setEnabled(true);
+  if (engine::Component* drive = thenDrive.get()) drive->setEnabled(true);
   enter(Phase::Seated);
 }
 
@@ -115,8 +115,11 @@ void SeatBot::update() {
                    car_->name());
         attempts_ = 0;
         if (!carOwner.empty()) enter(Phase::Riding);
-        else if (!opened_) enter(Phase::GetOut);
-        else enter(Phase::Seated);
+        else if (leaveOpen && !opened_) enter(Phase::GetOut);
+        else {
+          log().info("Seat bot: at the wheel; waiting up to {:g} s for a passenger", passengerWait);
+          enter(Phase::Seated);
+        }
       } else if (state == TarvexCharacter::CHARACTER_ON_FOOT_STATE && phaseTime_ > 2) {
         if (attempts_ >= kAttempts) {
           log().warn("Seat bot: refused {} times; stopped", attempts_);
@@ -132,6 +135,7 @@ void SeatBot::update() {
       if (phaseTime_ > 1 && tap(exit ? exit->exitButtonDriver.get() : nullptr)) {
         log().info("Seat bot: tapped the exit button");
         enter(Phase::Unlock);
+        sinceAnswer_ = -1;
       }
       break;
     case Phase::Unlock:
@@ -139,18 +143,19 @@ void SeatBot::update() {
         opened_ = true;
         log().info("Seat bot: out at ({:.1f}, {:.1f}); the car is left open; getting back in", here.x, here.z);
         enter(Phase::IntoTheSeat);
-      } else if (avatar->STATE == TarvexCharacter::CHARACTER_DRIVING_STATE &&
+      } else if (avatar->STATE == TarvexCharacter::CHARACTER_DRIVING_STATE && phaseTime_ > sinceAnswer_ + 1 &&
                  engine::GuiSystem::of(device()).tapControl(strings::zelvan_strings::of(device()).noString)) {
+        sinceAnswer_ = phaseTime_;
         log().info("Seat bot: answered no to the lock question");
       }
       break;
     case Phase::Seated: {
-      driving::DriveBot* drive = getComponent<driving::DriveBot>();
-      if (!drive || drive->enabled()) break;
+      engine::Component* drive = thenDrive.get();
+      // The dashboard's pedals take touches once they have faded in.
+      if (!drive || drive->enabled() || phaseTime_ < 1) break;
       bool passenger = false;
       for (const auto& s : seat->allSeatsInThisCar)
         if (const carSeatIdentifier* other = s.get(); other && other != seat) passenger |= other->occupied;
-      if (phaseTime_ < 0.1f) log().info("Seat bot: at the wheel; waiting up to {:g} s for a passenger", passengerWait);
       if (passenger) letDrive("a passenger is in");
       else if (phaseTime_ > passengerWait) letDrive("nobody came");
       break;

@@ -220,10 +220,21 @@ void carSeatIdentifier::onTriggerEnter(engine::Collider& other) {
   TarvexCharacter* avatar = TarvexCharacter::forLocalPlayer(device());
   if (driverSeat && !device().settings().hasKey(kHintDriverSeat))
     screens::ToastNotificationManager::showToastMassege(device(), " ");
-  avatar->currentSeatGameobject = &gameObject();
-  avatar->currentSeatGameobjectChild = seat;
-  avatar->networkViewIdOfTheSeatCharIsUsing = viewId();
-  avatar->carSeatIdentifierRef = engine::Ref<engine::Component>(this);
+  standAt(*avatar);
+}
+
+void carSeatIdentifier::onTriggerStay(engine::Collider& other) {
+  if (!isLocalAvatar(other)) return;
+  TarvexCharacter* avatar = TarvexCharacter::forLocalPlayer(device());
+  if (avatar->currentSeatGameobject || avatar->STATE != TarvexCharacter::CHARACTER_ON_FOOT_STATE) return;
+  standAt(*avatar);
+}
+
+void carSeatIdentifier::standAt(TarvexCharacter& avatar) {
+  avatar.currentSeatGameobject = &gameObject();
+  avatar.currentSeatGameobjectChild = seat;
+  avatar.networkViewIdOfTheSeatCharIsUsing = viewId();
+  avatar.carSeatIdentifierRef = engine::Ref<engine::Component>(this);
 }
 
 void carSeatIdentifier::onTriggerExit(engine::Collider& other) {

@@ -30,6 +30,8 @@ class Car_Move;
 
 namespace characters {
 
+class TarvexCharacter;
+
 class carSeatIdentifier : public engine::Component {
   ENGINE_COMPONENT(carSeatIdentifier)
  public:
@@ -69,6 +71,9 @@ class carSeatIdentifier : public engine::Component {
   void fixedUpdate() override;
   void onTriggerEnter(engine::Collider& other) override;
   void onTriggerExit(engine::Collider& other) override;
+  // An avatar that was already inside when it became the local one (spawned at the door), or
+  // that got out inside the trigger, stands at this seat too.
+  void onTriggerStay(engine::Collider& other) override;
   void onDestroy() override;
 
  private:
@@ -80,6 +85,7 @@ class carSeatIdentifier : public engine::Component {
   void gettingOutOfThisSeatResponse(const realtime::RpcCall& call);
   bool fromCarOwner(const realtime::RpcCall& call, const char* name) const;
   bool isLocalAvatar(engine::Collider& other) const;
+  void standAt(TarvexCharacter& avatar);  ///< the avatar's references to this seat
 
   engine::Ref<realtime::NetworkView> view_;
   std::string seatPath_ = "SeatAnchor", outsidePath_ = "PositionOutside";

@@ -87,7 +87,9 @@ void GUISwitchManager::update() {
     const int state = avatar ? avatar->STATE : -1;
     on[carDashboardPassenger] = state == characters::TarvexCharacter::CHARACTER_PASSENGER_STATE;
     const driving::guiTouchesManager* controls = driving::guiTouchesManager::instance(d);
-    if (controls && controls->drivingAttachedCar() && state == characters::TarvexCharacter::CHARACTER_DRIVING_STATE) {
+    // A scene without an avatar (a driving ground, a benchmark's town) drives with the controls alone.
+    const bool atTheWheel = !avatar || state == characters::TarvexCharacter::CHARACTER_DRIVING_STATE;
+    if (controls && controls->drivingAttachedCar() && atTheWheel) {
       on[steeringArea] = on[carDashboardDriver] = on[carBrakeAndGasPadel] = true;
       on[driftdistanceDashboard] = controls->carMove && controls->carMove->distanceDrifting;
       if (const driving::PlayerDriftManager* drift = driving::PlayerDriftManager::find(d)) {

@@ -99,8 +99,12 @@ TEST_F(CarSeatsTest, ANewCarTakesOnlyItsOwnerAndAfterANoToTheLockAnyoneAndTheDri
   ASSERT_TRUE(h.until([&] { return state(*bob) == kOnFoot; }));
   EXPECT_EQ(toast(*bob), text(*bob).carIsLocked);
   EXPECT_FALSE(seat(*alice, "carSeatDriver")->occupied);
-  // The owner sits in her own locked car, at the wheel with the dashboard on her car.
-  ask(*alice, "carSeatDriver");
+  // The owner sits in her own locked car, at the wheel with the dashboard on her car: standing at
+  // the driver's door she is at the seat, and the get-in button shows and takes her tap.
+  carSeatIdentifier* driverSeat = seat(*alice, "carSeatDriver");
+  avatar(*alice)->transform().setPosition(driverSeat->positionOutside->transform().position() + Vec3{0.3f, 0, 0});
+  ASSERT_TRUE(h.until([&] { return avatar(*alice)->currentSeatGameobject.get() == &driverSeat->gameObject(); }));
+  ASSERT_TRUE(h.until([&] { return h.tap(*alice, "TownControls/GetIn"); })) << "the button fades in, then takes touches";
   ASSERT_TRUE(h.until([&] { return state(*alice) == kDriving; }));
   EXPECT_EQ(avatar(*alice)->gameObject().parent(), seat(*alice, "carSeatDriver")->seat.get());
   EXPECT_TRUE(driving::guiTouchesManager::instance(alice->device())->drivingAttachedCar());
