@@ -220,14 +220,27 @@ void carSeatIdentifier::onTriggerEnter(engine::Collider& other) {
   TarvexCharacter* avatar = TarvexCharacter::forLocalPlayer(device());
   if (driverSeat && !device().settings().hasKey(kHintDriverSeat))
     screens::ToastNotificationManager::showToastMassege(device(), " ");
-  standAt(*avatar);
+  if (avatar->STATE == TarvexCharacter::CHARACTER_ON_FOOT_STATE && nearerThanCurrent(*avatar)) standAt(*avatar);
 }
 
 void carSeatIdentifier::onTriggerStay(engine::Collider& other) {
   if (!isLocalAvatar(other)) return;
   TarvexCharacter* avatar = TarvexCharacter::forLocalPlayer(device());
-  if (avatar->currentSeatGameobject || avatar->STATE != TarvexCharacter::CHARACTER_ON_FOOT_STATE) return;
+  if (avatar->STATE != TarvexCharacter::CHARACTER_ON_FOOT_STATE || !nearerThanCurrent(*avatar)) return;
   standAt(*avatar);
+}
+
+bool carSeatIdentifier::nearerThanCurrent(const TarvexCharacter& avatar) const {
+  const engine::GameObject* current = avatar.currentSeatGameobject.get();
+  if (!current) return true;
+  if (current == &gameObject()) return false;
+  const auto* other = dynamic_cast<const carSeatIdentifier*>(avatar.carSeatIdentifierRef.get());
+  if (!other || !other->positionOutside || !positionOutside) return !other;
+  // The doors' triggers overlap between a front and a rear door: the nearer door is the seat.
+  auto flat = [](engine::Vec3 v) { return engine::Vec3{v.x, 0, v.z}; };
+  const engine::Vec3 at = flat(avatar.transform().position());
+  return glm::length(flat(positionOutside->transform().position()) - at) <
+         glm::length(flat(other->positionOutside->transform().position()) - at);
 }
 
 void carSeatIdentifier::standAt(TarvexCharacter& avatar) {
@@ -240,7 +253,8 @@ void carSeatIdentifier::standAt(TarvexCharacter& avatar) {
 void carSeatIdentifier::onTriggerExit(engine::Collider& other) {
   if (!isLocalAvatar(other)) return;
   TarvexCharacter* avatar = TarvexCharacter::forLocalPlayer(device());
-  if (!avatar->currentSeatGameobject) return;
+  // Leaving one door's trigger while standing at another door leaves that seat alone.
+  if (avatar->currentSeatGameobject.get() != &gameObject()) return;
   // Seated, the avatar keeps its seat references: getting out clears them.
   if (avatar->STATE == TarvexCharacter::CHARACTER_DRIVING_STATE ||
       avatar->STATE == TarvexCharacter::CHARACTER_PASSENGER_STATE)

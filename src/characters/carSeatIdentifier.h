@@ -86,6 +86,9 @@ class carSeatIdentifier : public engine::Component {
   bool fromCarOwner(const realtime::RpcCall& call, const char* name) const;
   bool isLocalAvatar(engine::Collider& other) const;
   void standAt(TarvexCharacter& avatar);  ///< the avatar's references to this seat
+  // Whether the on-foot avatar should stand at this seat rather than the one it stands at: it
+  // stands at none, or this seat's door is the nearer.
+  bool nearerThanCurrent(const TarvexCharacter& avatar) const;
 
   engine::Ref<realtime::NetworkView> view_;
   std::string seatPath_ = "SeatAnchor", outsidePath_ = "PositionOutside";

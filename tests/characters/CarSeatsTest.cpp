@@ -5,6 +5,7 @@
 // that player on foot where the seat was.
 #include <gtest/gtest.h>
 
+#include "characters/SeatBot.h"
 #include "characters/TarvexCharacter.h"
 #include "characters/carSeatIdentifier.h"
 #include "characters/characterCarRide.h"
@@ -13,6 +14,7 @@
 #include "driving/guiTouchesManager.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/gui/Text.h"
 #include "platform/realtime/NetworkView.h"
 #include "platform/realtime/RealtimeClient.h"
@@ -220,5 +222,46 @@ TEST_P(CarGoneTest, TheRidersAreBackOnFootWhereTheirSeatsWereAndToldWhy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(OwnerLeavesOrGoesShopping, CarGoneTest, ::testing::Bool());
+
+// On a phone that does not own the car: the rider walks up to the passenger door of a car whose
+// driver waits at the wheel (it must not creep away from the door) from the rear door's side,
+// and stands where both doors' triggers reach. The seat it stands at is the one at whose door it
+// stands, whatever trigger it touched last, and leaving the rear door's trigger does not take
+// the passenger seat from it.
+TEST_F(CarSeatsTest, ARiderAtThePassengerDoorOfAnotherPlayersCarStandsAtThatSeatAndRidesThere) {
+  openAlicesCar();
+  ask(*alice, "carSeatDriver");
+  ASSERT_TRUE(h.until([&] { return state(*alice) == kDriving; }));
+  // At the wheel with no pedal touched, her car stands where it is, on Bob's phone too.
+  const Vec3 parked = car(*alice)->transform().position();
+  h.stepFor(100);
+  EXPECT_LT(glm::length(car(*alice)->transform().position() - parked), 0.1f) << "the car crept off";
+  EXPECT_LT(glm::length(car(*bob)->transform().position() - parked), 0.1f);
+  carSeatIdentifier* passenger = seat(*bob, "carSeatPassenger");
+  carSeatIdentifier* rear = seat(*bob, "carSeatRearRight");
+  ASSERT_FALSE(passenger->networkView()->isMine());
+  ASSERT_TRUE(car(*bob)->getComponent<engine::Rigidbody>()->isKinematic()) << "Bob's copy of the car";
+  const Vec3 door = passenger->positionOutside->transform().position();
+  const Vec3 rearDoor = rear->positionOutside->transform().position();
+  const Vec3 outward = glm::normalize(door - passenger->transform().position()) * Vec3{1, 0, 1};
+  // Behind the door, then at it: in the rear door's trigger first, then in both.
+  for (float along : {0.9f, 0.4f}) {
+    avatar(*bob)->transform().setPosition(door + (rearDoor - door) * along - outward * 0.1f);
+    h.stepFor(10);
+  }
+  EXPECT_EQ(avatar(*bob)->currentSeatGameobject.get(), &passenger->gameObject()) << "it stands at the passenger door";
+  // It steps out of the rear door's trigger and is still at the passenger seat.
+  avatar(*bob)->transform().setPosition(door - outward * 0.1f);
+  h.stepFor(10);
+  EXPECT_EQ(avatar(*bob)->currentSeatGameobject.get(), &passenger->gameObject());
+  // Back where both reach: the seat bot taps get in there and Bob rides as Alice's passenger.
+  avatar(*bob)->transform().setPosition(door + (rearDoor - door) * 0.4f - outward * 0.1f);
+  engine::GameObject* bot = bob->device().world().createObject("Bot");
+  bot->addComponent<characters::SeatBot>()->carOwner = "alice";
+  ASSERT_TRUE(h.until([&] { return state(*bob) == kPassenger; }));
+  EXPECT_EQ(avatar(*bob)->gameObject().parent(), passenger->seat.get());
+  EXPECT_EQ(seat(*alice, "carSeatPassenger")->occuipant, bob->rt().localActorId());
+  EXPECT_FALSE(seat(*alice, "carSeatRearRight")->occupied);
+}
 
 }  // namespace
