@@ -684,6 +684,7 @@ bool RenderSystem::shadowPass(World& world) {
   glDisable(GL_POLYGON_OFFSET_FILL);
   glBindVertexArray(0);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glFlush();  // the software renderer's threads fill the map while the camera's pass is gathered
   return true;
 }
 
