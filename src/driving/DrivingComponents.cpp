@@ -18,6 +18,7 @@
 #include "driving/TarvexCameraLookAround.h"
 #include "driving/TarvexJoystick.h"
 #include "driving/TouchCamera.h"
+#include "driving/ZelvanCarMapSignal.h"
 #include "driving/ZelvanSmoothFollow.h"
 #include "driving/guiTouchesManager.h"
 #include "driving/lookAround.h"
@@ -50,6 +51,8 @@ void registerDrivingComponents() {
   engine::ComponentTypes::add<DontDrawFar>();
   engine::ComponentTypes::add<ZelvanSmoothFollow>();
   engine::ComponentTypes::add<CarCamera>();
+  // The town map's markers on the avatar and the car.
+  engine::ComponentTypes::add<ZelvanCarMapSignal>();
 }
 
 }  // namespace driving

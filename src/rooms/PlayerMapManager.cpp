@@ -93,11 +93,6 @@ void PlayerMapManager::onDisable() {
 
 void PlayerMapManager::onDestroy() { zelvanNetworkManager::shared(device()).closeWindows.removeListener(closeListener_); }
 
-float PlayerMapManager::mapSize() const {
-  const engine::Camera* camera = mapCamera.get();
-  return camera ? camera->orthographicSize : 0;
-}
-
 void PlayerMapManager::showMapGuiEvent() {
   auto& town = zelvanNetworkManager::shared(device());
   const auto* client = realtime::RealtimeClient::find(device());

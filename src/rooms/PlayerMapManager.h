@@ -42,8 +42,6 @@ class PlayerMapManager : public engine::Component {
 
   void showMapGuiEvent();
   void CloseMapGuiEvent(bool forcedExit);
-  // The map camera's half height (m), or 0 without a map camera.
-  float mapSize() const;
 
   void configure(const nlohmann::json& settings) override;
   void awake() override;

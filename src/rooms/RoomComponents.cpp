@@ -7,7 +7,6 @@
 #include "rooms/PlayerMapManager.h"
 #include "rooms/RealtimeConnectionManager.h"
 #include "rooms/SubmitInputField.h"
-#include "rooms/ZelvanCarMapSignal.h"
 #include "rooms/ZelvanNetworkObjectInteraction.h"
 #include "rooms/ZelvanPlayerList.h"
 #include "rooms/changeGOnameToMatchPlayerName.h"
@@ -29,7 +28,6 @@ void registerRoomComponents() {
   engine::ComponentTypes::add<ZelvanPlayerList>();
   engine::ComponentTypes::add<KickedPlayerHandler>();
   engine::ComponentTypes::add<PlayerMapManager>();
-  engine::ComponentTypes::add<ZelvanCarMapSignal>();
   engine::ComponentTypes::add<screens::TarvexBillboard>();  // the name over every avatar
 }
 

@@ -145,12 +145,16 @@ void TownScene::registerComponentTypes() {
   shop::registerShopComponents();
 }
 
+void TownScene::installTownWindows(engine::Device& device) {
+  if (!driving::TownWindows::of(device)) driving::TownWindows::install(device, std::make_shared<TownWindowsOfTheTown>(device));
+}
+
 void TownScene::build(engine::Device& device) {
   registerComponentTypes();
   if (!rooms::AccountLink::of(device))
     rooms::AccountLink::install(device, std::make_shared<rooms::AccountDriverLink>(device));
   if (!account::ShopLink::of(device)) account::ShopLink::install(device, std::make_shared<shop::ShopAccountLink>(device));
-  if (!driving::TownWindows::of(device)) driving::TownWindows::install(device, std::make_shared<TownWindowsOfTheTown>(device));
+  installTownWindows(device);
   if (engine::GameObject* town = MainScene::townRoot(device)) {
     device.scenes().build(nlohmann::json{{"template", "CrossRoadsSceneObjects"}}, town);
     buildSettingsButton(town);

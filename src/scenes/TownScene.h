@@ -14,6 +14,9 @@ class TownScene {
   static void build(engine::Device& device);
   // The component types of the town's content (the template descriptions name them).
   static void registerComponentTypes();
+  // What the cameras and the map's markers read of the town's windows (driving::TownWindows),
+  // installed once per device.
+  static void installTownWindows(engine::Device& device);
 };
 
 }  // namespace scenes

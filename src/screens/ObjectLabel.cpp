@@ -3,11 +3,13 @@
 #include <algorithm>
 
 #include <nlohmann/json.hpp>
+#include <spdlog/spdlog.h>
 
 #include "engine/core/Device.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"
+#include "engine/gui/CanvasGroup.h"
 #include "engine/gui/RectTransform.h"
 #include "engine/render/Camera.h"
 
@@ -25,17 +27,26 @@ engine::Vec3 ObjectLabel::viewportPosition(const engine::Camera& camera, const e
   return v;
 }
 
+bool ObjectLabel::shown(const engine::Vec3& v, float maxDistance) {
+  return v.z > 0 && (maxDistance <= 0 || v.z <= maxDistance);
+}
+
 void ObjectLabel::configure(const nlohmann::json& s) {
   offset = engine::readVec3(s, "offset", offset);
   clampToScreen = s.value("clampToScreen", clampToScreen);
   clampBorderSize = s.value("clampBorderSize", clampBorderSize);
+  maxDistance = s.value("maxDistance", maxDistance);
   useMainCamera = s.value("useMainCamera", useMainCamera);
   targetPath_ = s.value("target", targetPath_);
 }
 
 void ObjectLabel::start() {
   cam = useMainCamera ? engine::Camera::main(world()) : cameraToUse.get();
-  if (!target && !targetPath_.empty()) target = gameObject().root()->find(targetPath_);
+  // The path is read from the nearest of the label's ancestors that holds it, so that a label
+  // template works wherever the town's root is placed.
+  for (engine::GameObject* at = gameObject().parent(); !target && !targetPath_.empty() && at; at = at->parent())
+    target = at->find(targetPath_);
+  if (!target && !targetPath_.empty()) log().warn("ObjectLabel: {} finds no \"{}\" to follow", gameObject().name(), targetPath_);
 }
 
 void ObjectLabel::lateUpdate() {
@@ -43,9 +54,14 @@ void ObjectLabel::lateUpdate() {
   const engine::Camera* camera = cam.get();
   const engine::GameObject* followed = target.get();
   auto* element = getComponent<engine::RectTransform>();
-  if (!camera || !followed || !element) return;
+  auto* group = getComponent<engine::CanvasGroup>();
+  if (!camera || !followed || !element) {
+    if (group) group->alpha = 0;  // nothing to follow, or no camera to follow it with
+    return;
+  }
   const engine::Vec3 v =
       viewportPosition(*camera, followed->transform().position(), offset, clampToScreen, clampBorderSize);
+  if (group) group->alpha = clampToScreen || shown(v, maxDistance) ? 1.f : 0.f;
   const auto& screen = device().screen();
   element->setScreenPosition({camera->rect.x * static_cast<float>(screen.width) + v.x * camera->pixelWidth(),
                               camera->rect.y * static_cast<float>(screen.height) + v.y * camera->pixelHeight()});

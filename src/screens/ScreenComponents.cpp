@@ -2,6 +2,7 @@
 
 #include "engine/core/Scene.h"
 #include "screens/AnimatedGifDrawer.h"
+#include "screens/ArabicText.h"
 #include "screens/ClickingSoundObjectManager.h"
 #include "screens/ExlightFlicker.h"
 #include "screens/ObjectLabel.h"
@@ -17,6 +18,7 @@ void registerScreenComponents() {
   engine::ComponentTypes::add<AnimatedGifDrawer>();
   engine::ComponentTypes::add<ExlightFlicker>();
   engine::ComponentTypes::add<ObjectLabel>();
+  engine::ComponentTypes::add<ArabicText>();
   engine::ComponentTypes::add<TarvexAspectRatioDetector>();
   engine::ComponentTypes::add<TarvexBillboard>();
 }

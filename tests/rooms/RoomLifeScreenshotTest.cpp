@@ -1,5 +1,6 @@
 // What a player sees of life in the room on a window (Xvfb): the chat window with an Arabic and
-// an English line, the player list ranking three players, and the map with the players' markers. The pictures are written to
+// an English line, the player list ranking three players, and the map with the players' markers
+// and their cars' arrows. The pictures are written to
 // BRAKORA_SCREENSHOT_DIR when it is set, to look at them.
 #include <gtest/gtest.h>
 
@@ -93,8 +94,10 @@ TEST_F(RoomLifeScreenshotTest, TheMapShowsThePlayersMarkers) {
   ASSERT_TRUE(h.tap(*alice, "MapWindow/MapButton"));
   auto& map = *alice->town->find("Main Camera")->getComponent<rooms::PlayerMapManager>();
   ASSERT_TRUE(rooms::PlayerMapManager::shared(alice->device()).isMapOn);
-  // Over the two players, zoomed out enough for the character icons; Alice a little apart.
+  // Over the two players, zoomed out enough for the character icons; Alice's car a little apart.
   const engine::Vec3 mine = alice->manager().player->transform().position();
+  // Facing north (+z, the map's up), so its arrow points up.
+  alice->manager().playerCar->transform().setPositionAndRotation(mine + engine::Vec3{250, 2, 120}, engine::identityQuat());
   alice->manager().player->transform().setPosition(mine + engine::Vec3{-150, 0, 0});
   map.mapCamera->transform().setPosition({mine.x + 100, 1500, mine.z});
   map.mapCamera->orthographicSize = 900;
@@ -103,6 +106,16 @@ TEST_F(RoomLifeScreenshotTest, TheMapShowsThePlayersMarkers) {
   keep(b, "map.png");
   ASSERT_EQ(b.width, kWidth);
   const engine::Rect screen{0, 0, static_cast<float>(kWidth), static_cast<float>(kHeight)};
-  EXPECT_GT(pixelsNear(b, screen, engine::Color::rgb(250, 196, 40), 40), 150) << "the local player's icon";
+  EXPECT_GT(pixelsNear(b, screen, engine::Color::rgb(250, 196, 40), 40), 150) << "the local player's icons";
   EXPECT_GT(pixelsNear(b, screen, engine::Color::rgb(70, 150, 250), 40), 50) << "the other player's character icon";
+  // Below the counters and right of the legend, the other player's car arrow is the only white.
+  EXPECT_GT(pixelsNear(b, engine::Rect{340, 0, kWidth - 340.f, kHeight - 130.f}, engine::Color::rgb(240, 240, 240), 30), 30)
+      << "the other player's car arrow";
+  // Alice's car faces north, the map's up: its arrow's tip points up, so the arrow's wide half is
+  // the lower one.
+  const engine::Vec3 arrow = map.mapCamera->worldToScreenPoint(alice->manager().playerCar->find("MapSign")->transform().position());
+  const float half = 900.f / 15 / 2 * kHeight / (2 * 900.f);  // half the arrow's size on the screen (px)
+  const int upper = pixelsNear(b, engine::Rect{arrow.x - half, arrow.y, 2 * half, half}, engine::Color::rgb(250, 196, 40), 40);
+  const int lower = pixelsNear(b, engine::Rect{arrow.x - half, arrow.y - half, 2 * half, half}, engine::Color::rgb(250, 196, 40), 40);
+  EXPECT_GT(lower, upper + 10) << "the arrow points along the car (upper " << upper << ", lower " << lower << ")";
 }

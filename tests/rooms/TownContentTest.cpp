@@ -13,12 +13,18 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/core/World.h"
+#include "engine/gui/CanvasGroup.h"
+#include "engine/gui/RectTransform.h"
 #include "engine/gui/Text.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
 #include "platform/realtime/NetworkView.h"
 #include "rooms/zelvanNetworkManager.h"
+#include "screens/ArabicText.h"
+#include "screens/ObjectLabel.h"
 #include "support/DeviceFixture.h"
 #include "support/TownHarness.h"
 
@@ -87,6 +93,77 @@ TEST_F(TownContentTest, ThePlacesOfTheTownAreWhereThePartsLookForThem) {
   EXPECT_NEAR(table.x, 3123, 0.01);
   EXPECT_NEAR(table.z, 1623, 0.01);
   EXPECT_NEAR(table.y * 2, 0.36, 0.01) << "its top is where the player is placed";
+}
+
+// The street labels over the town's places and the road works, as the town root holds them beside
+// the map, seen by a camera on the main street looking at the road works, the clothes shop and
+// the gas station.
+TEST_F(TownContentTest, TheStreetLabelsNameThePlacesInBothLanguagesAndTheRoadWorksBlinkOutsideTheMap) {
+  engine::GameObject* root = world().createObject("CrossRoads");
+  town->setParent(root);
+  engine::GameObject* works = device->scenes().instantiate("RoadWorks", {0, 0, 0}, engine::identityQuat(), root);
+  engine::GameObject* labels = device->scenes().instantiate("StreetLabels", {0, 0, 0}, engine::identityQuat(), root);
+  engine::GameObject* eye = world().createObject("Main Camera");
+  eye->setTag("MainCamera");
+  auto* camera = eye->addComponent<engine::Camera>();
+  eye->transform().setPosition({2912, 2.5f, 1398});
+  eye->transform().lookAt({2922, 5, 1470});
+  device->step(0.02f);
+  device->step(0.02f);
+
+  struct Label {
+    const char* name;
+    const char* english;
+    bool shown;  ///< from the main street
+  };
+  for (const Label l : {Label{"ClothesShopLabel", "Clothes Shop", true}, {"GasStationLabel", "Gas Station", true},
+                        {"CarShowroomLabel", "Car Showroom", false}, {"WarehouseLabel", "Warehouse", false},
+                        {"CampLabel", "Camp", false}, {"RoadWorksLabel", "Road Works", true}}) {
+    SCOPED_TRACE(l.name);
+    engine::GameObject* label = labels->find(l.name);
+    ASSERT_NE(label, nullptr);
+    auto* follows = label->getComponent<screens::ObjectLabel>();
+    ASSERT_TRUE(follows && follows->target) << "it found its place";
+    EXPECT_EQ(label->find("English")->getComponent<engine::Text>()->text, l.english);
+    const std::string& written = label->find("Arabic")->getComponent<screens::ArabicText>()->text;
+    const std::string& shown = label->find("Arabic")->getComponent<engine::Text>()->text;
+    EXPECT_FALSE(written.empty());
+    EXPECT_FALSE(shown.empty());
+    EXPECT_NE(shown, written) << "the Arabic is shaped for display";
+    EXPECT_EQ(label->getComponent<engine::CanvasGroup>()->alpha, l.shown ? 1 : 0) << "too far, or not";
+    if (l.shown) {
+      const engine::Vec3 want = camera->worldToScreenPoint(follows->target->transform().position() + follows->offset);
+      const engine::Vec2 at = label->getComponent<engine::RectTransform>()->screenPosition();
+      EXPECT_NEAR(at.x, want.x, 1);
+      EXPECT_NEAR(at.y, want.y, 1);
+    }
+  }
+  // Turned away from the shop: its label does not show mirrored over the road behind.
+  eye->transform().lookAt({2912, 2.5f, 1300});
+  device->step(0.02f);
+  EXPECT_EQ(labels->find("ClothesShopLabel")->getComponent<engine::CanvasGroup>()->alpha, 0);
+
+  // The road works' lamps are objects of their own beside the map (its static batch leaves them
+  // alone), every other one lit, and they take turns every second from half a second in.
+  std::vector<engine::Light*> lamps;
+  for (const char* name : {"Lamp1", "Lamp2", "Lamp3", "Lamp4"}) {
+    engine::GameObject* lamp = works->find(name);
+    ASSERT_NE(lamp, nullptr) << name;
+    EXPECT_EQ(town->find(name), nullptr);
+    lamps.push_back(lamp->getComponent<engine::Light>());
+    ASSERT_NE(lamps.back(), nullptr) << name;
+  }
+  auto lit = [&] {
+    std::vector<bool> on;
+    for (engine::Light* l : lamps) on.push_back(l->enabled() && l->gameObject().getComponent<engine::MeshRenderer>()->enabled());
+    return on;
+  };
+  const std::vector<bool> first{true, false, true, false}, second{false, true, false, true};
+  EXPECT_EQ(lit(), first);
+  for (int i = 0; i < 30; ++i) device->step(0.02f);  // 0.64 s in
+  EXPECT_EQ(lit(), second);
+  for (int i = 0; i < 50; ++i) device->step(0.02f);  // 1.64 s in
+  EXPECT_EQ(lit(), first);
 }
 
 TEST_F(TownContentTest, EveryBackdropViewpointLooksAtSomethingOfTheTown) {

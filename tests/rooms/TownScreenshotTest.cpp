@@ -11,6 +11,7 @@
 #include "driving/SmoothFollowCSharp.h"
 #include "engine/core/GameObject.h"
 #include "engine/gui/GuiSystem.h"
+#include "engine/gui/RectTransform.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/TextMesh.h"
@@ -48,7 +49,34 @@ int brightPixels(const engine::Bitmap& b, const engine::Rect& r) {
 
 }  // namespace
 
-class TownScreenshotTest : public townsupport::TownWindowFixture {};
+class TownScreenshotTest : public townsupport::TownWindowFixture {
+ protected:
+  // One after the other, so that each takes a free spot of its own.
+  void spawnInTurn(std::initializer_list<TownPhone*> phones) {
+    for (TownPhone* p : phones) {
+      h.enterTown(*p, 2);
+      ASSERT_TRUE(h.untilSpawned({p}));
+    }
+  }
+  // The phone's next frame with its camera (the follow camera off) standing at `at`, looking at
+  // `target`.
+  const engine::Bitmap& lookFrom(TownPhone& phone, const engine::Vec3& at, const engine::Vec3& target) {
+    engine::Device& device = phone.device();
+    if (auto* follow = driving::SmoothFollowCSharp::instance(device)) follow->setEnabled(false);
+    phone.manager().transform().setPosition(at);
+    phone.manager().transform().lookAt(target);
+    h.stepFor(2);
+    engine::RenderSystem& r = engine::RenderSystem::of(device);
+    r.setCaptureFrames(true);
+    h.stepFor(1);
+    r.setCaptureFrames(false);
+    return r.lastFrame();
+  }
+  struct Window {
+    TownPhone* phone;
+    const char* file;
+  };
+};
 
 TEST_F(TownScreenshotTest, TheRoomBrowserListsTheLobbysRooms) {
   // Three rooms of the lobby, one of them with an Arabic name.
@@ -113,18 +141,9 @@ TEST_F(TownScreenshotTest, TheTownAfterSpawningShowsTheCar) {
 TEST_F(TownScreenshotTest, AnotherPlayersNameStandsOverItsAvatarOnWideAndNarrowWindows) {
   TownPhone& bob = h.addTownPhone("bob", {"2-1-1-2"});
   TownPhone& carol = h.addWindowedPhone("carol", {"2-1-1-2"}, 960, 720);
-  // One after the other, so that each takes a free spot of its own.
-  for (TownPhone* p : {&bob, alice, &carol}) {
-    h.enterTown(*p, 2);
-    ASSERT_TRUE(h.untilSpawned({p}));
-  }
-  struct Window {
-    TownPhone* phone;
-    const char* file;
-  };
+  spawnInTurn({&bob, alice, &carol});
   for (const Window w : {Window{alice, "town-labels-16x9.png"}, Window{&carol, "town-labels-4x3.png"}}) {
     SCOPED_TRACE(w.file);
-    engine::Device& device = w.phone->device();
     auto& m = w.phone->manager();
     engine::GameObject* other = nullptr;
     auto findBob = [&] {
@@ -135,17 +154,9 @@ TEST_F(TownScreenshotTest, AnotherPlayersNameStandsOverItsAvatarOnWideAndNarrowW
     };
     ASSERT_TRUE(h.until(findBob, 30)) << "bob's avatar on this phone";
     // The camera stands 9 m in front of bob's avatar, looking at its chest.
-    if (auto* follow = driving::SmoothFollowCSharp::instance(device)) follow->setEnabled(false);
     const engine::Vec3 at = other->transform().position();
     const engine::Vec3 front = other->transform().forward();
-    m.transform().setPosition(at + front * 9.0f + engine::Vec3{0, 1.6f, 0});
-    m.transform().lookAt(at + engine::Vec3{0, 1.2f, 0});
-    h.stepFor(2);
-    engine::RenderSystem& r = engine::RenderSystem::of(device);
-    r.setCaptureFrames(true);
-    h.stepFor(1);
-    r.setCaptureFrames(false);
-    const engine::Bitmap& b = r.lastFrame();
+    const engine::Bitmap& b = lookFrom(*w.phone, at + front * 9.0f + engine::Vec3{0, 1.6f, 0}, at + engine::Vec3{0, 1.2f, 0});
     keep(b, w.file);
     engine::GameObject* name = other->find("Username");
     EXPECT_GT(glm::dot(name->transform().forward(), glm::normalize(name->transform().position() - m.transform().position())),
@@ -154,5 +165,30 @@ TEST_F(TownScreenshotTest, AnotherPlayersNameStandsOverItsAvatarOnWideAndNarrowW
     // The name's white letters above the avatar's head, in the middle of the picture's width.
     const int cx = b.width / 2, top = b.height / 10;
     EXPECT_GT(pixelsNear(b, cx - 120, top, cx + 120, b.height / 2, 255, 255, 255, 30), 40) << "the name's letters";
+  }
+}
+
+// The town's street labels (green plates, Arabic over English) over the clothes shop and the gas
+// station, and the road works with their blinking lamps, seen from the main street by a wide
+// (16:9) and a narrow (4:3) window: each label stands over its place and stays inside the window.
+TEST_F(TownScreenshotTest, TheStreetLabelsAndTheRoadWorksOnWideAndNarrowWindows) {
+  TownPhone& carol = h.addWindowedPhone("carol", {"2-1-1-2"}, 960, 720);
+  spawnInTurn({alice, &carol});
+  for (const Window w : {Window{alice, "town-streets-16x9.png"}, Window{&carol, "town-streets-4x3.png"}}) {
+    SCOPED_TRACE(w.file);
+    const engine::Bitmap& b = lookFrom(*w.phone, {2912, 2.5f, 1398}, {2922, 5, 1470});
+    keep(b, w.file);
+    // The plates' green and the lit lamps' amber (two of the four are lit at any time).
+    EXPECT_GT(pixelsNear(b, 0, 0, b.width, b.height, 5, 92, 56, 25), 3 * 4000) << "the plates of three labels";
+    EXPECT_GT(pixelsNear(b, 0, 0, b.width, b.height, 255, 168, 26, 40), 20) << "the lamps";
+    engine::GameObject* labels = w.phone->town->find("StreetLabels");
+    ASSERT_NE(labels, nullptr);
+    for (const char* name : {"ClothesShopLabel", "GasStationLabel", "RoadWorksLabel"}) {
+      const engine::Vec2 at = labels->find(name)->getComponent<engine::RectTransform>()->screenPosition();
+      EXPECT_GT(at.x, 0) << name;
+      EXPECT_LT(at.x, static_cast<float>(b.width)) << name;
+      EXPECT_GT(at.y, 0) << name;
+      EXPECT_LT(at.y, static_cast<float>(b.height)) << name;
+    }
   }
 }

@@ -101,6 +101,7 @@ void TownHarness::setUpTown(TownPhone& p, const std::vector<std::string>& equipp
     if (auto product = registry->pList.find(id)) p.account->equipped.push_back(product), p.account->bought.push_back(product);
   rooms::AccountLink::install(device, p.account);
   driving::PlayerAccount::install(device, p.account);
+  scenes::TownScene::installTownWindows(device);  // as the game's town does
 
   p.landing = device.scenes().build(nlohmann::json{
       {"name", "Landing"}, {"components", {{{"type", "LandingSceneHolder"}}, {{"type", "KickedPlayerHandler"}}}}});

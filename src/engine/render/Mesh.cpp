@@ -69,16 +69,16 @@ std::shared_ptr<Mesh> Mesh::box() {
   return m;
 }
 
-std::shared_ptr<Mesh> Mesh::plane() {
+std::shared_ptr<Mesh> Mesh::plane(float size) {
   auto m = std::make_shared<Mesh>();
-  auto vert = [](float x, float z) {
+  auto vert = [size](float x, float z) {
     Vertex v;
-    v.position = {x, 0, z};
+    v.position = {x * size, 0, z * size};
     v.normal = {0, 1, 0};
-    v.uv = {x / 10 + 0.5f, z / 10 + 0.5f};
+    v.uv = {x + 0.5f, z + 0.5f};
     return v;
   };
-  m->addQuad(vert(-5, -5), vert(-5, 5), vert(5, 5), vert(5, -5));
+  m->addQuad(vert(-0.5f, -0.5f), vert(-0.5f, 0.5f), vert(0.5f, 0.5f), vert(0.5f, -0.5f));
   return m;
 }
 
@@ -184,6 +184,7 @@ std::shared_ptr<Mesh> Mesh::prism(const std::vector<Vec2>& outline, float width,
 std::shared_ptr<Mesh> Mesh::primitive(const std::string& name) {
   if (name == "box" || name == "cube") return box();
   if (name == "plane") return plane();
+  if (name == "square") return plane(1);
   // A circle of 12 segments strays from a true one by 3.4 % of its radius: half a pixel at 15 px.
   std::shared_ptr<Mesh> m;
   if (name == "cylinder") {

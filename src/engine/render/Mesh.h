@@ -1,7 +1,8 @@
 #pragma once
 // Triangle meshes: positions, normals, texture coordinates, vertex colours and indices, in the
 // object's local space (x right, y up, z forward). The primitives have the sizes content is made
-// for: box 1 x 1 x 1, plane 10 x 10 in x and z facing up, cylinder of radius 0.5 and height 2
+// for: box 1 x 1 x 1, plane 10 x 10 in x and z facing up, square 1 x 1 facing up (a flat icon:
+// one face, so a see-through picture on it is not doubled by a back face), cylinder of radius 0.5 and height 2
 // along y, sphere of radius 0.5, all centred on the origin.
 #include <cstdint>
 #include <memory>
@@ -47,7 +48,7 @@ class Mesh {
   std::pair<Vec3, Vec3> bounds() const;
 
   static std::shared_ptr<Mesh> box();
-  static std::shared_ptr<Mesh> plane();
+  static std::shared_ptr<Mesh> plane(float size = 10);  ///< m along x and z
   static std::shared_ptr<Mesh> cylinder(int segments = 24);
   static std::shared_ptr<Mesh> sphere(int rings = 16, int segments = 24);
   // A prism made from a side outline: `outline` is a convex polygon of (z, y) points (either
@@ -55,8 +56,8 @@ class Mesh {
   // highest (in between, in proportion to the height), so a car's cabin can lean inwards. Faces
   // are flat, each with its own outward normal.
   static std::shared_ptr<Mesh> prism(const std::vector<Vec2>& outline, float width, float topWidth);
-  // A primitive by its content name ("box", "cube", "plane", "cylinder", "sphere"), the round ones
-  // with a coarser copy; null otherwise.
+  // A primitive by its content name ("box", "cube", "plane", "square", "cylinder", "sphere"), the
+  // round ones with a coarser copy; null otherwise.
   static std::shared_ptr<Mesh> primitive(const std::string& name);
 
  private:

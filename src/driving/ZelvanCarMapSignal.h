@@ -6,13 +6,17 @@
 // owner's nickname.
 //
 // While the map is open each marker keeps a constant size on screen as the map zooms (its scale
-// follows the map camera's half height S) and lies flat, facing up, whatever the car or avatar
-// does (set after each frame's updates and physics steps, as it is drawn); zoomed in (S <= 800)
+// follows the map camera's half height S) and lies flat, facing up, along the heading of the car
+// or avatar whatever it does (set after each frame's updates and physics steps, as it is drawn); zoomed in (S <= 800)
 // the username labels replace the character icons:
 //   | marker    | S <= 800                        | S > 800                        |
 //   | character | hidden (x = z = 0)              | x = S/10, z = S/5, flat         |
 //   | username  | x = y = S/2, turned (90, y, z)  | hidden (x = y = 0)             |
 //   | car       | x = z = S/15, flat (every zoom)                                   |
+//
+// It reads whether the map is shown from the town's windows (TownWindows) and the map's half
+// height from the map camera's TouchCamera, so a car built with no room and no town (the driving
+// ground, the driving tests) carries its marker all the same: with no map it stays as it is.
 //
 // Content: { "type": "ZelvanCarMapSignal", "isCharacterSign": true,
 //            "signalTexturesLocalPlayer": ["textures/map/me.png"],
@@ -32,9 +36,9 @@ namespace realtime {
 class NetworkView;
 }
 
-namespace rooms {
+namespace driving {
 
-class zelvanNetworkManager;
+class TouchCamera;
 
 class ZelvanCarMapSignal : public engine::Component {
   ENGINE_COMPONENT(ZelvanCarMapSignal)
@@ -45,7 +49,7 @@ class ZelvanCarMapSignal : public engine::Component {
   std::vector<std::shared_ptr<engine::Texture>> signalTexturesLocalPlayer, signalTexturesOtherPlayers;
   engine::Ref<engine::Renderer> rend;
   engine::Ref<realtime::NetworkView> currentNetworkView;
-  engine::Ref<zelvanNetworkManager> networkManager;
+  engine::Ref<TouchCamera> mapTouchCamera;  ///< the map camera's pan and zoom, looked up on first use
   bool isCharacterSign = false, isCarSign = false, isUsernameSign = false;
   engine::Ref<engine::TextMesh> characterMapUsernameTextMeshComponent;
   engine::Vec3 TextScaleVector3{1, 1, 1};
@@ -53,10 +57,15 @@ class ZelvanCarMapSignal : public engine::Component {
 
   // Sizes and turns the marker for a map camera of half height S (m).
   void fitToMap(float S);
+  // The map camera's half height (m), or 0 when the device has no map camera.
+  float mapSize();
 
   void configure(const nlohmann::json& settings) override;
   void start() override;
   void lateUpdate() override;
+
+ private:
+  engine::Quat restRotation_ = engine::identityQuat();  ///< the template's turn on the marked object
 };
 
-}  // namespace rooms
+}  // namespace driving

@@ -1,19 +1,24 @@
-#include "rooms/ZelvanCarMapSignal.h"
+#include "driving/ZelvanCarMapSignal.h"
 
+#include <cmath>
+
+#include <glm/trigonometric.hpp>
 #include <nlohmann/json.hpp>
 
+#include "driving/TouchCamera.h"
+#include "driving/TownWindows.h"
 #include "engine/core/Device.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/World.h"
+#include "engine/render/Camera.h"
 #include "engine/render/ContentValues.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/TextMesh.h"
 #include "platform/realtime/NetworkView.h"
 #include "platform/realtime/Player.h"
 #include "platform/text/ArabicShaper.h"
-#include "rooms/PlayerMapManager.h"
-#include "rooms/zelvanNetworkManager.h"
 
-namespace rooms {
+namespace driving {
 
 void ZelvanCarMapSignal::configure(const nlohmann::json& s) {
   isCharacterSign = s.value("isCharacterSign", isCharacterSign);
@@ -29,10 +34,10 @@ void ZelvanCarMapSignal::configure(const nlohmann::json& s) {
 }
 
 void ZelvanCarMapSignal::start() {
+  restRotation_ = transform().localRotation();
   rend = getComponent<engine::Renderer>();
   characterMapUsernameTextMeshComponent = getComponent<engine::TextMesh>();
   currentNetworkView = gameObject().getComponentInParent<realtime::NetworkView>();
-  networkManager = zelvanNetworkManager::instance(device());
   const realtime::NetworkView* view = currentNetworkView.get();
   if (isUsernameSign) {
     if (engine::TextMesh* label = characterMapUsernameTextMeshComponent.get()) {
@@ -51,18 +56,33 @@ void ZelvanCarMapSignal::start() {
 void ZelvanCarMapSignal::lateUpdate() {
   // After the frame's physics steps, so that the marker lies flat as the car is drawn, not as it
   // was before the last step.
-  if (!PlayerMapManager::shared(device()).isMapOn) return;
+  if (!TownWindows::mapOn(device())) return;
   const engine::Renderer* r = rend.get();
   if (!r || !r->enabled() || !gameObject().activeInHierarchy()) return;
-  const PlayerMapManager* map = PlayerMapManager::instance(device());
-  if (!map || map->mapSize() <= 0) return;
-  fitToMap(map->mapSize());
+  if (const float S = mapSize(); S > 0) fitToMap(S);
+}
+
+float ZelvanCarMapSignal::mapSize() {
+  if (!mapTouchCamera) mapTouchCamera = device().world().findObjectOfType<TouchCamera>(true);
+  const TouchCamera* touch = mapTouchCamera.get();
+  const engine::Camera* camera = touch ? touch->mapCamera.get() : nullptr;
+  return camera ? camera->orthographicSize : 0;
 }
 
 void ZelvanCarMapSignal::fitToMap(float S) {
   engine::Transform& t = transform();
   TextScaleVector3 = t.localScale();
-  auto lieFlat = [&] { t.setEulerAngles({faceTopVector3.x, t.eulerAngles().y, faceTopVector3.z}); };
+  // Flat, along the heading the marked car or avatar gives it: where the marker's rest pose (its
+  // template's turn on the marked object) points, seen from above. Keeping the marker's own last
+  // yaw instead would let the arrow drift off the car's nose each time the car pitches or rolls.
+  auto lieFlat = [&] {
+    float yaw = t.eulerAngles().y;
+    if (const engine::GameObject* marked = gameObject().parent()) {
+      const engine::Vec3 nose = marked->transform().rotation() * restRotation_ * engine::axis::forward;
+      if (nose.x * nose.x + nose.z * nose.z > 1e-8f) yaw = glm::degrees(std::atan2(nose.x, nose.z));
+    }
+    t.setEulerAngles({faceTopVector3.x, yaw, faceTopVector3.z});
+  };
   if (isCharacterSign) {
     if (S <= kLabelZoom) {
       TextScaleVector3.x = TextScaleVector3.z = 0;
@@ -85,4 +105,4 @@ void ZelvanCarMapSignal::fitToMap(float S) {
   t.setLocalScale(TextScaleVector3);
 }
 
-}  // namespace rooms
+}  // namespace driving
