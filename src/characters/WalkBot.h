@@ -4,9 +4,9 @@
 //   walk away    14 m west of the player's own car (the car this phone owns), walking
 //   run back     running towards the car's driver door, with one jump on the way
 //   to the door  walking the last metres to where the driver gets in
-// It steers as a player does with this joystick: pushed up to go, a little to a side to turn at
-// 45 degrees a second, fully to a side to turn at 90, pulled back to come round tightly near its
-// goal. Each step is logged as "Walk bot: ...".
+// It steers as a player does with this joystick (characters::WalkStick). Each step is logged as
+// "Walk bot: ...".
+#include "characters/WalkStick.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 
@@ -41,10 +41,6 @@ class WalkBot : public engine::Component {
 
  private:
   void enter(Phase p);
-  // Pushes the joystick towards `waypoint` (running or walking); true once within `within` m.
-  bool head(TarvexCharacter& avatar, const engine::Vec3& waypoint, bool run, float within);
-  void pushStick(float x, float y);
-  void releaseStick();
   void pressJump();
 
   Phase phase_ = Phase::WaitingForAvatar;
@@ -52,8 +48,8 @@ class WalkBot : public engine::Component {
   float phaseTime_ = 0;
   engine::Vec3 away_{0}, door_{0}, runEnd_{0}, last_{0};
   float runLength_ = 0;
-  bool jumped_ = false, fingerDown_ = false;
-  engine::Vec2 stick_{0, 0};
+  bool jumped_ = false;
+  WalkStick stick_;
   float walked_ = 0, ran_ = 0;
 };
 

@@ -2,7 +2,8 @@
 // brakora processes with their own data folders that claim a name, then press the landing menu's
 // room buttons through the room bots. Players of the nearest-room button meet in one room and
 // each writes the other's join notice; the room browser's bot makes a room that the next one finds;
-// the drive bot takes the nearest room and drifts the player's own car for coins; two chat bots
+// the drive bot takes the nearest room, walks to the player's own car, gets in through its seat and
+// drifts it for coins; two chat bots
 // talk in one room, one in Arabic and one in English; the kick bot pays to kick a player, who
 // lands on the menu with the notice; the way-back bot takes the nearest room and leaves it for the
 // landing menu through the settings window, and the player who stays sees it go.

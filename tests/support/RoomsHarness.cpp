@@ -53,6 +53,9 @@ void ReportLog::onKickedFromRoom(const realtime::Player& kicker) {
 void ReportLog::onKickFailed(realtime::Reason r) {
   lines.push_back(std::string("kickFailed ") + realtime::protocol::reasonName(r));
 }
+void ReportLog::onOwnershipTransferFailed(realtime::Reason r) {
+  lines.push_back(std::string("ownershipTransferFailed ") + realtime::protocol::reasonName(r));
+}
 void ReportLog::onDisconnected(realtime::DisconnectCause c) {
   lines.push_back(std::string("disconnected ") + realtime::disconnectCauseName(c));
 }

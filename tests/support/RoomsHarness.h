@@ -42,6 +42,7 @@ class ReportLog : public realtime::RealtimeListener {
   void onRoomPropertiesUpdate(const realtime::Properties& changed) override;
   void onKickedFromRoom(const realtime::Player& kicker) override;  ///< "kicked by 1 ann"
   void onKickFailed(realtime::Reason r) override;                  ///< "kickFailed KickCooldown"
+  void onOwnershipTransferFailed(realtime::Reason r) override;
   void onDisconnected(realtime::DisconnectCause c) override;
   void onFailedToConnect(realtime::DisconnectCause c) override;
   void onConnectionFailed(realtime::DisconnectCause c) override;
