@@ -10,7 +10,8 @@
 //   --idle N      connections from one address that say hello with a valid ticket and then
 //                 nothing (the service holds an address to a few peers);
 //   --flooders N  players in rooms of 7 that send property changes and calls as fast as they
-//                 can (the service's rate limit drops most of them);
+//                 can (the service's rate limit drops most of them, and then the peer), and
+//                 connect again each time they are dropped;
 //   --churners N  players who create a room and leave it again, over and over.
 // Every few seconds a line says what each kind has done; the program ends after S seconds.
 // Names and tickets are signed with the configuration's keys.room_ticket_key, as the account
@@ -58,7 +59,7 @@ struct Options {
 struct Counts {
   std::atomic<uint64_t> forgedSent{0};
   std::atomic<int> idleConnected{0}, idleGreeted{0}, idleRefused{0};
-  std::atomic<uint64_t> floodSent{0}, floodRateLimited{0};
+  std::atomic<uint64_t> floodSent{0}, floodRateLimited{0}, floodDropped{0};
   std::atomic<uint64_t> churnRooms{0};
 };
 
@@ -71,6 +72,7 @@ struct Peer {
   std::string name;
   ENetHost* host = nullptr;
   ENetPeer* peer = nullptr;
+  ENetAddress target{};
   std::vector<uint8_t> hello;  ///< with a ticket for its name
   bool connected = false, helloSent = false, greeted = false, inRoom = false, asked = false;
   int32_t actor = 0;
@@ -165,6 +167,11 @@ void drive(std::vector<Peer*> peers, Counts& counts) {
         } else if (e.type == ENET_EVENT_TYPE_DISCONNECT) {
           if (p->kind == Peer::Kind::Idle) counts.idleRefused++;
           p->connected = p->greeted = false;
+          if (p->kind == Peer::Kind::Flooder) {  // as a determined flooder does: again
+            counts.floodDropped++;
+            p->helloSent = p->inRoom = p->asked = false;
+            p->peer = enet_host_connect(p->host, &p->target, pr::kChannelCount, pr::kProtocolVersion);
+          }
         } else if (e.type == ENET_EVENT_TYPE_RECEIVE) {
           try {
             onMessage(*p, pr::decodeServerMessage({e.packet->data, e.packet->dataLength}), counts);
@@ -249,6 +256,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "cannot open a socket on %s\n", from.c_str());
       return;
     }
+    p->target = target;
     p->peer = enet_host_connect(p->host, &target, pr::kChannelCount, pr::kProtocolVersion);
     peers.push_back(std::move(p));
   };
@@ -275,10 +283,11 @@ int main(int argc, char** argv) {
   while (std::chrono::duration<double>(Clock::now() - start).count() < o.seconds) {
     std::this_thread::sleep_for(std::chrono::seconds(5));
     std::printf("flood: %lu forged connects; idle %d connected, %d greeted, %d dropped; %lu property/call messages "
-                "(%lu refused as rate-limited); %lu rooms churned\n",
+                "(%lu refused as rate-limited, %lu flooders dropped and back); %lu rooms churned\n",
                 static_cast<unsigned long>(counts.forgedSent.load()), counts.idleConnected.load(),
                 counts.idleGreeted.load(), counts.idleRefused.load(), static_cast<unsigned long>(counts.floodSent.load()),
                 static_cast<unsigned long>(counts.floodRateLimited.load()),
+                static_cast<unsigned long>(counts.floodDropped.load()),
                 static_cast<unsigned long>(counts.churnRooms.load()));
     std::fflush(stdout);
   }

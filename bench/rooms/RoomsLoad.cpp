@@ -508,6 +508,11 @@ int main(int argc, char** argv) {
     std::printf("server traffic: %.0f datagrams/s in, %.0f out; %.1f MB/s in, %.1f out\n",
                 (after.packetsIn - before.packetsIn) / elapsed, (after.packetsOut - before.packetsOut) / elapsed,
                 (after.bytesIn - before.bytesIn) / elapsed / 1e6, (after.bytesOut - before.bytesOut) / elapsed / 1e6);
-  for (Bot& b : bots) enet_host_destroy(b.host);
+  // The bots leave as players do, so that a run that follows on the same server finds their
+  // slots free at once rather than after the peers' time-out.
+  for (Bot& b : bots) {
+    enet_peer_disconnect_now(b.peer, 0);
+    enet_host_destroy(b.host);
+  }
   return 0;
 }

@@ -19,6 +19,8 @@ PIDS=()
 log() { printf '[flood-run] %s\n' "$*" >&2; }
 cleanup() {
   for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+  # The next run may want the same port: the server is gone when the script is.
+  for pid in "${PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
   log "logs are in $WORK"
 }
 trap cleanup EXIT
@@ -28,12 +30,13 @@ figure() { printf '\n== %s (%s)\n' "$1" "$(uptime | sed 's/.*load/load/')"; }
   --receipt-port $((PORT + 12)) >/dev/null
 CONFIG=$WORK/brakora.toml
 # The load's bots each come from an address of their own in 127.1.0.0/16, as phones do; room for
-# them and the flood's peers besides.
-sed -i 's/^\[rooms\]$/[rooms]\nmax_peers = 2000/' "$CONFIG"
+# them and the flood's peers besides (players, the budgets and a margin share ENet's 4095 slots).
+sed -i 's/^\[rooms\]$/[rooms]\nmax_peers = 1500/' "$CONFIG"
 "$BIN/brakora-rooms" --config "$CONFIG" >"$WORK/rooms.log" 2>&1 &
 ROOMS_PID=$!
 PIDS+=("$ROOMS_PID")
 for _ in $(seq 1 100); do grep -q "listening on UDP" "$WORK/rooms.log" && break; sleep 0.1; done
+grep -q "listening on UDP" "$WORK/rooms.log" || { cat "$WORK/rooms.log" >&2; log "brakora-rooms did not start"; exit 1; }
 
 load() { # PREFIX
   "$BENCH/rooms/bench_rooms_load" --rooms "$ROOMS" --seconds "$SECONDS_MEASURED" --connect "127.0.0.1:$PORT" \

@@ -33,13 +33,39 @@ std::vector<std::string> identitiesOf(const Session& s) {
 // Events handled before the server sends what they produced, so one busy poll cannot hold the
 // replies back for long.
 constexpr size_t kEventsPerPoll = 4096;
-// Slots kept free beyond every budget: one poll reads up to 256 datagrams, each of which may be
-// a new connect, before the budgets are enforced again.
-constexpr size_t kFreeSlotMargin = 256;
 constexpr double kBudgetCheckSeconds = 0.005;
 constexpr int kSocketBufferBytes = 4 * 1024 * 1024;
 // How often the dropped handshakes and silent connections are summed up in the log.
 constexpr double kBudgetReportSeconds = 10;
+
+// The `count` handshakes under way that make room for newer ones: one at a time from the address
+// that holds the most (a host that floods gives way before anyone else), and among equals any at
+// random. A flood with forged sources has a new address each time, so there the choice is random:
+// a real handshake that takes T seconds under R connects a second over the budget B survives
+// with the odds exp(-R T / B) however slow it is, where dropping the oldest drops every handshake
+// slower than B / R, all of them.
+std::vector<ENetPeer*> handshakesToDrop(const std::vector<ENetPeer*>& open, size_t count, std::mt19937_64& random) {
+  std::unordered_map<enet_uint32, std::vector<ENetPeer*>> byAddress;
+  for (ENetPeer* peer : open) byAddress[peer->address.host].push_back(peer);
+  std::vector<std::vector<ENetPeer*>*> groups;
+  for (auto& [address, peers] : byAddress) {
+    std::shuffle(peers.begin(), peers.end(), random);
+    groups.push_back(&peers);
+  }
+  std::shuffle(groups.begin(), groups.end(), random);
+  const auto fewer = [](const std::vector<ENetPeer*>* a, const std::vector<ENetPeer*>* b) { return a->size() < b->size(); };
+  std::make_heap(groups.begin(), groups.end(), fewer);
+  std::vector<ENetPeer*> drop;
+  while (drop.size() < count && !groups.empty()) {
+    std::pop_heap(groups.begin(), groups.end(), fewer);
+    std::vector<ENetPeer*>& most = *groups.back();
+    drop.push_back(most.back());
+    most.pop_back();
+    if (most.empty()) groups.pop_back();
+    else std::push_heap(groups.begin(), groups.end(), fewer);
+  }
+  return drop;
+}
 }  // namespace
 
 std::string RoomServer::key(const std::string& app, const std::string& name) { return app + '\n' + name; }
@@ -71,6 +97,8 @@ RoomServer::RoomServer(ServerSettings settings, std::shared_ptr<spdlog::logger> 
       kicks_(settings_.kickCooldownSeconds) {
   initEnet();
   protocol::checkTicketKey(settings_.ticketKey);
+  settings_.checkPeerSlots();
+  random_.seed(std::random_device()());  // which handshakes give way must not be foreseeable
   ENetAddress address{};
   if (enet_address_set_host(&address, settings_.listen.c_str()) != 0)
     throw std::runtime_error(fmt::format("cannot resolve the listen address '{}'", settings_.listen));
@@ -78,8 +106,7 @@ RoomServer::RoomServer(ServerSettings settings, std::shared_ptr<spdlog::logger> 
   // The players' slots, the budgets of handshakes and of connections without a hello (one more
   // player hears "too many users" at its hello instead of waiting for a connection that never
   // comes), and a margin that a burst of connects finds free.
-  const size_t slots = size_t{settings_.maxPeers} + settings_.maxHalfOpen + settings_.maxUngreeted + kFreeSlotMargin;
-  host_ = enet_host_create(&address, slots, kChannelCount, 0, 0);
+  host_ = enet_host_create(&address, settings_.peerSlots(), kChannelCount, 0, 0);
   if (!host_) throw std::runtime_error(fmt::format("cannot listen on UDP {}:{}", settings_.listen, settings_.port));
   host_->duplicatePeers = settings_.maxPeersPerAddress;
   host_->intercept = &RoomServer::interceptDatagram;
@@ -210,6 +237,11 @@ void RoomServer::onConnect(ENetPeer* peer) {
   peer->data = session.get();
   session->connectedAt = nowSeconds() - startSeconds_;
   enet_peer_timeout(peer, 0, settings_.peerTimeoutMs, settings_.peerTimeoutMs);
+  // ENet drops a share of the unreliable packets (the state streams) whenever a round trip takes
+  // longer than usual, taking a busy node's jitter for a congested line, and the client's connect
+  // sets how fast: the streams are a few kB a second and stale at the next tick, so the node keeps
+  // them whole, in both directions (ENet tells the client).
+  enet_peer_throttle_configure(peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, ENET_PEER_PACKET_THROTTLE_SCALE, 0);
   char ip[64] = "?";
   enet_address_get_host_ip(&peer->address, ip, sizeof ip);
   log_->debug("peer {} connected from {}:{}", id, ip, peer->address.port);
@@ -259,6 +291,7 @@ void RoomServer::onReceive(Session& s, ENetPacket* packet) {
     ++counters_.rateDropped;
     if (s.dropped++ % 1000 == 0)
       log_->warn("peer {} sends faster than it may; {} messages dropped so far", s.id, s.dropped);
+    if (!s.patience.take(nowSeconds() - startSeconds_)) close(s, Reason::RateLimited);
     return;
   }
   if (tick) {
@@ -322,9 +355,9 @@ int RoomServer::interceptDatagram(ENetHost* host, ENetEvent*) {
 void RoomServer::enforceHandshakes(double now) {
   connectsSinceCheck_ = 0;
   // A connect whose source never answers (it may be forged) holds its slot only until the
-  // deadline, and the oldest make room when there are too many.
+  // deadline, and when there are too many some make room (handshakesToDrop says which).
   const double handshakeDeadline = settings_.handshakeDeadlineMs / 1000.0;
-  std::vector<std::pair<double, ENetPeer*>> open;
+  std::vector<ENetPeer*> open;
   for (size_t i = 0; i < host_->peerCount; ++i) {
     ENetPeer* peer = &host_->peers[i];
     Handshake& seen = handshakes_[i];
@@ -338,16 +371,14 @@ void RoomServer::enforceHandshakes(double now) {
       ++counters_.handshakesDropped;
       continue;
     }
-    open.emplace_back(seen.since, peer);
+    open.push_back(peer);
   }
   if (open.size() > settings_.maxHalfOpen) {
     const size_t excess = open.size() - settings_.maxHalfOpen;
-    std::nth_element(open.begin(), open.begin() + static_cast<std::ptrdiff_t>(excess), open.end());
-    for (size_t i = 0; i < excess; ++i) enet_peer_reset(open[i].second);
+    for (ENetPeer* peer : handshakesToDrop(open, excess, random_)) enet_peer_reset(peer);
     counters_.handshakesDropped += excess;
-    open.resize(open.size() - excess);  // what is left is not in order; only the count matters
   }
-  counters_.halfOpen = open.size();
+  counters_.halfOpen = std::min<size_t>(open.size(), settings_.maxHalfOpen);
 }
 
 void RoomServer::enforceBudgets() {

@@ -1,6 +1,7 @@
 #include "servers/rooms/ServerSettings.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include <fmt/format.h>
 
@@ -54,6 +55,11 @@ ServerSettings ServerSettings::fromConfig(const engine::Config& c) {
   s.directoryRefreshMs =
       static_cast<uint32_t>(ranged(c, "rooms.directory_refresh_ms", s.directoryRefreshMs, 50, 60000));
   s.directoryTtlMs = static_cast<uint32_t>(ranged(c, "rooms.directory_ttl_ms", s.directoryTtlMs, 200, 600000));
+  try {
+    s.checkPeerSlots();
+  } catch (const std::runtime_error& e) {
+    throw engine::ConfigError(e.what());
+  }
   if (s.directory.empty()) return s;
   if (s.directory.rfind("redis://", 0) != 0)
     throw engine::ConfigError(fmt::format("rooms.directory: '{}' is not a redis:// address", s.directory));
@@ -64,6 +70,18 @@ ServerSettings ServerSettings::fromConfig(const engine::Config& c) {
   // Nodes send players to each other with tickets signed with this key.
   s.joinTicketKey = c.hexBytes("keys.join_ticket_key", 32);
   return s;
+}
+
+size_t ServerSettings::peerSlots() const {
+  return size_t{maxPeers} + maxHalfOpen + maxUngreeted + kFreeSlotMargin;
+}
+
+void ServerSettings::checkPeerSlots() const {
+  if (peerSlots() <= kMaxPeerSlots) return;
+  throw std::runtime_error(fmt::format(
+      "rooms.max_peers ({}) + rooms.max_half_open ({}) + rooms.max_ungreeted ({}) + {} spare come to {} peer slots; "
+      "one room node holds at most {}",
+      maxPeers, maxHalfOpen, maxUngreeted, kFreeSlotMargin, peerSlots(), kMaxPeerSlots));
 }
 
 }  // namespace roomserver

@@ -14,6 +14,12 @@ class Config;
 
 namespace roomserver {
 
+// The most peers one ENet host can hold (its peer ids have 12 bits, and the highest means none).
+inline constexpr size_t kMaxPeerSlots = 4095;
+// Slots kept free beyond every budget: one poll reads up to 256 datagrams, each of which may be
+// a new connect, before the budgets are enforced again.
+inline constexpr size_t kFreeSlotMargin = 256;
+
 struct ServerSettings {
   std::string listen = "127.0.0.1";  ///< address to bind ("0.0.0.0" for every interface)
   uint16_t port = 5055;              ///< UDP port; 0 lets the system pick one (tests)
@@ -21,11 +27,13 @@ struct ServerSettings {
   // so slots cost CPU even when empty: about one core's worth of players by default.
   uint32_t maxPeers = 1000;
   // Peers that have not become players: connects whose handshake is under way (their source
-  // may be forged) and connections that have not said hello. Each kind has its own small budget
-  // and deadline, apart from the players' slots; over the budget the oldest goes first, so a
-  // flood of either cannot keep a real player out: under a flood of R connects a second, a real
-  // handshake has maxHalfOpen / R seconds to finish (1 s at 512 a second, 0.1 s at 5000).
-  uint32_t maxHalfOpen = 512;         ///< handshakes under way
+  // may be forged) and connections that have not said hello. Each kind has its own budget and
+  // deadline, apart from the players' slots. Over the handshake budget the address holding the
+  // most handshakes gives way first, and among equals a random one, so that neither a burst of
+  // real players nor a flood, forged or not, can push out a real handshake for certain
+  // (docs/rooms-admission.md has the reasoning and the odds). ENet numbers a host's peers in
+  // 12 bits: players, both budgets and kFreeSlotMargin together stay within kMaxPeerSlots.
+  uint32_t maxHalfOpen = 2048;        ///< handshakes under way
   uint32_t handshakeDeadlineMs = 3000;
   uint32_t maxUngreeted = 256;        ///< connected peers that have not said hello
   uint32_t helloDeadlineMs = 5000;
@@ -67,6 +75,11 @@ struct ServerSettings {
   // rooms.directory_refresh_ms, rooms.directory_ttl_ms, rooms.kick_cooldown_seconds, and
   // keys.join_ticket_key with a directory.
   static ServerSettings fromConfig(const engine::Config& config);
+
+  // The ENet peer slots these settings need: the players', both budgets and the margin.
+  size_t peerSlots() const;
+  // A std::runtime_error naming the settings when they need more slots than ENet has.
+  void checkPeerSlots() const;
 };
 
 }  // namespace roomserver

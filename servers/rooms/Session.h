@@ -34,7 +34,11 @@ struct Session {
   Session(uint32_t id, ENetPeer* peer, double messageRate, double messageBurst, double tickRate, double tickBurst,
           double lobbyJoinRate, double lobbyJoinBurst)
       : id(id), peer(peer), messages(messageRate, messageBurst), ticks(tickRate, tickBurst),
-        lobbyJoins(lobbyJoinRate, lobbyJoinBurst) {}
+        lobbyJoins(lobbyJoinRate, lobbyJoinBurst),
+        patience(messageRate + tickRate, kFloodPatience * (messageBurst + tickBurst)) {}
+
+  // How many bursts' worth of messages over its rate a peer may send before it is dropped.
+  static constexpr double kFloodPatience = 10;
 
   const uint32_t id;  ///< for logs; never reused while the server runs
   ENetPeer* peer;
@@ -50,6 +54,9 @@ struct Session {
   TokenBucket lobbyJoins;  ///< each join sends the whole room list, so they have a rate of their own
   uint32_t badMessages = 0;
   uint64_t dropped = 0;  ///< messages over its rate
+  // Each message over its rate takes one: a peer that sends on average more than twice what it
+  // may is a flood, not a player, and every datagram still costs the node; it is dropped.
+  TokenBucket patience;
 };
 
 }  // namespace roomserver

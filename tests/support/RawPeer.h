@@ -41,6 +41,8 @@ class RawPeer {
   void send(const M& m) {
     sendBytes(realtime::protocol::encode(m), !std::is_same_v<M, realtime::protocol::StreamTick>);
   }
+  // Sends what is queued (the connect, at first) without reading what has come.
+  void flush() { enet_host_flush(host_); }
   void pump() {
     ENetEvent e;
     while (enet_host_service(host_, &e, 0) > 0) {

@@ -167,7 +167,7 @@ bool RoomsHarness::until(const std::function<bool()>& done, double seconds) {
 }
 
 std::function<void(realtime::ClientSettings&)> givesUpAfter(uint32_t ms) {
-  return [ms](realtime::ClientSettings& s) { s.connectTimeoutMs = s.timeoutMs = ms; };
+  return [ms](realtime::ClientSettings& s) { s.timeoutMs = ms; };
 }
 
 namespace {

@@ -132,8 +132,10 @@ class RoomsHarness {
   std::vector<std::unique_ptr<Phone>> phones_;
 };
 
-// A tweak for addPhone: the phone's client gives up a connection (or an attempt) after `ms`
-// without an answer, for tests of a lost server.
+// A tweak for addPhone: the phone's client gives up an established connection after `ms`
+// without an answer, for tests of a lost server. Its first connect keeps the usual time-out: a
+// busy machine may take longer than `ms` to answer it, and a test of a lost server needs the
+// phone in the room first.
 std::function<void(realtime::ClientSettings&)> givesUpAfter(uint32_t ms);
 
 // Every player in `phones` sees the room's player count as `count`.

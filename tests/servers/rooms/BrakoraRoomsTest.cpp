@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "support/HandshakeFlood.h"
 #include "support/RawPeer.h"
 #include "support/Process.h"
 #include "support/RoomsHarness.h"
@@ -86,6 +87,47 @@ TEST(BrakoraRoomsTest, AKickedMemberWhoseDeviceIgnoresTheKickIsOutAllTheSame) {
   EXPECT_TRUE(h.until([&] { return ann.reports.has("kickFailed KickCooldown"); }));
   EXPECT_TRUE(cid.rt().inRoom());
   EXPECT_NE(rooms.log().find("kicked peer"), std::string::npos) << rooms.log();
+}
+
+TEST(BrakoraRoomsTest, ABurstOfHandshakesBehindARealOnePushesItNotOut) {
+  // A real player's connect is answered, and before its answer comes back (a phone's round
+  // trip) a burst of connects from other hosts arrives: as many as when every player comes
+  // back at once after a restart, or a flood from a few hosts into a small budget.
+  struct Burst {
+    const char* what;
+    const char* rooms;  ///< lines for the [rooms] section
+    int sources, connects;
+  };
+  const Burst cases[] = {
+      {"a thousand at once into the default budget", "", 40, 1000},
+      {"a flood from a few hosts into a small budget", "max_half_open = 64\n", 12, 300},
+  };
+  for (const Burst& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempDir dir("brakora-rooms-burst");
+    auto env = testsupport::makeLocalEnv(dir.path());
+    std::string config = testsupport::readFile(env.configFile);
+    config.replace(config.find("[rooms]\n"), 8, std::string("[rooms]\n") + c.rooms);
+    testsupport::writeFile(env.configFile, config);
+    const uint16_t port = testsupport::freeUdpPort();
+    testsupport::Process rooms(testsupport::binDir() / "brakora-rooms",
+                               {"--config", env.configFile.string(), "--port", std::to_string(port)}, dir / "rooms.log");
+    ASSERT_TRUE(rooms.waitForLog(fmt::format("listening on UDP 127.0.0.1:{}", port))) << rooms.log();
+
+    RoomsHarness h;  // for its waits; its own server stays unused
+    RawPeer ann(port, 0, "127.0.6.1");
+    ann.flush();  // the connect goes out; its answer is read only after the burst
+    testsupport::HandshakeFlood flood(port, c.sources, "127.0.7.");
+    flood.send(c.connects);
+    // The server reads its socket in order: once a connect sent after the burst is answered, it
+    // has seen the whole burst.
+    RawPeer late(port, 0, "127.0.6.2");
+    ASSERT_TRUE(h.until([&] { return late.pump(), late.connected; })) << rooms.log();
+    ASSERT_TRUE(h.until([&] { return ann.pump(), ann.connected; }));
+    ann.send(pr::Hello{.appVersion = "4.2", .ticket = testsupport::identityTicket(env.config, "ann")});
+    EXPECT_TRUE(h.until([&] { return ann.pump(), !ann.all<pr::Welcome>().empty(); }, 5))
+        << "the server dropped ann's handshake for the burst's";
+  }
 }
 
 // Ann's car: a hand-spoken creator streams its view every tick; Mallory, who nobody let drive it,

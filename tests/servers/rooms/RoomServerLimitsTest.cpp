@@ -1,11 +1,6 @@
 // What a peer that never becomes a player may hold of the room server, and what a long-lived
 // room runs out of: floods of handshakes (their sources may be forged), connections that never
 // say hello and many connections from one address must not keep a real player out.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -13,48 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "support/EnetConnect.h"
+#include "support/HandshakeFlood.h"
 #include "support/RawPeer.h"
 #include "support/RoomsHarness.h"
 
 using namespace realtimetest;
+using testsupport::HandshakeFlood;
 namespace pr = realtime::protocol;
 
 namespace {
-
-// UDP sockets on several addresses of the loopback range that send handshake openings to the
-// server and never answer: every source stands for another (or a forged) host.
-class HandshakeFlood {
- public:
-  HandshakeFlood(uint16_t port, int sources, const std::string& prefix) {
-    to_.sin_family = AF_INET;
-    to_.sin_port = htons(port);
-    inet_pton(AF_INET, "127.0.0.1", &to_.sin_addr);
-    for (int i = 0; i < sources; ++i) {
-      const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-      sockaddr_in from{};
-      from.sin_family = AF_INET;
-      inet_pton(AF_INET, (prefix + std::to_string(i + 1)).c_str(), &from.sin_addr);
-      if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0) ADD_FAILURE() << "no socket";
-      sockets_.push_back(fd);
-    }
-  }
-  ~HandshakeFlood() {
-    for (int fd : sockets_) ::close(fd);
-  }
-  void send(int count) {
-    for (int i = 0; i < count; ++i) {
-      const auto bytes = testsupport::enetConnectDatagram(next_++, pr::kProtocolVersion);
-      ::sendto(sockets_[next_ % sockets_.size()], bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to_),
-               sizeof to_);
-    }
-  }
-
- private:
-  sockaddr_in to_{};
-  std::vector<int> sockets_;
-  uint32_t next_ = 1;
-};
 
 roomserver::ServerSettings smallServer() {
   auto s = RoomsHarness::defaultServerSettings();

@@ -236,6 +236,16 @@ TEST_F(RoomServerTest, AFloodIsCutToThePeersRate) {
   roomStillWorks();
 }
 
+TEST_F(RoomServerTest, APeerThatFloodsFarBeyondItsRateIsDropped) {
+  // Far more than a burst over the rate, as a flood sends in a moment: every datagram of it
+  // costs the node, so the peer goes.
+  for (int i = 0; i < 4000; ++i) raw->send(pr::Rpc{.viewId = 1, .name = "flood", .args = {realtime::Value("x")}});
+  ASSERT_TRUE(until([&] { return raw->disconnected; }));
+  EXPECT_EQ(raw->disconnectReason, pr::Reason::RateLimited);
+  ASSERT_TRUE(until([&] { return allSee({ann, bob}, 2); }));
+  roomStillWorks();
+}
+
 TEST_F(RoomServerTest, LobbyJoinsHaveARateOfTheirOwnForTheRoomListEachSends) {
   RawPeer watcher(h.port());
   ASSERT_TRUE(until([&] { return watcher.pump(), watcher.connected; }));

@@ -18,7 +18,9 @@ TEST(ServerSettingsTest, ComeFromTheRoomsSectionAndRefuseNonsense) {
   EXPECT_EQ(s.peerTimeoutMs, 3000u);
   EXPECT_EQ(roomserver::ServerSettings::fromConfig(engine::Config()).port, 5055) << "the default port";
   for (const char* bad : {"[rooms]\nport = 70000\n", "[rooms]\nport = \"x\"\n", "[rooms]\nmax_room_players = 0\n",
-                          "[rooms]\nmessages_per_second = -1\n"})
+                          "[rooms]\nmessages_per_second = -1\n",
+                          // more peer slots than one ENet host has (4095)
+                          "[rooms]\nmax_peers = 2000\nmax_half_open = 2048\n"})
     EXPECT_THROW(roomserver::ServerSettings::fromConfig(engine::Config::fromString(bad)), engine::ConfigError) << bad;
 }
 
