@@ -88,6 +88,9 @@ void Room::leave(Session& s) {
   // The others apply the same rule when they hear that the player left.
   for (auto& [id, view] : views_)
     if (view.owner == actor) view.owner = view.creator;
+  // Its actor id goes to the next player who joins: a grant must not pass on with it.
+  for (auto& [id, view] : views_)
+    if (view.takeoverBy == actor) view.takeoverBy = 0;
 
   members_.erase(it);
   sessions_.erase(std::find(sessions_.begin(), sessions_.end(), &s));
@@ -144,7 +147,7 @@ Reason Room::instantiate(Session& s, const Instantiate& m) {
     if (id < first || id > last || views_.count(id) || !seen.insert(id).second) return Reason::NotAllowed;
 
   Object o{actor, m.templateName, m.position, m.rotation, m.viewIds};
-  for (int32_t id : m.viewIds) views_.emplace(id, View{m.viewIds.front(), actor, actor});
+  for (int32_t id : m.viewIds) views_.emplace(id, View{m.viewIds.front(), actor, actor, 0});
   Outbox::send(sessions_, announcement(o), &s);
   objects_.emplace(m.viewIds.front(), std::move(o));
   return Reason::None;
@@ -163,11 +166,30 @@ Reason Room::transferOwnership(Session& s, int32_t viewId, int32_t owner) {
   auto it = views_.find(viewId);
   if (it == views_.end() || !members_.count(owner)) return Reason::NotAllowed;
   View& v = it->second;
-  // The owner and the creator may hand a view to anyone in the room; nobody else may take it
-  // over (a driver gets another player's car when its creator's device hands it over).
-  if (v.owner != s.actor && v.creator != s.actor) return Reason::NotAllowed;
+  const bool creator = v.creator == s.actor;
+  const bool granted = owner == s.actor && v.takeoverBy == s.actor;
+  const bool handedBack = v.owner == s.actor && owner == v.creator;
+  if (!creator && !granted && !handedBack) {
+    log_.warn("room '{}': refused takeover of view {} by actor {} for actor {} (creator {}, owner {})", name_, viewId,
+              s.actor, owner, v.creator, v.owner);
+    return Reason::NotAllowed;
+  }
+  if (v.owner == owner) return Reason::None;  // a repeated request: nothing to tell anyone
   v.owner = owner;
   Outbox::send(sessions_, OwnerChanged{.viewId = viewId, .owner = owner});
+  return Reason::None;
+}
+
+Reason Room::allowTakeover(Session& s, int32_t viewId, int32_t actor) {
+  auto it = views_.find(viewId);
+  if (it == views_.end()) return Reason::NotAllowed;
+  View& v = it->second;
+  if (v.creator != s.actor || (actor != 0 && !members_.count(actor))) {
+    log_.warn("room '{}': actor {} may not grant a takeover of view {} (creator {})", name_, s.actor, viewId,
+              v.creator);
+    return Reason::NotAllowed;
+  }
+  v.takeoverBy = actor;
   return Reason::None;
 }
 

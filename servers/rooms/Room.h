@@ -57,7 +57,13 @@ class Room {
   realtime::protocol::Reason call(Session& s, const realtime::protocol::Rpc& rpc);
   realtime::protocol::Reason instantiate(Session& s, const realtime::protocol::Instantiate& m);
   realtime::protocol::Reason destroy(Session& s, int32_t viewId);
+  // Who may move a view (docs/ownership.md): its object's creator, to anyone; the member the
+  // creator granted a takeover to, to itself; the owner, back to the creator. Any other transfer
+  // is refused and logged as a refused takeover.
   realtime::protocol::Reason transferOwnership(Session& s, int32_t viewId, int32_t owner);
+  // The creator of the view's object grants a takeover of this one view to `actor` (0 withdraws
+  // it): a car's view, not its seats' views, which stay with the creator.
+  realtime::protocol::Reason allowTakeover(Session& s, int32_t viewId, int32_t actor);
   // Relays a state-stream packet to the other players: only the entries of views the sender owns
   // pass (the received packet itself is relayed when they all do). Answers the entries refused.
   size_t relayStream(Session& s, ENetPacket* packet, const std::vector<realtime::protocol::StreamEntryView>& entries);
@@ -71,6 +77,7 @@ class Room {
     int32_t root;     ///< the first view of its object
     int32_t creator;
     int32_t owner;
+    int32_t takeoverBy = 0;  ///< the member the creator lets take this view over, or 0
   };
   struct Object {
     int32_t creator;

@@ -485,6 +485,10 @@ void RoomServer::handle(Session& s, const ClientMessage& message) {
                  [&](const StreamTick&) {},  // taken apart in place by streamTick()
                  [&](const JoinWithTicket& m) { joinWithTicket(s, m); },
                  [&](const KickPlayer& m) { kickPlayer(s, m.targetActor); },
+                 [&](const AllowTakeover& m) {
+                   const Reason r = s.room ? s.room->allowTakeover(s, m.viewId, m.actor) : Reason::NotInRoom;
+                   if (r != Reason::None) fail(s, MessageType::AllowTakeover, r);
+                 },
              },
              message);
 }

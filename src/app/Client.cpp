@@ -11,6 +11,7 @@
 #include "app/ClientBot.h"
 #include "app/DemoScene.h"
 #include "catalog/TarvexProducts.h"
+#include "characters/SeatBot.h"
 #include "characters/WalkBot.h"
 #include "driving/DriveBot.h"
 #include "driving/DrivingComponents.h"
@@ -146,11 +147,24 @@ Client::Client(ClientOptions options) : options_(std::move(options)) {
     engine::GameObject* bot = device_->world().createObject("Bot");
     bot->dontDestroyOnLoad();
     // drive: gets into the player's own car once it is spawned and drifts until the run ends; in
-    // the game the menu's bot first takes it into the nearest room, the flat ground needs none.
+    // the game the menu's bot first takes it into the nearest room and the seat bot walks it to
+    // its car and in, the flat ground needs neither. ride: the seat bot walks it into NAME's car.
     const bool drive = script.action == "drive";
-    if (drive) bot->addComponent<driving::DriveBot>();
+    const bool town = options_.scene == scenes::MainScene::kName;
+    if (drive) {
+      auto* driver = bot->addComponent<driving::DriveBot>();
+      driver->takeTheWheel = !town;
+      if (town) bot->addComponent<characters::SeatBot>()->thenDrive = driver;
+    }
+    if (script.action == "ride") bot->addComponent<characters::SeatBot>()->carOwner = script.argument;
     if (script.action == "shop") bot->addComponent<shop::ShopBot>()->productId = script.argument;
-    if (script.action == "refuel") bot->addComponent<shop::RefuelBot>();
+    if (script.action == "refuel") {
+      // It drives off as soon as the seat bot has the player at the wheel.
+      auto* seat = bot->addComponent<characters::SeatBot>();
+      seat->leaveOpen = false;
+      seat->passengerWait = 0;
+      seat->thenDrive = bot->addComponent<shop::RefuelBot>();
+    }
     if (script.action == "walk") bot->addComponent<characters::WalkBot>();
     if (script.action == "chat" || script.action == "kick") {
       auto* inRoom = bot->addComponent<rooms::RoomBot>();

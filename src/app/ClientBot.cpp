@@ -33,7 +33,7 @@ ClientBot::Script ClientBot::parse(const std::string& text) {
   const auto colon = text.find(':');
   Script s{text.substr(0, colon), colon == std::string::npos ? std::string() : text.substr(colon + 1)};
   if ((s.action == "claim" || s.action == "choose-room" || s.action == "shop" || s.action == "chat" ||
-       s.action == "kick") &&
+       s.action == "kick" || s.action == "ride") &&
       !s.argument.empty())
     return s;
   if ((s.action == "nearest-room" || s.action == "drive" || s.action == "walk" || s.action == "refuel" ||
@@ -44,7 +44,7 @@ ClientBot::Script ClientBot::parse(const std::string& text) {
   std::string packs;
   for (const auto& p : account::kRubyPacks) packs += (packs.empty() ? "" : ", ") + std::string(p.id);
   throw std::invalid_argument("unknown bot script '" + text +
-                              "' (known: claim:NAME, nearest-room, choose-room:NAME, drive, walk, shop:ID, refuel, "
+                              "' (known: claim:NAME, nearest-room, choose-room:NAME, drive, ride:NAME, walk, shop:ID, refuel, "
                               "ruby-store, back-to-menu, chat:TEXT, kick:NAME, buy-rubies:PACK with PACK one of " +
                               packs + ")");
 }
@@ -130,7 +130,7 @@ void ClientBot::roomUpdate() {
     case RoomStage::WaitMenu: {
       rooms::AccountLink* account = rooms::AccountLink::of(device());
       if (!account || !account->authorised()) return;
-      const bool nearest = script.action != "choose-room";  // drive, walk, chat and kick take the nearest room too
+      const bool nearest = script.action != "choose-room";  // drive, ride, walk, chat and kick take the nearest room too
       const std::string& button = nearest ? strings.nearestRoomString : strings.chooseRoomString;
       if (!gui.tapControl(button)) return;  // the room buttons show once the menu offers them
       log().info("bot: pressed {}", nearest ? "nearest room" : "choose a room");

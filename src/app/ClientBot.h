@@ -8,12 +8,15 @@
 //   choose-room:NAME   once authorised, presses choose-room; in the room browser it searches for
 //                      NAME and joins the first room listed, or, when none is listed after a few
 //                      seconds, types NAME as the new room's name and presses create
-//   drive              the nearest-room road; the drive bot (driving::DriveBot, added beside this
-//                      one) then takes the player's own car and drifts
+//   drive              the nearest-room road; the seat bot (characters::SeatBot) walks the avatar
+//                      to the player's own car, gets in (and out and in again, leaving it open),
+//                      and the drive bot (driving::DriveBot, added beside this one) then drifts
+//   ride:NAME          the nearest-room road; the seat bot walks the avatar to NAME's car, asks
+//                      for a passenger seat and logs the car moving under it
 //   shop:ID            the nearest-room road; the shop bot (shop::ShopBot) then buys product ID in
 //                      its shop, equips it and leaves
-//   refuel             the nearest-room road; the refuel bot (shop::RefuelBot) then drives the
-//                      player's own car to the gas station and fills it up
+//   refuel             the nearest-room road; the seat bot gets the player into its own car, the
+//                      refuel bot (shop::RefuelBot) then drives it to the gas station and fills it up
 //   chat:TEXT          the nearest-room road; the room bot (rooms::RoomBot, beside this one) then
 //                      says TEXT once in the room's chat
 //   kick:NAME          the nearest-room road; the room bot then pays to kick NAME out of the room

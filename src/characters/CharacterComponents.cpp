@@ -1,8 +1,13 @@
 #include "characters/CharacterComponents.h"
 
 #include "characters/AnimatorStream.h"
+#include "characters/CharacterSittingManager.h"
+#include "characters/carSeatIdentifier.h"
+#include "characters/characterCarRide.h"
+#include "characters/characterPassengerGUI.h"
 #include "characters/FollowLimb.h"
 #include "characters/TarvexCharAnimation.h"
+#include "characters/SeatBot.h"
 #include "characters/WalkBot.h"
 #include "characters/TarvexCharacter.h"
 #include "characters/TarvexCharacterSound.h"
@@ -29,6 +34,11 @@ void registerCharacterComponents() {
   engine::ComponentTypes::add<characterWalkingGUI>();
   engine::ComponentTypes::add<FollowLimb>();
   engine::ComponentTypes::add<WalkBot>();
+  engine::ComponentTypes::add<SeatBot>();
+  engine::ComponentTypes::add<carSeatIdentifier>();
+  engine::ComponentTypes::add<characterCarRide>();
+  engine::ComponentTypes::add<characterPassengerGUI>();
+  engine::ComponentTypes::add<CharacterSittingManager>();
 }
 
 }  // namespace characters

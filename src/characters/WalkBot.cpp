@@ -9,7 +9,6 @@
 #include "driving/Car_Move.h"
 #include "driving/DriveBot.h"
 #include "driving/TownFlags.h"
-#include "driving/TarvexJoystick.h"
 #include "engine/core/Device.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
@@ -36,54 +35,12 @@ bool WalkBot::driverDoor(const engine::GameObject& car, engine::Vec3& door) {
   return true;
 }
 
-void WalkStick::push(float x, float y) {
-  driving::TarvexJoystick* stick = device_.world().findObjectOfType<driving::TarvexJoystick>();
-  if (!stick) return;
-  const engine::Vec2 at{stick->horizontalRectCenterPoint + x * stick->rectangleWidthDividedByTwo,
-                        stick->verticalRectCenterPoint + y * stick->rectangleHeightDividedByTwo};
-  engine::Input& input = engine::Input::of(device_);
-  if (!fingerDown_) input.touchDown(finger_, at);
-  else if (at != at_) input.touchMove(finger_, at);
-  fingerDown_ = true;
-  at_ = at;
-}
-
-void WalkStick::release() {
-  if (!fingerDown_) return;
-  engine::Input::of(device_).touchUp(finger_);
-  fingerDown_ = false;
-}
-
-bool WalkStick::head(TarvexCharacter& avatar, const engine::Vec3& waypoint, bool run, float within) {
-  const engine::Vec3 to = flat(waypoint - avatar.transform().position());
-  const float distance = glm::length(to);
-  if (distance < within) return true;
-  // The joystick turns the avatar while it goes forward: a little to a side turns at 45 degrees a
-  // second, fully to a side at 90; pulled back it turns at 180 (right) or 135 (left) on the spot's
-  // tightest circle, which is how a player comes round near a waypoint.
-  const float error = engine::signedAngle(flat(avatar.transform().forward()), to, engine::axis::up);
-  const float side = error > 0 ? 1.0f : -1.0f;
-  const float ahead = run ? 0.95f : 0.5f;
-  if (std::abs(error) < 6) push(0, ahead);
-  else if (std::abs(error) < 45 || (std::abs(error) < 90 && distance > 4)) push(0.5f * side, ahead);
-  else if (distance > 4) push(0.5f * side, 0);
-  else push(error > 0 ? 0 : -0.5f, -0.5f);
-  return false;
-}
-
 void WalkBot::enter(Phase p) {
   phase_ = p;
   phaseTime_ = 0;
 }
 
-void WalkBot::onDisable() {
-  if (stick_) stick_->release();
-}
-
-WalkStick& WalkBot::stick() {
-  if (!stick_) stick_.emplace(device());
-  return *stick_;
-}
+void WalkBot::onDisable() { stick_.release(); }
 
 void WalkBot::pressJump() {
   characterWalkingGUI* gui = characterWalkingGUI::instance(device());
@@ -114,7 +71,7 @@ void WalkBot::update() {
   }
   if (phase_ == Phase::AtTheDoor || phase_ == Phase::GaveUp) return;
   if (!avatar) {
-    stick().release();
+    stick_.release();
     log().warn("Walk bot: the avatar is gone; stopped");
     enter(Phase::GaveUp);
     return;
@@ -127,14 +84,14 @@ void WalkBot::update() {
   if (avatar->isCharacterRunning) ran_ += step;
   else walked_ += step;
   if (phaseTime_ > phaseTimeout) {
-    stick().release();
+    stick_.release();
     log().warn("Walk bot: gave up after {:.0f} s at ({:.1f}, {:.1f})", phaseTime_, here.x, here.z);
     enter(Phase::GaveUp);
     return;
   }
   switch (phase_) {
     case Phase::WalkAway:
-      if (stick().head(*avatar, away_, false, arrival)) {
+      if (stick_.head(*avatar, away_, false, arrival)) {
         runEnd_ = door_ + glm::normalize(flat(away_ - door_)) * runStopsShort;
         runLength_ = glm::length(flat(runEnd_ - here));
         log().info("Walk bot: reached ({:.1f}, {:.1f}); running back towards the driver's door at ({:.1f}, {:.1f})",
@@ -151,15 +108,15 @@ void WalkBot::update() {
       }
       const characterWalkingGUI* gui = characterWalkingGUI::instance(device());
       if (gui && gui->isCharacterJumping) break;  // the stick holds while in the air
-      if (stick().head(*avatar, runEnd_, true, runArrival)) {
+      if (stick_.head(*avatar, runEnd_, true, runArrival)) {
         log().info("Walk bot: ran {:.1f} m; walking the last {:.1f} m to the door", ran_, glm::length(flat(door_ - here)));
         enter(Phase::ToTheDoor);
       }
       break;
     }
     case Phase::ToTheDoor:
-      if (stick().head(*avatar, door_, false, arrival)) {
-        stick().release();
+      if (stick_.head(*avatar, door_, false, arrival)) {
+        stick_.release();
         log().info("Walk bot: at the driver's door ({:.1f}, {:.1f}); walked {:.1f} m, ran {:.1f} m, jumped {}", here.x,
                    here.z, walked_, ran_, jumped_ ? "once" : "never");
         enter(Phase::AtTheDoor);

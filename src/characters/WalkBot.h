@@ -4,44 +4,19 @@
 //   walk away    14 m west of the player's own car (the car this phone owns), walking
 //   run back     running towards the car's driver door, with one jump on the way
 //   to the door  walking the last metres to where the driver gets in
-// It steers with WalkStick. Each step is logged as "Walk bot: ...".
-#include <optional>
-
+// It steers as a player does with this joystick (characters::WalkStick). Each step is logged as
+// "Walk bot: ...".
+#include "characters/WalkStick.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 
 namespace engine {
-class Device;
 class GameObject;
-}  // namespace engine
+}
 
 namespace characters {
 
 class TarvexCharacter;
-
-// The walking joystick worked as a player's finger works it, for the bots: one finger held on the
-// joystick's base and moved to push the knob (injected touches, the path a real finger takes). It
-// steers as a player does: pushed up to go, a little to a side to turn at 45 degrees a second,
-// fully to a side to turn at 90, pulled back to come round tightly near the goal.
-class WalkStick {
- public:
-  static constexpr int kFinger = 5;  ///< the finger id the stick's touches carry
-
-  explicit WalkStick(engine::Device& device, int finger = kFinger) : device_(device), finger_(finger) {}
-  // Pushes the stick towards `waypoint` (running or walking); true once within `within` m, the
-  // stick left as it was (release() lets go).
-  bool head(TarvexCharacter& avatar, const engine::Vec3& waypoint, bool run, float within);
-  // The knob at (x, y) half-sizes of the base from its centre (y up); the finger goes down first.
-  void push(float x, float y);
-  void release();
-  bool held() const { return fingerDown_; }
-
- private:
-  engine::Device& device_;
-  int finger_;
-  bool fingerDown_ = false;
-  engine::Vec2 at_{0, 0};
-};
 
 class WalkBot : public engine::Component {
   ENGINE_COMPONENT(WalkBot)
@@ -66,7 +41,6 @@ class WalkBot : public engine::Component {
 
  private:
   void enter(Phase p);
-  WalkStick& stick();
   void pressJump();
 
   Phase phase_ = Phase::WaitingForAvatar;
@@ -75,7 +49,7 @@ class WalkBot : public engine::Component {
   engine::Vec3 away_{0}, door_{0}, runEnd_{0}, last_{0};
   float runLength_ = 0;
   bool jumped_ = false;
-  std::optional<WalkStick> stick_;
+  WalkStick stick_;
   float walked_ = 0, ran_ = 0;
 };
 

@@ -137,8 +137,11 @@ void Car_Move::resetCarMoveVars() {
   incrementSpeed = 0;
   for (auto* w : {FR_wheel.get(), FL_wheel.get()})
     if (w) w->motorTorque = 0;
+  // A car nobody has driven yet stands with its rear wheels braked (idle keeps the brake as it
+  // was): left free, a parked car crept off along the road and its doors' triggers slid away
+  // from a player walking up to them.
   for (auto* w : {RR_wheel.get(), RL_wheel.get()})
-    if (w) w->brakeTorque = 0;
+    if (w) w->brakeTorque = brakeValue;
   hasLocalDriver = false;
 }
 

@@ -137,9 +137,9 @@ void DriveBot::update() {
   if (phase_ == Phase::WaitingForCar) {
     if (!playerSpwaned(device())) return;
     Car_Move* car = findOwnCar(world());
-    if (!car) return;
+    if (!car || (!takeTheWheel && !car->hasLocalDriver)) return;
     car_ = engine::Ref<Car_Move>(car);
-    takeDriverRole(*car);
+    if (takeTheWheel) takeDriverRole(*car);
     home_ = car->transform().position();
     road_ = findRoad(device(), home_, car->transform().forward(), roadSearchRadius);
     log().info("Drive bot: driving {}", car->gameObject().name());

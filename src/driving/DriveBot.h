@@ -1,6 +1,6 @@
 #pragma once
 // The drive bot (--bot drive): once the local player is spawned and owns a car, it takes the
-// driver role and drives a drifting pattern, through the dashboard's pedals and steering strip
+// driver role (or, in the town, waits until the seat bot has the player at the wheel) and drives a drifting pattern, through the dashboard's pedals and steering strip
 // with injected touches (the path a player's fingers take) where the scene has a dashboard, or
 // by writing the pedal state and steer angle the controls would write where it has none. The
 // pattern repeats:
@@ -48,6 +48,9 @@ class DriveBot : public engine::Component {
   float clearAhead = 150;       ///< m of road ahead that must be free of obstacles for a throw
   float clearSide = 12;         ///< m either side of the centre line that must be free
   float roadEndMargin = 250;    ///< m before the road's end where the bot stops and turns round
+  // Takes the driver role itself (a ground without avatars); otherwise it waits until the player
+  // sits at the wheel of its own car (the seat bot gets it there).
+  bool takeTheWheel = true;
 
   // The road being followed: its centre line through `origin` along `direction` (unit,
   // horizontal) for `length` m of tarmac ahead of `origin`.

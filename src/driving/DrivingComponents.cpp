@@ -4,7 +4,6 @@
 #include "driving/CarCamera.h"
 #include "driving/CarLightManager.h"
 #include "driving/Car_Move.h"
-#include "driving/DashboardSwitch.h"
 #include "driving/DisableLightInIfThisCamIsOn.h"
 #include "driving/DontDrawFar.h"
 #include "driving/DriveBot.h"
@@ -38,7 +37,6 @@ void registerDrivingComponents() {
   engine::ComponentTypes::add<TarvexJoystick>();
   engine::ComponentTypes::add<DriveBot>();
   // The cameras.
-  engine::ComponentTypes::add<DashboardSwitch>();
   engine::ComponentTypes::add<SmoothFollowCSharp>();
   engine::ComponentTypes::add<TarvexCameraLookAround>();
   engine::ComponentTypes::add<FirstPersonCameraController>();

@@ -25,7 +25,6 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Texture.h"
-#include "platform/realtime/NetworkView.h"
 #include "platform/realtime/RealtimeClient.h"
 #include "screens/TownState.h"
 
@@ -185,10 +184,6 @@ void takeDriverRole(Car_Move& car) {
   if (guiTouchesManager* controls = guiTouchesManager::instance(car.device())) controls->setCarGameObject(&car.gameObject());
   if (SmoothFollowCSharp* camera = SmoothFollowCSharp::instance(car.device()); camera && playerSpwaned(car.device()))
     camera->followCar(car);
-  if (realtime::NetworkView* view = realtime::NetworkView::of(car.gameObject()))
-    if (!view->isMine())
-      if (realtime::RealtimeClient* client = realtime::RealtimeClient::find(car.device()))
-        view->transferOwnership(client->localPlayer());
 }
 
 }  // namespace driving

@@ -46,6 +46,7 @@ engine::GameObject* placeCar(engine::Device& device, const std::string& carClass
                              const engine::Quat& rotation = engine::identityQuat());
 
 // The driver seat's part of getting in: the local player drives `car` with the scene's controls.
+// The car's network view stays where it is: the seat asks the room service for it.
 void takeDriverRole(Car_Move& car);
 
 }  // namespace driving

@@ -147,6 +147,7 @@ void zelvanNetworkManager::awake() {
   if (!engine::Instance<zelvanNetworkManager>::claim(this)) return;
   // What the loading indicator and the driving controls read of the town.
   screens::TownState::install(device(), std::make_shared<RoomManagerTownState>(device()));
+  characters::AvatarRespawn::install(device(), *this);
   // The connection is kept for a minute while the application is in the background; the lobby
   // is joined by this manager, not by the service.
   client().setBackgroundTimeout(60);
@@ -609,6 +610,13 @@ void zelvanNetworkManager::spwanPlayerOnly(const Vec3& charPosition, const engin
   if (engine::GameObject* avatar = player.get()) setUpCameras(*avatar);
   s.playerSpwaned = true;
   fadeInGamePlaySound();
+}
+
+void zelvanNetworkManager::respawnOnFoot(const Vec3& position, const engine::Quat& rotation) {
+  shared(device()).playerSpwaned = false;
+  if (engine::GameObject* old = player.get(); old && !old->destroyed() && client().inRoom()) client().destroy(old);
+  player.reset();
+  invoke([this, position, rotation] { spwanPlayerOnly(position, rotation); }, 0);
 }
 
 void zelvanNetworkManager::fadeInGamePlaySound() {

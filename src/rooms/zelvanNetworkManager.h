@@ -19,6 +19,7 @@
 #include "engine/core/Math.h"
 #include "engine/render/Signal.h"
 #include "platform/realtime/RealtimeListener.h"
+#include "characters/AvatarRespawn.h"
 #include "rooms/RoomBrowser.h"
 
 namespace engine {
@@ -45,7 +46,9 @@ namespace rooms {
 class AccountLink;
 class ChatManager;
 
-class zelvanNetworkManager : public engine::Component, public realtime::RealtimeListener {
+class zelvanNetworkManager : public engine::Component,
+                             public realtime::RealtimeListener,
+                             public characters::AvatarRespawn {
   ENGINE_COMPONENT(zelvanNetworkManager)
  public:
   using ProductPtr = std::shared_ptr<catalog::TarvexProduct>;
@@ -125,6 +128,10 @@ class zelvanNetworkManager : public engine::Component, public realtime::Realtime
                             float xCoordLimit, float zCoordLimit);
   void spwanPlayer(const engine::Vec3& carPosition, const engine::Vec3& charPosition, const engine::Quat& playerRotation);
   void spwanPlayerOnly(const engine::Vec3& charPosition, const engine::Quat& playerRotation);
+  // characters::AvatarRespawn: the car under the local player is gone. The old avatar leaves the
+  // room; a new one is made on foot at the pose, in the next frame (the old one is being
+  // destroyed with the car now).
+  void respawnOnFoot(const engine::Vec3& position, const engine::Quat& rotation) override;
   std::string constructJoinedLeftRooomMsg(bool joinedRoom, const std::string& username);
   // The ruby counter's button: opens the ruby store window (the in-app purchases' own).
   void callShowGetMoreDiamondsGuiEvent();

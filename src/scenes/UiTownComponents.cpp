@@ -1,6 +1,7 @@
 #include "scenes/UiTownComponents.h"
 
 #include "engine/core/Scene.h"
+#include "scenes/GUISwitchManager.h"
 #include "scenes/KeepAliveObjectHolder.h"
 #include "scenes/LoaderScene.h"
 #include "scenes/PlayerSettingsManager.h"
@@ -14,6 +15,7 @@ void registerUiTownComponents() {
   engine::ComponentTypes::add<KeepAliveObjectHolder>();
   engine::ComponentTypes::add<CarModObjectManager>();
   engine::ComponentTypes::add<PlayerSettingsManager>();
+  engine::ComponentTypes::add<GUISwitchManager>();
 }
 
 }  // namespace scenes

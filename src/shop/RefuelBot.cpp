@@ -79,11 +79,10 @@ void RefuelBot::update() {
     case Phase::WaitingForCar: {
       if (!driving::playerSpwaned(device())) return;
       car = driving::DriveBot::findOwnCar(world());
-      if (!car) return;
+      if (!car || !car->hasLocalDriver) return;  // the seat bot gets the player to the wheel
       auto* station = world().findObjectOfType<driving::FillGasTank>();
       if (!station) return giveUp("no gas station in the town");
       car_ = engine::Ref<driving::Car_Move>(car);
-      driving::takeDriverRole(*car);
       const engine::Vec3 from = car->transform().position();
       const auto road = driving::DriveBot::findRoad(device(), from, car->transform().forward(), roadSearchRadius);
       if (!road.found) return giveUp("no road near the car");

@@ -1,6 +1,6 @@
 #pragma once
-// The refuel bot (--bot refuel): once the local player is spawned and owns a car it takes the
-// driver role and drives the car, with the dashboard's pedals and steering strip (injected
+// The refuel bot (--bot refuel): once the local player sits at the wheel of its own car (the seat
+// bot, characters::SeatBot, walks it there and in) it drives the car, with the dashboard's pedals and steering strip (injected
 // touches, the path a player's fingers take), to the gas station: onto the nearest road, along
 // it to the point level with the station, and in, where it stops. There it presses the dashboard's
 // get-more-gas button, confirms the station fill in the buy pop-up and waits for the payment's

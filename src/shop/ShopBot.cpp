@@ -56,7 +56,7 @@ void ShopBot::enter(Stage s) {
 }
 
 void ShopBot::giveUp(const std::string& why) {
-  if (stick_) stick_->release();
+  stick_.release();
   log().warn("Shop bot: gave up: {}", why);
   enter(Stage::GaveUp);
 }
@@ -86,13 +86,8 @@ std::vector<ShopBot::Leg> ShopBot::wayTo(const engine::Vec3& from, const engine:
   return way;
 }
 
-characters::WalkStick& ShopBot::stick() {
-  if (!stick_) stick_.emplace(device());
-  return *stick_;
-}
-
 void ShopBot::onDisable() {
-  if (stick_) stick_->release();
+  stick_.release();
 }
 
 bool ShopBot::walkTheWay() {
@@ -103,11 +98,11 @@ bool ShopBot::walkTheWay() {
   last_ = here;
   while (leg_ < way_.size()) {
     const Leg& leg = way_[leg_];
-    if (!stick().head(*avatar, leg.point, leg.run, leg.run ? runArrival : arrival)) return false;
+    if (!stick_.head(*avatar, leg.point, leg.run, leg.run ? runArrival : arrival)) return false;
     log().info("Shop bot: at ({:.1f}, {:.1f}), {:.0f} m walked", here.x, here.z, walked_);
     ++leg_;
   }
-  stick().release();
+  stick_.release();
   return true;
 }
 
@@ -221,7 +216,7 @@ void ShopBot::update() {
       if (TarvexProductsManager::shared(device()).isShopOpen) {
         // In the clothes shop it walks on to the middle of the shop before it stops.
         if (!carShop_ && !walkTheWay() && stageTime_ < walkTimeout) return;
-        stick().release();
+        stick_.release();
         log().info("Shop bot: in the {} after {:.0f} m on foot", carShop_ ? "car showroom" : "clothes shop", walked_);
         enter(Stage::Browse);
         wait_ = 30;  // the panel fades in
@@ -334,7 +329,7 @@ void ShopBot::update() {
       }
       // Back out through the door with the stick, while the shop's panel is up.
       if (!TarvexProductsManager::shared(device()).isShopOpen) {
-        stick().release();
+        stick_.release();
         enter(Stage::WaitOut);
       } else if (walkTheWay()) {
         giveUp("out at the door, but the shop is still open");

@@ -11,11 +11,10 @@
 // It walks with the walking joystick (characters::WalkStick) from where the avatar stands to the
 // shop, along the town's streets: onto the main street, along it (running), up the shop's own way
 // and in through its door (walking); out of the clothes shop it walks back through the door.
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "characters/WalkBot.h"
+#include "characters/WalkStick.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 
@@ -54,7 +53,6 @@ class ShopBot : public engine::Component {
   bool tap(const engine::GameObject& object);
   // Drags the list until the cell of the product of this class is in view; true when it is.
   bool showCell(size_t index);
-  characters::WalkStick& stick();
   // Walks the legs of way_ from leg_ on with the stick; true once past the last one.
   bool walkTheWay();
 
@@ -71,7 +69,7 @@ class ShopBot : public engine::Component {
   size_t leg_ = 0;
   float walked_ = 0;
   float arrived_ = 0;  ///< s at the way's end with the shop still closed
-  std::optional<characters::WalkStick> stick_;
+  characters::WalkStick stick_;
 };
 
 }  // namespace shop

@@ -2,12 +2,15 @@
 // brakora processes with their own data folders that claim a name, then press the landing menu's
 // room buttons through the room bots. Players of the nearest-room button meet in one room and
 // each writes the other's join notice; the room browser's bot makes a room that the next one finds;
-// the drive bot takes the nearest room and drifts the player's own car for coins; two chat bots
+// the drive bot takes the nearest room, walks to the player's own car, gets in through its seat and
+// drifts it for coins, and a ride bot rides along in its passenger seat; two chat bots
 // talk in one room, one in Arabic and one in English; the kick bot pays to kick a player, who
 // lands on the menu with the notice; the way-back bot takes the nearest room and leaves it for the
 // landing menu through the settings window, and the player who stays sees it go.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <thread>
@@ -184,6 +187,36 @@ TEST_F(RoomsEndToEndTest, TheDriveBotTakesTheNearestRoomAndDriftsItsOwnCarForCoi
   EXPECT_GE(points, 10);
   EXPECT_GE(coins, 1);
   erin->stop();
+}
+
+TEST_F(RoomsEndToEndTest, TheDriveBotGetsInThroughItsSeatAndTheRideBotRidesAlong) {
+  claim("erin");
+  claim("finn");
+  auto erin = client("erin", "drive");
+  ASSERT_TRUE(erin->waitForLog("bot: in room '", testsupport::kClientWait)) << erin->log();
+  auto finn = client("finn", "ride:erin");
+  // Erin walks to her own locked car, gets in, leaves it open and gets back in to wait.
+  ASSERT_TRUE(erin->waitForLog("Seat bot: seated as the driver", testsupport::kClientWait)) << erin->log();
+  ASSERT_TRUE(erin->waitForLog("Seat bot: answered no to the lock question", testsupport::kClientWait)) << erin->log();
+  ASSERT_TRUE(erin->waitForLog("the car is left open", testsupport::kClientWait)) << erin->log();
+  ASSERT_TRUE(erin->waitForLog("Seat bot: at the wheel; waiting", testsupport::kClientWait)) << erin->log();
+  // Finn walks to her passenger door and is seated there (her driver seat is taken).
+  ASSERT_TRUE(finn->waitForLog("Seat bot: seated as the passenger", testsupport::kClientWait)) << finn->log();
+  ASSERT_TRUE(erin->waitForLog("Seat bot: a passenger is in; driving off", testsupport::kClientWait)) << erin->log();
+  ASSERT_TRUE(erin->waitForLog("Drive bot: drift 1 caught", testsupport::kClientWait)) << erin->log();
+  erin->stop();
+  finn->stop();
+  // The car moved under Finn: his riding lines span tens of metres.
+  std::vector<std::pair<float, float>> at;
+  const std::string log = finn->log();
+  for (size_t p = log.find("riding: car at "); p != std::string::npos; p = log.find("riding: car at ", p + 1)) {
+    float x = 0, z = 0;
+    if (std::sscanf(log.c_str() + p, "riding: car at %f,%f", &x, &z) == 2) at.emplace_back(x, z);
+  }
+  ASSERT_GE(at.size(), 3u) << log;
+  float farthest = 0;
+  for (const auto& [x, z] : at) farthest = std::max(farthest, std::hypot(x - at.front().first, z - at.front().second));
+  EXPECT_GT(farthest, 30.0f) << log;
 }
 
 }  // namespace

@@ -45,9 +45,9 @@ class AvatarFixture : public ::testing::Test, public testsupport::DeviceFixture 
     // Tarmac west of x = 0, sand east of it; tops at y = 0.
     ground("Road", "road", {-100, -0.5f, 0});
     ground("Sand", "Terrain", {100, -0.5f, 0});
-    auto town = std::make_shared<testsupport::TownStateStandIn>();
-    town->spawned = true;
-    screens::TownState::install(*device, town);
+    townState = std::make_shared<testsupport::TownStateStandIn>();
+    townState->spawned = true;
+    screens::TownState::install(*device, townState);
     dashboard = device->scenes().build(nlohmann::json{{"template", "DrivingDashboard"}});
     dashboard->find("Joystick")->setActive(true);
     joystick = dashboard->getComponent<driving::TarvexJoystick>();
@@ -100,6 +100,7 @@ class AvatarFixture : public ::testing::Test, public testsupport::DeviceFixture 
   int32_t tag() const { return animator->getCurrentAnimatorStateInfo(0).tagHash; }
 
   Vec3 start{-20, 0.05f, 0};
+  std::shared_ptr<testsupport::TownStateStandIn> townState;
   engine::GameObject* dashboard = nullptr;
   engine::GameObject* controls = nullptr;
   driving::TarvexJoystick* joystick = nullptr;

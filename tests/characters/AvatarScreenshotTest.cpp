@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "characters/SeatBot.h"
 #include "characters/TarvexCharacter.h"
 #include "driving/Car_Move.h"
 #include "driving/DriveBot.h"
@@ -190,8 +191,16 @@ TEST_F(AvatarScreenshotTest, TheDriveBotsCarDriftsInTheMiddleThirdOfTheFollowCam
   engine::GameObject* carObject = alice->manager().playerCar.get();
   carObject->transform().setPositionAndRotation({3000, 0.05f, 700}, engine::angleAxis(90, engine::axis::up));
   h.stepFor(10);
-  auto* bot = alice->device().world().createObject("Bot")->addComponent<driving::DriveBot>();
-  ASSERT_TRUE(h.until([&] { return bot->phase() == driving::DriveBot::Phase::RunUp; }));
+  place(carObject->findInDescendants("carSeatDriver")->findChild("PositionOutside")->transform().position(), 90);
+  // Alice walks to the wheel (the seat bot, as --bot drive), then the drive bot drives.
+  engine::GameObject* bots = alice->device().world().createObject("Bot");
+  auto* bot = bots->addComponent<driving::DriveBot>();
+  bot->takeTheWheel = false;
+  auto* seat = bots->addComponent<characters::SeatBot>();
+  seat->leaveOpen = false;
+  seat->passengerWait = 0;
+  seat->thenDrive = bot;
+  ASSERT_TRUE(h.until([&] { return bot->phase() == driving::DriveBot::Phase::RunUp; }, 120));
   // Already at the speed of its run-up (the long run-up is the drift test's), the bot throws soon.
   carObject->getComponent<engine::Rigidbody>()->setVelocity(engine::angleAxis(90, engine::axis::up) * Vec3{0, 0, 35});
   ASSERT_TRUE(h.until([&] { return bot->phase() == driving::DriveBot::Phase::Hold && bot->phaseSeconds() > 0.6f; }, 240));

@@ -175,7 +175,8 @@ TEST_F(Car_MoveTest, TheDriveTableSetsTorquesLightsAndKeepsTheRearBrakeWhenIdle)
   car->GAS_STATE = Car_Move::BRAKING_STATE;
   car->frontWheelDrive();
   car->resetCarMoveVars();
-  EXPECT_EQ(car->RR_wheel->brakeTorque, 0);
+  EXPECT_EQ(car->RR_wheel->brakeTorque, car->brakeValue) << "a reset car stands parked";
+  EXPECT_EQ(car->FR_wheel->motorTorque, 0);
   EXPECT_EQ(car->GAS_STATE, Car_Move::IDLE_GAS_STATE);
   EXPECT_FALSE(car->hasLocalDriver);
 }

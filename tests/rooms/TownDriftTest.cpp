@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "driving/Car_Move.h"
+#include "characters/SeatBot.h"
 #include "driving/DriveBot.h"
 #include "driving/PlayerDriftManager.h"
 #include "engine/core/Device.h"
@@ -46,7 +47,15 @@ TEST(TownDriftTest, TheDriveBotSlidesItsOwnCarOnTheRoadAndTheBestDriftReachesThe
   ASSERT_TRUE(h.untilSpawned({&ann}));
   ASSERT_EQ(driftOf(&ann.rt().localPlayer()), 0) << "published at the join";
 
-  auto* bot = ann.device().world().createObject("Bot")->addComponent<driving::DriveBot>();
+  // The player walks to the car and gets in at the wheel, as --bot drive's seat bot does; then the
+  // drive bot drifts it.
+  engine::GameObject* bots = ann.device().world().createObject("Bot");
+  auto* bot = bots->addComponent<driving::DriveBot>();
+  bot->takeTheWheel = false;
+  auto* seat = bots->addComponent<characters::SeatBot>();
+  seat->leaveOpen = false;
+  seat->passengerWait = 0;
+  seat->thenDrive = bot;
   account::UserInformation& record = ann.account->record;
   ASSERT_EQ(record.coin, 0);
 

@@ -53,6 +53,9 @@ void ReportLog::onKickedFromRoom(const realtime::Player& kicker) {
 void ReportLog::onKickFailed(realtime::Reason r) {
   lines.push_back(std::string("kickFailed ") + realtime::protocol::reasonName(r));
 }
+void ReportLog::onOwnershipTransferFailed(realtime::Reason r) {
+  lines.push_back(std::string("ownershipTransferFailed ") + realtime::protocol::reasonName(r));
+}
 void ReportLog::onDisconnected(realtime::DisconnectCause c) {
   lines.push_back(std::string("disconnected ") + realtime::disconnectCauseName(c));
 }
@@ -164,7 +167,7 @@ bool RoomsHarness::until(const std::function<bool()>& done, double seconds) {
 }
 
 std::function<void(realtime::ClientSettings&)> givesUpAfter(uint32_t ms) {
-  return [ms](realtime::ClientSettings& s) { s.connectTimeoutMs = s.timeoutMs = ms; };
+  return [ms](realtime::ClientSettings& s) { s.timeoutMs = ms; };
 }
 
 namespace {

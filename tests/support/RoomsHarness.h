@@ -42,6 +42,7 @@ class ReportLog : public realtime::RealtimeListener {
   void onRoomPropertiesUpdate(const realtime::Properties& changed) override;
   void onKickedFromRoom(const realtime::Player& kicker) override;  ///< "kicked by 1 ann"
   void onKickFailed(realtime::Reason r) override;                  ///< "kickFailed KickCooldown"
+  void onOwnershipTransferFailed(realtime::Reason r) override;
   void onDisconnected(realtime::DisconnectCause c) override;
   void onFailedToConnect(realtime::DisconnectCause c) override;
   void onConnectionFailed(realtime::DisconnectCause c) override;
@@ -131,8 +132,10 @@ class RoomsHarness {
   std::vector<std::unique_ptr<Phone>> phones_;
 };
 
-// A tweak for addPhone: the phone's client gives up a connection (or an attempt) after `ms`
-// without an answer, for tests of a lost server.
+// A tweak for addPhone: the phone's client gives up an established connection after `ms`
+// without an answer, for tests of a lost server. Its first connect keeps the usual time-out: a
+// busy machine may take longer than `ms` to answer it, and a test of a lost server needs the
+// phone in the room first.
 std::function<void(realtime::ClientSettings&)> givesUpAfter(uint32_t ms);
 
 // Every player in `phones` sees the room's player count as `count`.

@@ -97,6 +97,9 @@ GameObject* SceneManager::buildInactive(const nlohmann::json& descIn, GameObject
       for (const auto& cd : desc.at("components")) {
         const std::string type = cd.value("type", std::string());
         const auto* factory = ComponentTypes::find(type);
+        // A part that only a later layer of the game brings (a car's seats, in a driving test
+        // without the avatar) is marked optional: left out where its type is not registered.
+        if (!factory && cd.value("optional", false)) continue;
         if (!factory) throw SceneError(fmt::format("unknown component type '{}'", type));
         Component* c = (*factory)(*go);
         try {

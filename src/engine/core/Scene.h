@@ -9,7 +9,9 @@
 //     "template": "OtherTemplate" }   // starts from that template, then applies the fields above
 // A scene file is { "name": "...", "objects": [ ...descriptions... ] }.
 //
-// Component types are registered by name; each reads its settings in configure(). The whole tree
+// Component types are registered by name; each reads its settings in configure(). A component
+// with "optional": true is left out where its type is not registered (a part that a later layer
+// of the game brings, missing from a test of an earlier one). The whole tree
 // is built inactive and then activated, so every awake of a tree runs after all its components
 // exist. Loading a scene destroys every root that does not survive scene loads.
 #include <functional>

@@ -35,6 +35,9 @@ class Camera : public Component {
  public:
   static constexpr int kLayers = 32;
 
+  ~Camera() override;
+  void awake() override;
+
   bool orthographic = false;
   float fieldOfView = 60;        ///< vertical, degrees
   float orthographicSize = 5;    ///< half the view height (world units)
@@ -67,7 +70,8 @@ class Camera : public Component {
   Ray screenPointToRay(const Vec2& screen) const;
   Ray viewportPointToRay(const Vec2& viewport) const;
 
-  // The enabled camera on the active object tagged "MainCamera", or null.
+  // The enabled camera on the active object tagged "MainCamera", or null. Looks through the
+  // cameras only (labels and billboards ask for it every frame, so no search of every component).
   static Camera* main(World& world);
   static Camera* main();
 

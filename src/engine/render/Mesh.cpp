@@ -13,6 +13,21 @@ constexpr float kPi = 3.14159265358979f;
 
 Mesh::Mesh() : id_(nextMeshId++) {}
 
+void Mesh::append(const Mesh& part, const Mat4& model, const Vec4& colour, bool unitNormals) {
+  const glm::mat3 normals = glm::transpose(glm::inverse(glm::mat3(model)));
+  const auto base = static_cast<uint32_t>(vertices.size());
+  vertices.reserve(vertices.size() + part.vertices.size());
+  for (Vertex v : part.vertices) {
+    v.position = Vec3(model * Vec4(v.position, 1));
+    v.normal = normals * v.normal;
+    if (unitNormals && glm::length(v.normal) > 0) v.normal = glm::normalize(v.normal);
+    v.color *= colour;
+    vertices.push_back(v);
+  }
+  indices.reserve(indices.size() + part.indices.size());
+  for (uint32_t i : part.indices) indices.push_back(base + i);
+}
+
 void Mesh::addQuad(const Vertex& a, const Vertex& b, const Vertex& c, const Vertex& d) {
   const auto base = static_cast<uint32_t>(vertices.size());
   vertices.insert(vertices.end(), {a, b, c, d});
@@ -21,12 +36,16 @@ void Mesh::addQuad(const Vertex& a, const Vertex& b, const Vertex& c, const Vert
 
 std::pair<Vec3, Vec3> Mesh::bounds() const {
   if (vertices.empty()) return {Vec3(0), Vec3(0)};
+  if (boundsVersion_ == version_ && boundsCount_ == vertices.size()) return bounds_;
   Vec3 lo = vertices[0].position, hi = lo;
   for (const auto& v : vertices) {
     lo = glm::min(lo, v.position);
     hi = glm::max(hi, v.position);
   }
-  return {lo, hi};
+  bounds_ = {lo, hi};
+  boundsVersion_ = version_;
+  boundsCount_ = vertices.size();
+  return bounds_;
 }
 
 std::shared_ptr<Mesh> Mesh::box() {
@@ -166,8 +185,16 @@ std::shared_ptr<Mesh> Mesh::primitive(const std::string& name) {
   if (name == "box" || name == "cube") return box();
   if (name == "plane") return plane();
   if (name == "square") return plane(1);
-  if (name == "cylinder") return cylinder();
-  if (name == "sphere") return sphere();
+  // A circle of 12 segments strays from a true one by 3.4 % of its radius: half a pixel at 15 px.
+  std::shared_ptr<Mesh> m;
+  if (name == "cylinder") {
+    m = cylinder();
+    m->coarser = cylinder(12);
+  } else if (name == "sphere") {
+    m = sphere();
+    m->coarser = sphere(8, 12);
+  }
+  if (m) return m;
   return nullptr;
 }
 

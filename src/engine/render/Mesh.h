@@ -25,6 +25,9 @@ class Mesh {
   Mesh();
   std::vector<Vertex> vertices;
   std::vector<uint32_t> indices;  ///< three per triangle
+  // The same shape with fewer vertices, drawn instead where it covers few pixels (the round
+  // primitives have one); null = none.
+  std::shared_ptr<const Mesh> coarser;
 
   uint64_t id() const { return id_; }
   uint64_t version() const { return version_; }
@@ -35,9 +38,13 @@ class Mesh {
     indices.clear();
     changed();
   }
+  // Adds `part` moved by `model` (its normals by the model's normal matrix, made unit length when
+  // `unitNormals`), its vertex colours multiplied by `colour`: how several meshes become one.
+  void append(const Mesh& part, const Mat4& model, const Vec4& colour, bool unitNormals);
   // Adds a quad from four corners in order around it (two triangles).
   void addQuad(const Vertex& a, const Vertex& b, const Vertex& c, const Vertex& d);
-  // The smallest box holding every vertex (min, max); zeros for an empty mesh.
+  // The smallest box holding every vertex (min, max); zeros for an empty mesh. Kept from the last
+  // call until changed() (or a new vertex count): the renderer asks for it several times a frame.
   std::pair<Vec3, Vec3> bounds() const;
 
   static std::shared_ptr<Mesh> box();
@@ -49,13 +56,16 @@ class Mesh {
   // highest (in between, in proportion to the height), so a car's cabin can lean inwards. Faces
   // are flat, each with its own outward normal.
   static std::shared_ptr<Mesh> prism(const std::vector<Vec2>& outline, float width, float topWidth);
-  // A primitive by its content name ("box", "cube", "plane", "square", "cylinder",
-  // "sphere"); null otherwise.
+  // A primitive by its content name ("box", "cube", "plane", "square", "cylinder", "sphere"), the
+  // round ones with a coarser copy; null otherwise.
   static std::shared_ptr<Mesh> primitive(const std::string& name);
 
  private:
   uint64_t id_;
   uint64_t version_ = 1;
+  mutable uint64_t boundsVersion_ = 0;  ///< the version the kept bounds belong to (0 = none)
+  mutable size_t boundsCount_ = 0;      ///< the vertex count they were taken from
+  mutable std::pair<Vec3, Vec3> bounds_;
 };
 
 }  // namespace engine

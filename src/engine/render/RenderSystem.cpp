@@ -13,6 +13,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Frustum.h"
 #include "engine/render/Light.h"
 #include "engine/render/Renderer.h"
 
@@ -20,6 +21,8 @@ namespace engine {
 
 namespace {
 
+// The world's shaders come in variants (LIT, TEXTURED, SHADOWS defined 0 or 1), so that no pixel
+// pays for what its surface does not use: the software renderer runs both sides of a branch.
 const char* kVertexShader = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -37,7 +40,11 @@ out vec4 vColor;
 void main() {
   vec4 world = uModel * vec4(aPosition, 1.0);
   vWorld = world.xyz;
+#if SHADOWS
   vShadow = uShadowMatrix * world;
+#else
+  vShadow = vec4(0.0);
+#endif
   vNormal = uNormalMatrix * aNormal;
   vUv = aUv;
   vColor = aColor;
@@ -54,7 +61,6 @@ in vec4 vShadow;
 out vec4 fragColor;
 uniform vec4 uColor;
 uniform sampler2D uTexture;
-uniform int uLit;
 uniform vec3 uAmbient;
 uniform int uSun;
 uniform vec3 uSunDir;
@@ -63,8 +69,8 @@ uniform int uPointCount;
 uniform vec3 uPointPos[8];
 uniform vec3 uPointColor[8];
 uniform float uPointRange[8];
-uniform int uShadows;
 uniform mediump sampler2DShadow uShadowMap;
+#if SHADOWS
 // 1 in the sun, 0 in the shadow map's shadow (the compare filters linearly, so edges are soft
 // over a texel); outside the map: sun.
 float sunlight() {
@@ -72,26 +78,32 @@ float sunlight() {
   if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
   return texture(uShadowMap, p.xyz);
 }
+#endif
 void main() {
-  vec4 base = texture(uTexture, vUv) * uColor * vColor;
+  vec4 base = uColor * vColor;
+#if TEXTURED
+  base *= texture(uTexture, vUv);
+#endif
   vec3 rgb = base.rgb;
-  if (uLit == 1) {
-    vec3 n = normalize(vNormal);
-    vec3 light = uAmbient;
-    if (uSun == 1) {
-      float facing = max(dot(n, uSunDir), 0.0);
-      if (uShadows == 1 && facing > 0.0) facing *= sunlight();
-      light += uSunColor * facing;
-    }
-    for (int i = 0; i < 8; i++) {
-      if (i >= uPointCount) break;
-      vec3 d = uPointPos[i] - vWorld;
-      float dist = length(d);
-      float fade = clamp(1.0 - dist / uPointRange[i], 0.0, 1.0);
-      light += uPointColor[i] * fade * max(dot(n, d / max(dist, 0.0001)), 0.0);
-    }
-    rgb *= light;
+#if LIT
+  vec3 n = normalize(vNormal);
+  vec3 light = uAmbient;
+  if (uSun == 1) {
+    float facing = max(dot(n, uSunDir), 0.0);
+#if SHADOWS
+    if (facing > 0.0) facing *= sunlight();
+#endif
+    light += uSunColor * facing;
   }
+  for (int i = 0; i < 8; i++) {
+    if (i >= uPointCount) break;
+    vec3 d = uPointPos[i] - vWorld;
+    float dist = length(d);
+    float fade = clamp(1.0 - dist / uPointRange[i], 0.0, 1.0);
+    light += uPointColor[i] * fade * max(dot(n, d / max(dist, 0.0001)), 0.0);
+  }
+  rgb *= light;
+#endif
   fragColor = vec4(rgb, base.a);
 }
 )";
@@ -131,6 +143,24 @@ constexpr int kShadowMapSize = 1024;   // texels each way
 constexpr float kShadowReach = 80;      // m of ground the map covers, ahead of the camera
 constexpr float kSmallestCaster = 0.3f; // m: smaller parts (lamps, mirrors, fingers) cast none
 constexpr int64_t kUnusedFrames = 120;  // GPU copies unused this long are freed
+// The shadow map's square moves in steps of this many texels, so the still casters' depth drawn
+// into it keeps for a while.
+constexpr int kShadowStepTexels = 64;
+constexpr int64_t kStillFrames = 30;  // a caster unmoved this long counts as still
+// Solid parts with at most this many vertices are merged, moved into the world, into one mesh
+// each frame (a draw call costs far more than moving a few hundred vertices).
+constexpr size_t kMergedVertices = 1024;
+// A mesh's coarser copy is drawn where its bounding sphere's radius covers fewer pixels than this
+// (and always into the shadow map, whose texels are 8 cm).
+constexpr float kCoarserPixels = 15;
+
+// FNV-1a over raw bytes: what a caster draws this frame, to tell whether it moved.
+uint64_t hashBytes(uint64_t h, const void* data, size_t size) {
+  const auto* p = static_cast<const unsigned char*>(data);
+  for (size_t i = 0; i < size; ++i) h = (h ^ p[i]) * 1099511628211ull;
+  return h;
+}
+constexpr uint64_t kHashStart = 14695981039346656037ull;
 
 }  // namespace
 
@@ -146,13 +176,31 @@ struct RenderSystem::Gl {
     uint64_t version = 0;
     int64_t lastUsed = 0;
   };
-  GLuint program = 0, shadowProgram = 0, shadowFbo = 0, shadowMap = 0;
+  // A variant of the world's shaders and its uniforms.
+  struct Program {
+    GLuint id = 0;
+    GLint uModel = -1, uViewProj = -1, uNormalMatrix = -1, uColor = -1, uTexture = -1, uAmbient = -1, uSun = -1,
+          uSunDir = -1, uSunColor = -1, uPointCount = -1, uPointPos = -1, uPointColor = -1, uPointRange = -1,
+          uShadowMatrix = -1, uShadowMap = -1;
+    uint64_t scene = 0;     ///< the camera and lights its uniforms hold (RenderSystem::scene_)
+    uint32_t lights = ~0u;  ///< the point lights they hold (a mask of the camera's)
+  };
+  Program programs[8];  ///< by variant: lit + 2 textured + 4 shadows
+  Program* current = nullptr;  ///< in use
+  GLuint shadowProgram = 0;
+  // Two shadow maps, drawn in turns: the software renderer may still be reading last frame's
+  // while this frame's is drawn.
+  GLuint shadowFbo[2] = {}, shadowMap[2] = {};
+  // The still casters' depth, drawn again only when they or the square change; each frame it is
+  // copied into the shadow map before the moving casters are drawn.
+  GLuint stillFbo = 0, stillMap = 0;
+  uint64_t stillKey = 0;  ///< what the still map holds (0 = nothing yet)
+  Mesh merged[2];         ///< this frame's merged solid parts, unlit and lit
+  Mesh mergedCasters, mergedStillCasters;
   GLuint blurProgram = 0, blurTexture = 0, blurVao = 0;
   GLint bFrame = -1, bKeep = -1;
   int blurWidth = 0, blurHeight = 0;  ///< px of the kept picture; 0 = none kept
-  GLint sModel = -1, sViewProj = -1, uShadows = -1, uShadowMatrix = -1, uShadowMap = -1;
-  GLint uModel = -1, uViewProj = -1, uNormalMatrix = -1, uColor = -1, uTexture = -1, uLit = -1, uAmbient = -1, uSun = -1,
-        uSunDir = -1, uSunColor = -1, uPointCount = -1, uPointPos = -1, uPointColor = -1, uPointRange = -1;
+  GLint sModel = -1, sViewProj = -1;
   std::map<uint64_t, GpuMesh> meshes;
   std::map<uint64_t, GpuTexture> textures;
   int64_t frame = 0;
@@ -195,14 +243,21 @@ struct RenderSystem::Gl {
   }
 
   bool init(const std::string& header, spdlog::logger& log) {
-    program = link(header, kVertexShader, kFragmentShader, log);
-    if (!program) return false;
-    auto u = [&](const char* name) { return glGetUniformLocation(program, name); };
-    uModel = u("uModel"), uViewProj = u("uViewProj"), uNormalMatrix = u("uNormalMatrix"), uColor = u("uColor");
-    uTexture = u("uTexture"), uLit = u("uLit"), uAmbient = u("uAmbient"), uSun = u("uSun"), uSunDir = u("uSunDir");
-    uSunColor = u("uSunColor"), uPointCount = u("uPointCount"), uPointPos = u("uPointPos[0]");
-    uPointColor = u("uPointColor[0]"), uPointRange = u("uPointRange[0]");
-    uShadows = u("uShadows"), uShadowMatrix = u("uShadowMatrix"), uShadowMap = u("uShadowMap");
+    for (int variant = 0; variant < 8; ++variant) {
+      const bool lit = variant & 1, shadows = variant & 4;
+      if (shadows && !lit) continue;  // an unlit surface shows no shadow
+      const std::string defines = "#define LIT " + std::to_string(lit) + "\n#define TEXTURED " +
+                                  std::to_string((variant & 2) != 0) + "\n#define SHADOWS " + std::to_string(shadows) + "\n";
+      Program& p = programs[variant];
+      p.id = link(header + defines, kVertexShader, kFragmentShader, log);
+      if (!p.id) return false;
+      auto u = [&](const char* name) { return glGetUniformLocation(p.id, name); };
+      p.uModel = u("uModel"), p.uViewProj = u("uViewProj"), p.uNormalMatrix = u("uNormalMatrix"), p.uColor = u("uColor");
+      p.uTexture = u("uTexture"), p.uAmbient = u("uAmbient"), p.uSun = u("uSun"), p.uSunDir = u("uSunDir");
+      p.uSunColor = u("uSunColor"), p.uPointCount = u("uPointCount"), p.uPointPos = u("uPointPos[0]");
+      p.uPointColor = u("uPointColor[0]"), p.uPointRange = u("uPointRange[0]");
+      p.uShadowMatrix = u("uShadowMatrix"), p.uShadowMap = u("uShadowMap");
+    }
     blurProgram = link(header, kBlurVertexShader, kBlurFragmentShader, log);
     if (blurProgram) {
       bFrame = glGetUniformLocation(blurProgram, "uFrame");
@@ -221,8 +276,18 @@ struct RenderSystem::Gl {
     if (!shadowProgram) return false;
     sModel = glGetUniformLocation(shadowProgram, "uModel");
     sViewProj = glGetUniformLocation(shadowProgram, "uViewProj");
-    glGenTextures(1, &shadowMap);
-    glBindTexture(GL_TEXTURE_2D, shadowMap);
+    const bool complete = depthTarget(shadowMap[0], shadowFbo[0]) && depthTarget(shadowMap[1], shadowFbo[1]) &&
+                          depthTarget(stillMap, stillFbo);
+    if (!complete) log.warn("The shadow map cannot be drawn into; the sun casts no shadows");
+    shadowsWork = complete;
+    return true;
+  }
+  bool shadowsWork = false;
+
+  // A shadow-map-sized depth texture that compares, and a framebuffer drawing into it.
+  static bool depthTarget(GLuint& map, GLuint& fbo) {
+    glGenTextures(1, &map);
+    glBindTexture(GL_TEXTURE_2D, map);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowMapSize, kShadowMapSize, 0, GL_DEPTH_COMPONENT,
                  GL_UNSIGNED_INT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -231,19 +296,16 @@ struct RenderSystem::Gl {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-    glGenFramebuffers(1, &shadowFbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowMap, 0);
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, map, 0);
     glDrawBuffers(0, nullptr);
     glReadBuffer(GL_NONE);
     const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glBindTexture(GL_TEXTURE_2D, 0);
-    if (!complete) log.warn("The shadow map cannot be drawn into; the sun casts no shadows");
-    shadowsWork = complete;
-    return true;
+    return complete;
   }
-  bool shadowsWork = false;
 
   GpuMesh& upload(const Mesh& mesh) {
     GpuMesh& g = meshes[mesh.id()];
@@ -336,14 +398,22 @@ struct RenderSystem::Gl {
   void release() {
     sweep(meshes, true);
     sweep(textures, true);
-    if (program) glDeleteProgram(program);
+    for (Program& p : programs) {
+      if (p.id) glDeleteProgram(p.id);
+      p = Program{};
+    }
     if (shadowProgram) glDeleteProgram(shadowProgram);
-    if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
-    if (shadowMap) glDeleteTextures(1, &shadowMap);
+    for (int i = 0; i < 2; ++i) {
+      if (shadowFbo[i]) glDeleteFramebuffers(1, &shadowFbo[i]);
+      if (shadowMap[i]) glDeleteTextures(1, &shadowMap[i]);
+      shadowFbo[i] = shadowMap[i] = 0;
+    }
+    if (stillFbo) glDeleteFramebuffers(1, &stillFbo);
+    if (stillMap) glDeleteTextures(1, &stillMap);
     if (blurProgram) glDeleteProgram(blurProgram);
     if (blurTexture) glDeleteTextures(1, &blurTexture);
     if (blurVao) glDeleteVertexArrays(1, &blurVao);
-    program = shadowProgram = shadowFbo = shadowMap = blurProgram = blurTexture = blurVao = 0;
+    shadowProgram = stillFbo = stillMap = blurProgram = blurTexture = blurVao = 0;
   }
 };
 
@@ -444,14 +514,11 @@ void RenderSystem::render(Device& device) {
   const auto [w, h] = startFrame(device);
   const bool sunShadows = shadowPass(device.world());
   glViewport(0, 0, w, h);
-  glUseProgram(gl_->program);
+  sunShadows_ = sunShadows;
+  gl_->current = nullptr;  // the shadow pass and the GUI use programs of their own
   glActiveTexture(GL_TEXTURE1);
-  glBindTexture(GL_TEXTURE_2D, sunShadows ? gl_->shadowMap : 0);
-  glUniform1i(gl_->uShadowMap, 1);
-  glUniform1i(gl_->uShadows, sunShadows ? 1 : 0);
-  glUniformMatrix4fv(gl_->uShadowMatrix, 1, GL_FALSE, &shadowMatrix_[0][0]);
+  glBindTexture(GL_TEXTURE_2D, sunShadows ? shadowTexture_ : 0);
   glActiveTexture(GL_TEXTURE0);
-  glUniform1i(gl_->uTexture, 0);
   glDisable(GL_CULL_FACE);
   for (Camera* cam : camerasInDepthOrder(device.world())) {
     Ref<Camera> alive(cam);
@@ -505,6 +572,9 @@ void RenderSystem::motionBlurPass(int w, int h) {
 
 // Shadow pass: the depth of the lit, solid draw items round the main camera, seen from the first
 // enabled sun, into the shadow map (none when shadows are off, without a sun or main camera).
+// Casters outside the map's box are skipped. Those unmoved for a while (the town, parked cars)
+// are drawn into a map of their own only when that set or the map's square changes; each frame
+// that map is copied and the moving casters are drawn over the copy.
 bool RenderSystem::shadowPass(World& world) {
   if (!shadows || !gl_->shadowsWork) return false;
   const Light* sun = nullptr;
@@ -517,20 +587,20 @@ bool RenderSystem::shadowPass(World& world) {
   if (!sun || !cam || !cam->isActiveAndEnabled()) return false;
   const Vec3 towardsSun = -sun->transform().forward();
   if (towardsSun.y < 0.05f) return false;  // a sun at or below the horizon casts none
-  // The covered square: the ground ahead of the camera, snapped to whole texels so the shadows'
-  // edges stand still while the camera moves.
+  // The covered square: the ground ahead of the camera, its middle moved in steps of whole
+  // texels so the shadows' edges stand still while the camera moves.
   Vec3 ahead = cam->transform().forward();
   ahead.y = 0;
   ahead = glm::length(ahead) > 1e-3f ? glm::normalize(ahead) : Vec3(0, 0, 1);
   Vec3 centre = cam->transform().position() + ahead * (kShadowReach * 0.35f);
   centre.y = 0;
   const Vec3 up = std::abs(towardsSun.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
-  Mat4 view = glm::lookAt(centre + towardsSun * 300.0f, centre, up);
-  const float half = kShadowReach * 0.5f, texel = kShadowReach / kShadowMapSize;
-  Vec4 origin = view * Vec4(0, 0, 0, 1);
-  view = glm::translate(Mat4(1.0f), Vec3(std::round(origin.x / texel) * texel - origin.x,
-                                         std::round(origin.y / texel) * texel - origin.y, 0)) *
-         view;
+  const Mat4 axes = glm::lookAt(Vec3(0), -towardsSun, up);  // world to the sun's axes
+  const float half = kShadowReach * 0.5f, step = kShadowStepTexels * kShadowReach / kShadowMapSize;
+  Vec3 middle = Vec3(axes * Vec4(centre, 1));
+  middle = glm::round(middle / step) * step;
+  // The sun's eye 300 m from the square's middle, towards the sun.
+  const Mat4 view = glm::translate(Mat4(1.0f), -(middle + Vec3(0, 0, 300))) * axes;
   const Mat4 proj = glm::ortho(-half, half, -half, half, 150.0f, 450.0f);  // 300 m ± 150 m from the sun's eye
   const Mat4 lightViewProj = proj * view;
   // Clip space to texture space: [-1, 1] to [0, 1], less a depth bias of about 0.2 m against
@@ -538,11 +608,52 @@ bool RenderSystem::shadowPass(World& world) {
   const Mat4 bias = glm::translate(Mat4(1.0f), Vec3(0.5f, 0.5f, 0.5f - 0.0006f)) * glm::scale(Mat4(1.0f), Vec3(0.5f));
   shadowMatrix_ = bias * lightViewProj;
 
-  glBindFramebuffer(GL_FRAMEBUFFER, gl_->shadowFbo);
-  glViewport(0, 0, kShadowMapSize, kShadowMapSize);
+  // The casters in the map's box, still ones apart from moving ones.
+  const Frustum box(lightViewProj);
+  const int64_t frame = gl_->frame;
+  std::vector<DrawItem> items, still, moving;
+  DrawContext ctx{*cam, cam->transform().position(), cam->transform().right(), cam->transform().up(),
+                  cam->transform().forward(), items};
+  uint64_t stillKey = hashBytes(kHashStart, &lightViewProj[0][0], sizeof lightViewProj);
+  for (Renderer* r : world.findObjectsOfType<Renderer>()) {
+    if (!r->enabled() || !r->material || !r->material->lit || r->material->transparent()) continue;
+    if (!cam->drawsLayer(r->gameObject().layer())) continue;
+    const float radius = r->castRadius();
+    if (radius < kSmallestCaster && !r->alwaysCastsShadow) continue;
+    if (!box.intersectsSphere(r->drawPosition(), radius)) continue;
+    items.clear();
+    r->collect(ctx);
+    uint64_t hash = kHashStart;
+    const size_t first = items.size();
+    for (const DrawItem& item : items) {
+      hash = hashBytes(hash, &item.model[0][0], sizeof item.model);
+      const uint64_t mesh[2] = {item.mesh ? item.mesh->id() : 0, item.mesh ? item.mesh->version() : 0};
+      hash = hashBytes(hash, mesh, sizeof mesh);
+    }
+    CasterState& state = casters_[r->instanceId()];
+    if (state.hash != hash || state.seen != frame - 1) {
+      state.hash = hash;
+      state.since = frame;
+    }
+    state.seen = frame;
+    const bool isStill = frame - state.since >= kStillFrames;
+    if (isStill) {
+      const uint64_t id[2] = {r->instanceId(), hash};
+      stillKey = hashBytes(stillKey, id, sizeof id);
+    }
+    for (size_t i = 0; i < first; ++i) {
+      DrawItem& item = items[i];
+      if (item.mesh && item.mesh->coarser) item.mesh = item.mesh->coarser.get();
+      if (item.glTexture || !item.mesh || (item.material && (item.material->transparent() || !item.material->lit)))
+        continue;
+      (isStill ? still : moving).push_back(item);
+    }
+  }
+  if (frame % kUnusedFrames == 0)
+    std::erase_if(casters_, [&](const auto& c) { return frame - c.second.seen > kUnusedFrames; });
+
   glDisable(GL_SCISSOR_TEST);
   glDepthMask(GL_TRUE);
-  glClear(GL_DEPTH_BUFFER_BIT);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glDisable(GL_BLEND);
@@ -550,33 +661,48 @@ bool RenderSystem::shadowPass(World& world) {
   glPolygonOffset(2.0f, 2.0f);  // slopes away from the sun shadow themselves less
   glUseProgram(gl_->shadowProgram);
   glUniformMatrix4fv(gl_->sViewProj, 1, GL_FALSE, &lightViewProj[0][0]);
-  std::vector<DrawItem> items;
-  DrawContext ctx{*cam, cam->transform().position(), cam->transform().right(), cam->transform().up(),
-                  cam->transform().forward(), items};
-  const float reach = half * 1.5f;
-  for (Renderer* r : world.findObjectsOfType<Renderer>()) {
-    if (!r->enabled() || !r->material || !r->material->lit || r->material->transparent()) continue;
-    if (!cam->drawsLayer(r->gameObject().layer())) continue;
-    const Vec3 at = r->drawPosition();
-    const float radius = r->castRadius();
-    if (radius < kSmallestCaster && !r->alwaysCastsShadow) continue;
-    if (glm::distance(Vec2(at.x, at.z), Vec2(centre.x, centre.z)) > reach + radius) continue;
-    items.clear();
-    r->collect(ctx);
-    for (const DrawItem& item : items) {
-      if (item.glTexture || !item.mesh || (item.material && (item.material->transparent() || !item.material->lit)))
-        continue;
-      glUniformMatrix4fv(gl_->sModel, 1, GL_FALSE, &item.model[0][0]);
-      Gl::GpuMesh& g = gl_->upload(*item.mesh);
-      glBindVertexArray(g.vao);
-      glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
-      ++drawCalls_;
-    }
+  glViewport(0, 0, kShadowMapSize, kShadowMapSize);
+  if (stillKey == 0) stillKey = 1;  // 0 means nothing drawn yet
+  if (gl_->stillKey != stillKey) {
+    glBindFramebuffer(GL_FRAMEBUFFER, gl_->stillFbo);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    drawCasters(still, gl_->mergedStillCasters);
+    gl_->stillKey = stillKey;
+  }
+  if (moving.empty()) {
+    shadowTexture_ = gl_->stillMap;
+  } else {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, gl_->stillFbo);
+    const int turn = static_cast<int>(frame & 1);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, gl_->shadowFbo[turn]);
+    glBlitFramebuffer(0, 0, kShadowMapSize, kShadowMapSize, 0, 0, kShadowMapSize, kShadowMapSize,
+                      GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, gl_->shadowFbo[turn]);
+    drawCasters(moving, gl_->mergedCasters);
+    shadowTexture_ = gl_->shadowMap[turn];
   }
   glDisable(GL_POLYGON_OFFSET_FILL);
   glBindVertexArray(0);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glFlush();  // the software renderer's threads fill the map while the camera's pass is gathered
   return true;
+}
+
+// The casters' depth: the small ones merged into one mesh in world space, the rest one by one.
+void RenderSystem::drawCasters(const std::vector<DrawItem>& items, Mesh& merged) {
+  merged.clear();
+  auto draw = [&](const Mesh& mesh, const Mat4& model) {
+    glUniformMatrix4fv(gl_->sModel, 1, GL_FALSE, &model[0][0]);
+    Gl::GpuMesh& g = gl_->upload(mesh);
+    glBindVertexArray(g.vao);
+    glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
+    ++drawCalls_;
+  };
+  for (const DrawItem& item : items) {
+    if (item.mesh->vertices.size() <= kMergedVertices) merged.append(*item.mesh, item.model, Vec4(1), false);
+    else draw(*item.mesh, item.model);
+  }
+  if (!merged.indices.empty()) draw(merged, Mat4(1.0f));
 }
 
 // Frame setup pass: makes the context current, follows the window's size and clears the picture.
@@ -629,39 +755,88 @@ void RenderSystem::clearViewport(const Camera& cam, int w, int h) {
 }
 
 // Light pass: the ambient light, the first enabled sun and up to eight point lights as they are
-// now (after the camera's pre-cull hook), into the shader's uniforms.
+// now (after the camera's pre-cull hook), into the shader's uniforms (the point lights each draw
+// call, only those that reach what it draws).
 void RenderSystem::lightPass(World& world) {
   const Light* sun = nullptr;
-  std::vector<const Light*> points;
+  pointLights_.clear();
   for (Light* l : world.findObjectsOfType<Light>()) {
     if (!l->enabled()) continue;
-    if (l->type == LightType::Directional && !sun) sun = l;
-    else if (l->type == LightType::Point && static_cast<int>(points.size()) < kMaxPointLights) points.push_back(l);
+    if (l->type == LightType::Directional && !sun) {
+      sun = l;
+    } else if (l->type == LightType::Point && static_cast<int>(pointLights_.size()) < kMaxPointLights) {
+      const auto& c = l->color;
+      const float k = l->intensity;
+      pointLights_.push_back({l->transform().position(), Vec3(c.r * k, c.g * k, c.b * k), l->range});
+    }
   }
-  glUniform3f(gl_->uAmbient, ambientLight.r, ambientLight.g, ambientLight.b);
-  glUniform1i(gl_->uSun, sun ? 1 : 0);
+  sunOn_ = sun != nullptr;
   if (sun) {
-    const Vec3 toLight = -sun->transform().forward();
-    glUniform3f(gl_->uSunDir, toLight.x, toLight.y, toLight.z);
-    glUniform3f(gl_->uSunColor, sun->color.r * sun->intensity, sun->color.g * sun->intensity,
-                sun->color.b * sun->intensity);
+    sunDirection_ = -sun->transform().forward();
+    sunColour_ = Vec3(sun->color.r, sun->color.g, sun->color.b) * sun->intensity;
   }
-  glUniform1i(gl_->uPointCount, static_cast<GLint>(points.size()));
-  for (size_t i = 0; i < points.size(); ++i) {
-    const Vec3 p = points[i]->transform().position();
-    const auto& c = points[i]->color;
-    const float k = points[i]->intensity;
-    glUniform3f(gl_->uPointPos + static_cast<GLint>(i), p.x, p.y, p.z);
-    glUniform3f(gl_->uPointColor + static_cast<GLint>(i), c.r * k, c.g * k, c.b * k);
-    glUniform1f(gl_->uPointRange + static_cast<GLint>(i), points[i]->range);
+  ++scene_;
+}
+
+// Switches to the shader variant for a surface, bringing its uniforms up to this camera's view
+// and lights when it last drew for another.
+void RenderSystem::useProgram(bool lit, bool textured) {
+  Gl::Program& p = gl_->programs[(lit ? 1 : 0) + (textured ? 2 : 0) + (lit && sunShadows_ ? 4 : 0)];
+  if (gl_->current != &p) {
+    glUseProgram(p.id);
+    gl_->current = &p;
+  }
+  if (p.scene != scene_) {
+    p.scene = scene_;
+    p.lights = ~0u;
+    glUniformMatrix4fv(p.uViewProj, 1, GL_FALSE, &viewProj_[0][0]);
+    glUniformMatrix4fv(p.uShadowMatrix, 1, GL_FALSE, &shadowMatrix_[0][0]);
+    glUniform1i(p.uShadowMap, 1);
+    glUniform1i(p.uTexture, 0);
+    glUniform3f(p.uAmbient, ambientLight.r, ambientLight.g, ambientLight.b);
+    glUniform1i(p.uSun, sunOn_ ? 1 : 0);
+    glUniform3f(p.uSunDir, sunDirection_.x, sunDirection_.y, sunDirection_.z);
+    glUniform3f(p.uSunColor, sunColour_.x, sunColour_.y, sunColour_.z);
   }
 }
 
-// Gathering pass: the draw items of the renderers the camera sees, opaque ones first, then the
-// see-through ones from far to near; sets the camera's view-projection.
+// The point lights whose range reaches into a bounding sphere (all for an unknown one): a light
+// adds nothing beyond its range, so the others need not be summed for its pixels.
+uint32_t RenderSystem::lightsReaching(const Vec3& centre, float radius) const {
+  uint32_t mask = 0;
+  for (size_t i = 0; i < pointLights_.size(); ++i)
+    if (radius <= 0 || glm::distance(centre, pointLights_[i].position) < pointLights_[i].range + radius)
+      mask |= 1u << i;
+  return mask;
+}
+
+void RenderSystem::useLights(uint32_t mask) {
+  Gl::Program& p = *gl_->current;
+  if (mask == p.lights) return;
+  p.lights = mask;
+  GLint n = 0;
+  for (size_t i = 0; i < pointLights_.size(); ++i) {
+    if (!(mask >> i & 1u)) continue;
+    const PointLight& l = pointLights_[i];
+    glUniform3f(p.uPointPos + n, l.position.x, l.position.y, l.position.z);
+    glUniform3f(p.uPointColor + n, l.colour.x, l.colour.y, l.colour.z);
+    glUniform1f(p.uPointRange + n, l.range);
+    ++n;
+  }
+  glUniform1i(p.uPointCount, n);
+}
+
+// Gathering pass: the draw items of the renderers the camera sees (a renderer whose bounding
+// sphere lies outside the camera's frustum is skipped), opaque ones first with the sky after the
+// rest, then the see-through ones from far to near; sets the camera's view-projection.
 std::vector<RenderSystem::Queued> RenderSystem::queueRenderers(World& world, const Camera& cam) {
   const Mat4 viewProj = cam.viewProjection();
-  glUniformMatrix4fv(gl_->uViewProj, 1, GL_FALSE, &viewProj[0][0]);
+  viewProj_ = viewProj;
+  ++scene_;
+  const Frustum frustum(viewProj);
+  // Pixels a world unit covers at unit distance (perspective) or anywhere (orthographic).
+  const float pixelsPerUnit = cam.orthographic ? cam.pixelHeight() / (2 * cam.orthographicSize)
+                                               : cam.pixelHeight() / (2 * std::tan(glm::radians(cam.fieldOfView) * 0.5f));
   const Vec3 camPos = cam.transform().position();
   const Vec3 camFwd = cam.transform().forward();
   std::vector<Queued> queue;
@@ -670,59 +845,101 @@ std::vector<RenderSystem::Queued> RenderSystem::queueRenderers(World& world, con
   for (Renderer* r : world.findObjectsOfType<Renderer>()) {
     if (!r->enabled() || !cam.drawsLayer(r->gameObject().layer())) continue;
     const Vec3 at = r->drawPosition();
+    const float radius = r->castRadius();
     const float distance = glm::dot(at - camPos, camFwd);
     const float limit = cam.layerCullDistances[static_cast<size_t>(r->gameObject().layer() & 31)];
     if (limit > 0 && glm::distance(at, camPos) > limit) continue;
     // The draw distance counts to the nearest part a renderer may reach: the middle of the town's
     // ground (or of a large batch) lies far off while the camera stands on it. An orthographic
     // camera (the map's, high above the town) shows all it frames, whatever the distance.
-    if (drawDistance > 0 && !cam.orthographic && glm::distance(at, camPos) - r->castRadius() > drawDistance)
-      continue;
+    if (drawDistance > 0 && !cam.orthographic && glm::distance(at, camPos) - radius > drawDistance) continue;
+    if (radius > 0 && !frustum.intersectsSphere(at, radius)) continue;
     items.clear();
     r->collect(ctx);
-    for (const DrawItem& item : items)
-      queue.push_back({item, distance, item.glTexture != 0 || (item.material && item.material->transparent())});
+    const float pixels =
+        radius * pixelsPerUnit / (cam.orthographic ? 1 : std::max(glm::distance(at, camPos) - radius, cam.nearClipPlane));
+    for (DrawItem& item : items) {
+      if (item.mesh && item.mesh->coarser && pixels < kCoarserPixels) item.mesh = item.mesh->coarser.get();
+      queue.push_back({item, distance, item.glTexture != 0 || (item.material && item.material->transparent()),
+                       r->drawnBehindEverything(), at, radius});
+    }
   }
   std::stable_sort(queue.begin(), queue.end(), [](const Queued& a, const Queued& b) {
     if (a.transparent != b.transparent) return !a.transparent;
-    return a.transparent && a.distance > b.distance;
+    if (a.transparent) return a.distance > b.distance;
+    return !a.background && b.background;
   });
   return queue;
 }
 
-// Drawing pass: one draw call per queued item, blending the see-through ones over the rest.
+// Drawing pass. The small solid parts in plain colours (the people, the cars' parts) are merged,
+// moved into the world and coloured per vertex, into one mesh for the unlit and one for the lit
+// ones and drawn first, so what stands near hides the town's pixels before they are shaded; the
+// other items follow one draw call each, the see-through ones blended over the rest.
 void RenderSystem::drawQueue(const std::vector<Queued>& queue) {
-  const GLuint white = gl_->texture(*Texture::white());
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
+  glDisable(GL_BLEND);
+  glDepthMask(GL_TRUE);
+  Mesh* merged = gl_->merged;
+  merged[0].clear();
+  merged[1].clear();
+  uint32_t mergedLights = 0;
+  std::vector<const Queued*> rest;
+  rest.reserve(queue.size());
   for (const Queued& q : queue) {
     const Material* m = q.item.material;
-    if (q.transparent) {
-      glEnable(GL_BLEND);
-      glBlendFunc(GL_SRC_ALPHA, m && m->additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
-      glDepthMask(GL_FALSE);
+    if (!q.transparent && m && !m->texture && !q.background && q.item.mesh->vertices.size() <= kMergedVertices) {
+      merged[m->lit ? 1 : 0].append(*q.item.mesh, q.item.model, m->color.vec(), false);
+      if (m->lit) mergedLights |= lightsReaching(q.centre, q.radius);
     } else {
-      glDisable(GL_BLEND);
-      glDepthMask(GL_TRUE);
+      rest.push_back(&q);
     }
-    glUniformMatrix4fv(gl_->uModel, 1, GL_FALSE, &q.item.model[0][0]);
-    const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(q.item.model)));
-    glUniformMatrix3fv(gl_->uNormalMatrix, 1, GL_FALSE, &normalMatrix[0][0]);
-    const Color c = m ? m->color : Color{};
-    glUniform4f(gl_->uColor, c.r, c.g, c.b, c.a);
-    glUniform1i(gl_->uLit, m && m->lit ? 1 : 0);
-    GLuint tex = white;
-    if (q.item.glTexture) tex = static_cast<GLuint>(q.item.glTexture);
-    else if (m && m->texture) tex = gl_->texture(*m->texture);
-    glBindTexture(GL_TEXTURE_2D, tex);
-    Gl::GpuMesh& g = gl_->upload(*q.item.mesh);
-    glBindVertexArray(g.vao);
-    glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
-    ++drawCalls_;
+  }
+  static const Material unlitWhite{.lit = false}, litWhite{};
+  for (int lit = 0; lit < 2; ++lit)
+    if (!merged[lit].indices.empty()) drawItem({&merged[lit], Mat4(1.0f), lit ? &litWhite : &unlitWhite}, mergedLights);
+  bool blending = false;
+  for (const Queued* q : rest) {
+    const Material* m = q->item.material;
+    if (q->transparent != blending) {
+      blending = q->transparent;
+      if (blending) {
+        glEnable(GL_BLEND);
+        glDepthMask(GL_FALSE);
+      } else {
+        glDisable(GL_BLEND);
+        glDepthMask(GL_TRUE);
+      }
+    }
+    if (blending) glBlendFunc(GL_SRC_ALPHA, m && m->additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+    drawItem(q->item, m && m->lit ? lightsReaching(q->centre, q->radius) : 0);
   }
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
   glBindVertexArray(0);
+}
+
+// One draw call: the item's model, material and texture and the point lights of `lights`.
+void RenderSystem::drawItem(const DrawItem& item, uint32_t lights) {
+  const Material* m = item.material;
+  GLuint tex = 0;
+  if (item.glTexture) tex = static_cast<GLuint>(item.glTexture);
+  else if (m && m->texture) tex = gl_->texture(*m->texture);
+  const bool lit = m && m->lit;
+  useProgram(lit, tex != 0);
+  const Gl::Program& p = *gl_->current;
+  glUniformMatrix4fv(p.uModel, 1, GL_FALSE, &item.model[0][0]);
+  const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(item.model)));
+  glUniformMatrix3fv(p.uNormalMatrix, 1, GL_FALSE, &normalMatrix[0][0]);
+  const Color c = m ? m->color : Color{};
+  glUniform4f(p.uColor, c.r, c.g, c.b, c.a);
+  if (tex) glBindTexture(GL_TEXTURE_2D, tex);
+  if (lit) useLights(lights);
+  Gl::GpuMesh& g = gl_->upload(*item.mesh);
+  glBindVertexArray(g.vao);
+  glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
+  ++drawCalls_;
 }
 
 void RenderSystem::endFrame(Device&) {

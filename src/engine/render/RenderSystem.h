@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -82,14 +83,31 @@ class RenderSystem : public Subsystem {
     DrawItem item;
     float distance;  ///< along the camera's forward axis (world units)
     bool transparent;
+    bool background;  ///< drawn after every other solid thing (the sky)
+    Vec3 centre;      ///< of the renderer's bounding sphere (world)
+    float radius;     ///< of the sphere; 0 = unknown
+  };
+  struct PointLight {
+    Vec3 position, colour;
+    float range;
+  };
+  // What the shadow pass remembers of a caster: a hash of its draw items and since when it holds.
+  struct CasterState {
+    uint64_t hash = 0;
+    int64_t since = 0, seen = 0;  ///< frames
   };
   std::pair<int, int> startFrame(Device& device);
   bool shadowPass(World& world);
+  void drawCasters(const std::vector<DrawItem>& items, Mesh& merged);
   static std::vector<Camera*> camerasInDepthOrder(World& world);
   void clearViewport(const Camera& cam, int w, int h);
   void lightPass(World& world);
+  uint32_t lightsReaching(const Vec3& centre, float radius) const;
+  void useProgram(bool lit, bool textured);
+  void useLights(uint32_t mask);
   std::vector<Queued> queueRenderers(World& world, const Camera& cam);
   void drawQueue(const std::vector<Queued>& queue);
+  void drawItem(const DrawItem& item, uint32_t lights);
   void motionBlurPass(int w, int h);
   void openWindow();
   void closeWindow();
@@ -102,6 +120,14 @@ class RenderSystem : public Subsystem {
   int64_t framesDrawn_ = 0;
   int drawCalls_ = 0;
   Mat4 shadowMatrix_{1.0f};  // world to the shadow map's texture space (and depth)
+  unsigned shadowTexture_ = 0;  // the GL depth map the lit surfaces sample this frame
+  std::unordered_map<uint64_t, CasterState> casters_;  // by the renderer's instance id
+  std::vector<PointLight> pointLights_;  // this camera's
+  // What the world's shaders draw with: this camera's view and lights (scene_ counts their changes).
+  Mat4 viewProj_{1.0f};
+  bool sunOn_ = false, sunShadows_ = false;
+  Vec3 sunDirection_{0, 1, 0}, sunColour_{0};  ///< towards the sun; its colour times its intensity
+  uint64_t scene_ = 0;
 };
 
 // Registers the render component types (Camera, Light, MeshRenderer, ParticleSystem,

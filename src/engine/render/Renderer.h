@@ -41,6 +41,9 @@ class Renderer : public Component {
   // is off the shadow map still casts onto it, and the smallest parts cast no shadow; the draw
   // distance counts to its edge.
   virtual float castRadius() const { return 0; }
+  // Drawn after every other solid thing, so that only the pixels nothing else covers are shaded
+  // (the sky round the camera).
+  virtual bool drawnBehindEverything() const { return false; }
   virtual void collect(DrawContext& context) = 0;
   void configure(const nlohmann::json& settings) override;
 };

@@ -18,6 +18,7 @@ class SkyDome : public Renderer {
   float sunSize = 2.5f;  ///< the disc's angular radius (degrees)
 
   Vec3 drawPosition() const override { return position_; }
+  bool drawnBehindEverything() const override { return true; }
   void collect(DrawContext& context) override;
   // Settings: "zenith", "horizon", "sun" (colours), "sunSize" (degrees).
   void configure(const nlohmann::json& settings) override;

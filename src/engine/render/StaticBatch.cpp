@@ -26,6 +26,8 @@ struct Look {
 
 struct Batch {
   std::shared_ptr<Mesh> mesh = std::make_shared<Mesh>();
+  std::shared_ptr<Mesh> coarser = std::make_shared<Mesh>();  ///< of the parts' coarser copies
+  bool anyCoarser = false;
   std::shared_ptr<Material> material;
 };
 
@@ -53,7 +55,6 @@ void StaticBatch::start() {
       if (!r->enabled() || !r->mesh || r->mesh->indices.empty() || !r->material) continue;
       const Material& m = *r->material;
       const Mat4 model = toRoot * go.transform().localToWorldMatrix();
-      const glm::mat3 normals = glm::transpose(glm::inverse(glm::mat3(model)));
       Look look{m.lit, m.additive, m.transparent(), m.texture.get(), go.layer(), 0, 0};
       if (cellSize > 0) {
         const Vec3 at = r->drawPosition();
@@ -66,16 +67,9 @@ void StaticBatch::start() {
         b.material->color = {1, 1, 1, 1};
         b.material->name = "static batch";
       }
-      const auto base = static_cast<uint32_t>(b.mesh->vertices.size());
-      const Vec4 colour = m.color.vec();
-      for (Vertex v : r->mesh->vertices) {
-        v.position = Vec3(model * Vec4(v.position, 1));
-        const Vec3 n = normals * v.normal;
-        v.normal = glm::length(n) > 0 ? glm::normalize(n) : n;
-        v.color *= colour;
-        b.mesh->vertices.push_back(v);
-      }
-      for (uint32_t i : r->mesh->indices) b.mesh->indices.push_back(base + i);
+      b.mesh->append(*r->mesh, model, m.color.vec(), true);
+      b.coarser->append(r->mesh->coarser ? *r->mesh->coarser : *r->mesh, model, m.color.vec(), true);
+      b.anyCoarser = b.anyCoarser || r->mesh->coarser;
       r->setEnabled(false);
       ++merged_;
     }
@@ -87,6 +81,7 @@ void StaticBatch::start() {
     GameObject* holder = root.world().createObject("StaticBatch", &root);
     holder->setLayer(look.layer);
     auto* r = holder->addComponent<MeshRenderer>();
+    if (batch.anyCoarser) batch.mesh->coarser = batch.coarser;
     batch.mesh->changed();
     r->mesh = batch.mesh;
     r->material = batch.material;

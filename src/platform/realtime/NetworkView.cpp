@@ -36,6 +36,8 @@ bool NetworkView::transferOwnership(int32_t actorId) {
   return client_->requestOwnership(*this, actorId);
 }
 
+bool NetworkView::allowTakeover(int32_t actorId) { return client_ && client_->allowTakeover(*this, actorId); }
+
 bool NetworkView::call(const std::string& name, RpcTarget target, int32_t targetActor, std::vector<Value> args) {
   if (!client_) {
     log().warn("remote call '{}' on a view without a room service", name);

@@ -57,11 +57,17 @@ class NetworkView : public engine::Component {
   const Player* owner() const;    ///< null outside a room or when the owner is gone
   const Player* creator() const;
 
-  // Asks the server to give the view to a player in the room. The owner and the creator may give
-  // it to anyone; nobody else may take it (false, with a log line). The owner changes when the
+  // Asks the server to give the view to a player in the room. Its creator may give it to anyone,
+  // its owner back to the creator, and any player may ask for it for itself, which the server
+  // grants only to the one player the creator allowed (allowTakeover; otherwise the client hears
+  // onOwnershipTransferFailed). Anything else is false, with a log line. The owner changes when the
   // server confirms.
   bool transferOwnership(int32_t actorId);
   bool transferOwnership(const Player& player) { return transferOwnership(player.actorId); }
+  // On the creator's device: lets `actorId` take this view over for itself (0 withdraws it). Sent
+  // on the same ordered channel as the calls, so a grant sent before an answer reaches the server
+  // before the answered player can ask.
+  bool allowTakeover(int32_t actorId);
 
   // A remote call by name with positional parameters, relayed by the server.
   template <class... A>

@@ -592,12 +592,27 @@ bool RealtimeClient::sendCall(NetworkView& view, const std::string& name, RpcTar
 bool RealtimeClient::requestOwnership(NetworkView& view, int32_t actorId) {
   if (!room_ || state_ != ClientState::Joined || view.viewId_ == 0 || view.isSceneView() || !player(actorId))
     return false;
-  if (view.creator_ != localActor_ && view.owner_ != localActor_) {
-    device_.log().warn("room service: view {} is player {}'s; only its creator or owner hands it over", view.viewId_,
-                       view.creator_);
+  // The creator hands a view to anyone; its owner only back to the creator; anyone else may only
+  // ask for it for itself, which the service grants when the creator allowed it (allowTakeover).
+  const bool creator = view.creator_ == localActor_;
+  const bool handBack = view.owner_ == localActor_ && actorId == view.creator_;
+  const bool takeover = actorId == localActor_;
+  if (!creator && !handBack && !takeover) {
+    device_.log().warn("room service: view {} is player {}'s; only its creator hands it to another player",
+                       view.viewId_, view.creator_);
     return false;
   }
   queue(pr::TransferOwnership{.viewId = view.viewId_, .owner = actorId});
+  return true;
+}
+
+bool RealtimeClient::allowTakeover(NetworkView& view, int32_t actorId) {
+  if (!room_ || state_ != ClientState::Joined || view.viewId_ == 0 || view.isSceneView()) return false;
+  if (view.creator_ != localActor_ || (actorId != 0 && !player(actorId))) {
+    device_.log().warn("room service: only the creator of view {} grants its takeover", view.viewId_);
+    return false;
+  }
+  queue(pr::AllowTakeover{.viewId = view.viewId_, .actor = actorId});
   return true;
 }
 
@@ -857,6 +872,9 @@ void RealtimeClient::on(const pr::OperationFailed& m) {
       break;
     case pr::MessageType::KickPlayer:
       report([&](RealtimeListener& l) { l.onKickFailed(m.reason); });
+      break;
+    case pr::MessageType::TransferOwnership:
+      report([&](RealtimeListener& l) { l.onOwnershipTransferFailed(m.reason); });
       break;
     default: break;
   }

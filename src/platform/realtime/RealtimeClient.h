@@ -176,6 +176,7 @@ class RealtimeClient : public engine::Subsystem {
   bool sendCall(NetworkView& view, const std::string& name, RpcTarget target, int32_t targetActor,
                 std::vector<Value> args);
   bool requestOwnership(NetworkView& view, int32_t actorId);
+  bool allowTakeover(NetworkView& view, int32_t actorId);
 
  private:
   // The end of a connection, in arrival order with the messages before it.

@@ -39,6 +39,8 @@ class RealtimeListener {
   virtual void onKickedFromRoom(const Player& /*kicker*/) {}
   // The service refused this client's kick: KickCooldown, or NotAllowed (the target had gone).
   virtual void onKickFailed(Reason /*reason*/) {}
+  // The service refused an ownership transfer this client asked for (a takeover nobody granted).
+  virtual void onOwnershipTransferFailed(Reason /*reason*/) {}
   // Exactly one of these three ends every connection attempt.
   virtual void onDisconnected(DisconnectCause /*cause*/) {}       ///< a connection ended in an orderly way
   virtual void onFailedToConnect(DisconnectCause /*cause*/) {}    ///< an attempt never got connected

@@ -25,6 +25,7 @@ const char* messageName(MessageType type) {
     case MessageType::StreamTick: return "StreamTick";
     case MessageType::JoinWithTicket: return "JoinWithTicket";
     case MessageType::KickPlayer: return "KickPlayer";
+    case MessageType::AllowTakeover: return "AllowTakeover";
     case MessageType::Welcome: return "Welcome";
     case MessageType::LobbyJoined: return "LobbyJoined";
     case MessageType::LobbyLeft: return "LobbyLeft";

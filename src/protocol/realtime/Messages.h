@@ -45,6 +45,7 @@ enum class MessageType : uint8_t {
   // client -> server
   JoinWithTicket = 16,
   KickPlayer = 17,
+  AllowTakeover = 18,
   // server -> client
   Welcome = 64,
   LobbyJoined = 65,
@@ -67,7 +68,7 @@ enum class MessageType : uint8_t {
 };
 
 // The client's message types end here (an operation in a failure answer is one of them).
-inline constexpr MessageType kLastClientMessage = MessageType::KickPlayer;
+inline constexpr MessageType kLastClientMessage = MessageType::AllowTakeover;
 
 const char* messageName(MessageType type);
 
@@ -398,6 +399,20 @@ struct KickPlayer {
   }
 };
 
+// The creator of an object lets one member take one of its views over (the driver, the view of a
+// car it made): the server then accepts that member's own TransferOwnership of that view to
+// itself. One member at a time: a new grant replaces the last; actor 0 withdraws it. Only the
+// creator may grant, and the grant ends when the member leaves.
+struct AllowTakeover {
+  REALTIME_MESSAGE(AllowTakeover)
+  int32_t viewId = 0;
+  int32_t actor = 0;
+  template <class IO>
+  void io(IO& f) {
+    f.viewId(viewId), f.actor(actor);
+  }
+};
+
 // ---- server -> client -------------------------------------------------------------------
 
 struct Welcome {
@@ -597,7 +612,7 @@ struct Kicked {
 
 using ClientMessage = std::variant<Hello, SetNickname, JoinLobby, LeaveLobby, CreateRoom, JoinRoom, JoinRandomRoom,
                                    LeaveRoom, SetPlayerProperties, SetRoomProperties, Rpc, Instantiate, Destroy,
-                                   TransferOwnership, StreamTick, JoinWithTicket, KickPlayer>;
+                                   TransferOwnership, StreamTick, JoinWithTicket, KickPlayer, AllowTakeover>;
 using ServerMessage = std::variant<Welcome, LobbyJoined, LobbyLeft, RoomList, OperationFailed, RoomJoined, RoomLeft,
                                    PlayerJoined, PlayerLeft, NicknameChanged, PlayerProperties, RoomProperties,
                                    RpcCall, Instantiated, Destroyed, OwnerChanged, StreamTick, Redirect, Kicked>;

@@ -1,6 +1,8 @@
 // The primitive meshes content is made for.
 #include <gtest/gtest.h>
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include "engine/render/Mesh.h"
 
 using namespace engine;
@@ -47,4 +49,51 @@ TEST(Mesh, APrismStandsOnItsOutlineAndLeansInAtItsTop) {
     EXPECT_GT(glm::dot(a.normal, faceMiddle), 0);
   }
   EXPECT_TRUE(Mesh::prism({{0, 0}, {1, 0}}, 1, 1)->indices.empty()) << "two points make no prism";
+}
+
+TEST(MeshTest, BoundsFollowTheMeshWhenItIsMarkedChanged) {
+  auto mesh = Mesh::box();
+  EXPECT_NEAR(mesh->bounds().second.x, 0.5f, 1e-5);
+  for (Vertex& v : mesh->vertices) v.position *= 4.0f;
+  mesh->changed();
+  EXPECT_NEAR(mesh->bounds().second.x, 2, 1e-5);
+  mesh->vertices.push_back({Vec3(0, 9, 0)});  // a new vertex count tells on its own
+  EXPECT_NEAR(mesh->bounds().second.y, 9, 1e-5);
+}
+
+TEST(MeshTest, AppendedPartsAreMovedColouredAndIndexedAfterWhatIsThere) {
+  Mesh merged;
+  auto part = Mesh::box();
+  const Mat4 move = glm::translate(Mat4(1.0f), Vec3(10, 0, 0)) * glm::scale(Mat4(1.0f), Vec3(2, 1, 1));
+  merged.append(*part, Mat4(1.0f), Vec4(1), false);
+  merged.append(*part, move, Vec4(1, 0, 0, 1), false);
+  ASSERT_EQ(merged.vertices.size(), 48u);
+  ASSERT_EQ(merged.indices.size(), 72u);
+  EXPECT_EQ(merged.indices[36], part->indices[0] + 24);
+  auto [lo, hi] = merged.bounds();
+  EXPECT_NEAR(glm::distance(lo, Vec3(-0.5f)), 0, 1e-5);
+  EXPECT_NEAR(glm::distance(hi, Vec3(11, 0.5f, 0.5f)), 0, 1e-5);
+  EXPECT_EQ(merged.vertices[30].color, Vec4(1, 0, 0, 1));
+  // Normals go through the normal matrix: a face across the stretched x keeps its length only
+  // when asked to be made unit length.
+  Mesh unit;
+  unit.append(*part, move, Vec4(1), true);
+  for (size_t i = 24; i < 48; ++i) {
+    const Vec3 n = part->vertices[i - 24].normal;
+    if (std::abs(n.x) < 0.5f) continue;
+    EXPECT_NEAR(glm::length(merged.vertices[i].normal), 0.5f, 1e-5);
+    EXPECT_NEAR(glm::length(unit.vertices[i - 24].normal), 1, 1e-5);
+  }
+}
+
+TEST(MeshTest, RoundPrimitivesHaveCoarserCopiesOfTheirShape) {
+  for (const char* name : {"sphere", "cylinder"}) {
+    SCOPED_TRACE(name);
+    auto mesh = Mesh::primitive(name);
+    ASSERT_TRUE(mesh->coarser);
+    EXPECT_LE(mesh->coarser->vertices.size() * 2, mesh->vertices.size());
+    EXPECT_NEAR(glm::distance(mesh->bounds().first, mesh->coarser->bounds().first), 0, 1e-4);
+    EXPECT_NEAR(glm::distance(mesh->bounds().second, mesh->coarser->bounds().second), 0, 1e-4);
+  }
+  EXPECT_FALSE(Mesh::primitive("box")->coarser);
 }

@@ -214,3 +214,47 @@ TEST_F(RenderComponentsTest, AStaticBatchMergesItsStillPartsByLookAndLeavesTheRe
   EXPECT_EQ(dark, 24);
   EXPECT_NEAR(glm::distance(lit->drawPosition(), Vec3(10, 0.7f, 0.8f)), 0, 1e-4);
 }
+
+TEST_F(RenderComponentsTest, AStaticBatchOfRoundPartsHasACoarserCopyOfTheSameShape) {
+  registerRenderComponents();
+  GameObject* wheel = device->scenes().build(nlohmann::json::parse(R"({
+    "name": "Wheel", "components": [{"type": "StaticBatch"}],
+    "children": [{"name": "Tyre", "scale": [0.7, 0.1, 0.7], "components": [{"type": "MeshRenderer", "mesh": "cylinder"}]},
+                 {"name": "Nut", "components": [{"type": "MeshRenderer", "mesh": "box"}]}]})"));
+  GameObject* boxes = device->scenes().build(nlohmann::json::parse(R"({
+    "name": "Crate", "components": [{"type": "StaticBatch"}],
+    "children": [{"name": "Side", "components": [{"type": "MeshRenderer", "mesh": "box"}]}]})"));
+  device->step(1.0f / 60);
+  const Mesh& merged = *wheel->find("StaticBatch")->getComponent<MeshRenderer>()->mesh;
+  ASSERT_TRUE(merged.coarser);
+  EXPECT_LT(merged.coarser->vertices.size(), merged.vertices.size());
+  EXPECT_GT(merged.coarser->vertices.size(), 24u) << "the box is in it too";
+  auto [lo, hi] = merged.bounds();
+  auto [coarseLo, coarseHi] = merged.coarser->bounds();
+  EXPECT_NEAR(glm::distance(lo, coarseLo), 0, 1e-4);
+  EXPECT_NEAR(glm::distance(hi, coarseHi), 0, 1e-4);
+  EXPECT_FALSE(boxes->find("StaticBatch")->getComponent<MeshRenderer>()->mesh->coarser) << "nothing round, no copy";
+}
+
+TEST_F(RenderComponentsTest, TheMainCameraIsTheEnabledTaggedOneOnAnActiveObjectOfThisWorld) {
+  testsupport::TempDir otherDir;
+  Device other(testsupport::manualOptions(otherDir.path()));
+  auto tagged = [](Device& d, const char* name) {
+    GameObject* go = d.world().createObject(name);
+    go->setTag("MainCamera");
+    return go->addComponent<Camera>();
+  };
+  tagged(other, "other world's");
+  device->world().createObject("untagged")->addComponent<Camera>();
+  tagged(*device, "disabled")->setEnabled(false);
+  tagged(*device, "inactive")->gameObject().setActive(false);
+  EXPECT_EQ(Camera::main(device->world()), nullptr);
+  Camera* first = tagged(*device, "first");
+  Camera* second = tagged(*device, "second");
+  EXPECT_EQ(Camera::main(device->world()), first);
+  destroy(&first->gameObject());
+  EXPECT_EQ(Camera::main(device->world()), second) << "a destroyed camera is gone at once";
+  device->step(1.0f / 60);
+  EXPECT_EQ(Camera::main(device->world()), second);
+  EXPECT_EQ(Camera::main(other.world())->gameObject().name(), "other world's");
+}

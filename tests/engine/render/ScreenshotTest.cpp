@@ -482,6 +482,53 @@ TEST_F(ScreenshotTest, PartsBelowTheSmallestCasterCastOnlyWhenTheyAlwaysCast) {
   EXPECT_GT(dark, 40) << "unless it always casts";
 }
 
+TEST_F(ScreenshotTest, KeptShadowsOfStillCastersFollowThemWhenTheyMoveOrGo) {
+  // The slab of the shadow test held still long enough for its shadow to be kept, then moved to
+  // the left, switched off, and last lifted out of the camera's view (its shadow still falls
+  // into it). The shadow lies 1.5 m right of the slab (its height); 26 px a metre.
+  litFloorUnderTheSun();
+  MeshRenderer* slab = box({1, 1, 1, 1}, true);
+  Transform& t = slab->gameObject().transform();
+  t.setLocalScale({3, 0.2f, 3});
+  slab->gameObject().setActive(false);
+  const Pixel open = [&] {
+    draw();
+    return render->lastFrame().pixel(320, 180);
+  }();
+  slab->gameObject().setActive(true);
+  // Dark pixels left and right of the middle.
+  auto darkHalves = [&](const Bitmap& shot) {
+    std::pair<int, int> n{0, 0};
+    for (int y = 0; y < 360; ++y)
+      for (int x = 0; x < 640; ++x)
+        if (shot.pixel(x, y)[0] < open[0] - 60 && shot.pixel(x, y)[0] > 20) (x < 320 ? n.first : n.second)++;
+    return n;
+  };
+  struct Case {
+    const char* what;
+    Vec3 slabAt;
+    bool on;
+    bool left, right;  ///< where a shadow lies
+  };
+  for (const Case& c : {Case{"right of the middle", {3, 1.5f, 0}, true, false, true},
+                        Case{"moved to the left", {-6, 1.5f, 0}, true, true, false},
+                        Case{"switched off", {-6, 1.5f, 0}, false, false, false},
+                        Case{"above the camera's view, left", {-14, 10, 0}, true, true, false}}) {
+    SCOPED_TRACE(c.what);
+    t.setPosition(c.slabAt);
+    slab->setEnabled(c.on);
+    for (int frame = 0; frame < 45; ++frame) {  // the first frame after the change, and a kept one
+      const auto [left, right] = darkHalves(draw());
+      if (frame != 0 && frame != 44) continue;
+      SCOPED_TRACE(frame);
+      if (c.left) EXPECT_GT(left, 800);
+      else EXPECT_LT(left, 50);
+      if (c.right) EXPECT_GT(right, 800);
+      else EXPECT_LT(right, 50);
+    }
+  }
+}
+
 TEST_F(ScreenshotTest, MotionBlurLeavesAFaintTrailOfWhatMovedAndOffLeavesNone) {
   // A white box jumps from the left of the picture to the right; with blur on, the place it
   // left still shows it faintly, fading frame by frame; the GUI on top stays sharp.

@@ -87,21 +87,25 @@ TEST_F(NetworkObjectsTest, OneViewChangesOwnerWhileTheSeatsStayWithTheCreator) {
   ann->rt().instantiate("TestCar", {0, 0, 0}, engine::identityQuat());
   ASSERT_TRUE(h.until([&] { return everywhere(1003); }));
 
-  // Nobody but its creator or owner hands a view over: the driver cannot take the car himself.
-  EXPECT_FALSE(view(bob, 1001)->transferOwnership(bob->rt().localPlayer()));
-  h.stepFor(10);
+  // A driver nobody let in asks for the car for himself: the service refuses and he hears it.
+  ASSERT_TRUE(view(bob, 1001)->transferOwnership(bob->rt().localPlayer()));
+  ASSERT_TRUE(h.until([&] { return bob->reports.has("ownershipTransferFailed NotAllowed"); }));
   EXPECT_TRUE(ownerEverywhere(1001, 1));
-  // The creator's device hands the car's view to the driver.
-  ASSERT_TRUE(view(ann, 1001)->transferOwnership(bob->rt().localPlayer()));
+  // Once the creator's device allows him, his own request takes the car's view.
+  ASSERT_TRUE(view(ann, 1001)->allowTakeover(bob->rt().localActorId()));
+  EXPECT_FALSE(view(bob, 1001)->allowTakeover(bob->rt().localActorId())) << "only the creator grants";
+  ASSERT_TRUE(view(bob, 1001)->transferOwnership(bob->rt().localPlayer()));
   ASSERT_TRUE(h.until([&] { return ownerEverywhere(1001, 2); }));
   EXPECT_TRUE(view(bob, 1001)->isMine());
   EXPECT_FALSE(view(ann, 1001)->isMine());
   EXPECT_TRUE(ownerEverywhere(1002, 1) && ownerEverywhere(1003, 1));
 
-  // Neither owner nor creator of a seat: bob cannot hand it to cid.
+  // Neither owner nor creator of a seat: bob cannot hand it to cid; nor, as the car's owner, the
+  // car to anyone but its creator.
   EXPECT_FALSE(view(bob, 1002)->transferOwnership(3));
+  EXPECT_FALSE(view(bob, 1001)->transferOwnership(3));
   h.stepFor(10);
-  EXPECT_TRUE(ownerEverywhere(1002, 1));
+  EXPECT_TRUE(ownerEverywhere(1002, 1) && ownerEverywhere(1001, 2));
   // The creator can.
   ASSERT_TRUE(view(ann, 1002)->transferOwnership(3));
   ASSERT_TRUE(h.until([&] { return ownerEverywhere(1002, 3); }));

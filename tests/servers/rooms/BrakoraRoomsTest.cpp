@@ -2,6 +2,8 @@
 // serves real clients on loopback and tells them when it stops.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <fmt/format.h>
 
 #include "support/HandshakeFlood.h"
@@ -15,13 +17,26 @@ namespace pr = realtime::protocol;
 
 namespace {
 
+// brakora-rooms with a configuration of its own, on a free port.
+struct RoomsProgram {
+  explicit RoomsProgram(const char* name)
+      : dir(name),
+        env(testsupport::makeLocalEnv(dir.path())),
+        port(testsupport::freeUdpPort()),
+        rooms(testsupport::binDir() / "brakora-rooms",
+              {"--config", env.configFile.string(), "--port", std::to_string(port)}, dir / "rooms.log") {}
+  bool listening() { return rooms.waitForLog(fmt::format("listening on UDP 127.0.0.1:{}", port)); }
+
+  testsupport::TempDir dir;
+  testsupport::LocalEnv env;
+  uint16_t port;
+  testsupport::Process rooms;
+};
+
 TEST(BrakoraRoomsTest, ServesClientsOnItsConfiguredPortAndSaysGoodbye) {
-  testsupport::TempDir dir("brakora-rooms-program");
-  auto env = testsupport::makeLocalEnv(dir.path());
-  const uint16_t port = testsupport::freeUdpPort();
-  testsupport::Process rooms(testsupport::binDir() / "brakora-rooms",
-                             {"--config", env.configFile.string(), "--port", std::to_string(port)}, dir / "rooms.log");
-  ASSERT_TRUE(rooms.waitForLog(fmt::format("listening on UDP 127.0.0.1:{}", port))) << rooms.log();
+  RoomsProgram program("brakora-rooms-program");
+  ASSERT_TRUE(program.listening()) << program.rooms.log();
+  auto& [dir, env, port, rooms] = program;
 
   RoomsHarness h;  // its own in-process server stays unused
   Phone& ann = h.addPhone("ann", [&](realtime::ClientSettings& s) { s.port = port; });
@@ -38,12 +53,9 @@ TEST(BrakoraRoomsTest, ServesClientsOnItsConfiguredPortAndSaysGoodbye) {
 }
 
 TEST(BrakoraRoomsTest, AKickedMemberWhoseDeviceIgnoresTheKickIsOutAllTheSame) {
-  testsupport::TempDir dir("brakora-rooms-kick");
-  auto env = testsupport::makeLocalEnv(dir.path());
-  const uint16_t port = testsupport::freeUdpPort();
-  testsupport::Process rooms(testsupport::binDir() / "brakora-rooms",
-                             {"--config", env.configFile.string(), "--port", std::to_string(port)}, dir / "rooms.log");
-  ASSERT_TRUE(rooms.waitForLog(fmt::format("listening on UDP 127.0.0.1:{}", port))) << rooms.log();
+  RoomsProgram program("brakora-rooms-kick");
+  ASSERT_TRUE(program.listening()) << program.rooms.log();
+  auto& [dir, env, port, rooms] = program;
 
   RoomsHarness h;
   Phone& ann = h.addPhone("ann", [&](realtime::ClientSettings& s) { s.port = port; });
@@ -116,6 +128,76 @@ TEST(BrakoraRoomsTest, ABurstOfHandshakesBehindARealOnePushesItNotOut) {
     EXPECT_TRUE(h.until([&] { return ann.pump(), !ann.all<pr::Welcome>().empty(); }, 5))
         << "the server dropped ann's handshake for the burst's";
   }
+}
+
+// Ann's car: a hand-spoken creator streams its view every tick; Mallory, who nobody let drive it,
+// tries to seize it, and Bob, whom Ann lets drive, takes it. Each takes only what it was granted.
+TEST(BrakoraRoomsTest, OnlyTheMemberTheCreatorGrantedTakesAViewOver) {
+  RoomsProgram program("brakora-rooms-takeover");
+  ASSERT_TRUE(program.listening()) << program.rooms.log();
+  auto& [dir, env, port, rooms] = program;
+
+  RoomsHarness h;  // for its stepping only
+  RawPeer ann(port), bob(port), mallory(port);
+  std::map<std::string, int32_t> actor;
+  for (auto [peer, name] : {std::pair{&ann, "ann"}, {&bob, "bob"}, {&mallory, "mallory"}}) {
+    ASSERT_TRUE(h.until([&] { peer->pump(); return peer->connected; }));
+    peer->send(pr::Hello{.appVersion = "4.2", .nickname = name, .ticket = testsupport::identityTicket(env.config, name)});
+    if (peer == &ann) peer->send(pr::CreateRoom{.name = "Zelvan 7", .options = {}, .playerProperties = {}});
+    else peer->send(pr::JoinRoom{.name = "Zelvan 7", .playerProperties = {}});
+    ASSERT_TRUE(h.until([&] { peer->pump(); return !peer->all<pr::RoomJoined>().empty(); })) << rooms.log();
+    actor[name] = peer->all<pr::RoomJoined>().front().localActor;
+  }
+  const int32_t car = actor["ann"] * pr::kViewsPerActor + 1, seat = car + 1;
+  ann.send(pr::Instantiate{.templateName = "MiaMelodic2017_17", .position = {}, .rotation = {1, 0, 0, 0},
+                           .viewIds = {car, seat}});
+  uint8_t tick = 0;
+  auto annStreams = [&] { ann.send(pr::StreamTick{.entries = {pr::StreamEntry{car, {++tick}}}}); };
+  auto owner = [](RawPeer& p, int32_t view) {
+    int32_t o = 0;
+    for (const auto& m : p.all<pr::OwnerChanged>())
+      if (m.viewId == view) o = m.owner;
+    return o;
+  };
+  auto refusedTo = [&](RawPeer& p) {
+    return h.until([&] { annStreams(); p.pump(); return p.refused(pr::MessageType::TransferOwnership,
+                                                                      pr::Reason::NotAllowed); });
+  };
+
+  // Without a grant, Mallory is refused, told so, and Ann keeps the car and goes on streaming.
+  ASSERT_TRUE(h.until([&] { mallory.pump(); return !mallory.all<pr::Instantiated>().empty(); }));
+  mallory.send(pr::TransferOwnership{.viewId = car, .owner = actor["mallory"]});
+  ASSERT_TRUE(refusedTo(mallory)) << rooms.log();
+  EXPECT_TRUE(rooms.waitForLog(fmt::format("refused takeover of view {} by actor {}", car, actor["mallory"])));
+  mallory.received.clear();
+  ASSERT_TRUE(h.until([&] { annStreams(); mallory.pump(); return mallory.all<pr::StreamTick>().size() >= 3; }));
+  ann.pump();
+  EXPECT_EQ(owner(ann, car), 0) << "nobody heard of a new owner";
+  // Nor may Mallory grant herself a takeover of a view she did not make.
+  mallory.send(pr::AllowTakeover{.viewId = car, .actor = actor["mallory"]});
+  ASSERT_TRUE(h.until([&] { mallory.pump(); return mallory.refused(pr::MessageType::AllowTakeover, pr::Reason::NotAllowed); }));
+
+  // Ann lets Bob drive: he takes the car's view, the one granted, and not the seat beside it.
+  ann.send(pr::AllowTakeover{.viewId = car, .actor = actor["bob"]});
+  bob.send(pr::TransferOwnership{.viewId = car, .owner = actor["bob"]});
+  ASSERT_TRUE(h.until([&] { ann.pump(); mallory.pump(); return owner(ann, car) == actor["bob"] &&
+                                                               owner(mallory, car) == actor["bob"]; })) << rooms.log();
+  bob.send(pr::TransferOwnership{.viewId = seat, .owner = actor["bob"]});
+  ASSERT_TRUE(refusedTo(bob));
+  // The grant is Bob's alone: Mallory still cannot, and Bob may hand the car only back to Ann.
+  mallory.received.clear();
+  mallory.send(pr::TransferOwnership{.viewId = car, .owner = actor["mallory"]});
+  ASSERT_TRUE(refusedTo(mallory));
+  bob.received.clear();
+  bob.send(pr::TransferOwnership{.viewId = car, .owner = actor["mallory"]});
+  ASSERT_TRUE(refusedTo(bob));
+  bob.send(pr::TransferOwnership{.viewId = car, .owner = actor["ann"]});
+  ASSERT_TRUE(h.until([&] { mallory.pump(); return owner(mallory, car) == actor["ann"]; }));
+  // Withdrawn, the grant takes nothing more.
+  ann.send(pr::AllowTakeover{.viewId = car, .actor = 0});
+  bob.received.clear();
+  bob.send(pr::TransferOwnership{.viewId = car, .owner = actor["bob"]});
+  ASSERT_TRUE(refusedTo(bob));
 }
 
 TEST(BrakoraRoomsTest, ABadConfigurationStopsItWithAClearError) {
