@@ -25,6 +25,9 @@ struct Case {
   double seconds;           ///< game time the whole errand may take
 };
 
+// A case as the test list shows it (its product and shop, not its bytes).
+void PrintTo(const Case& c, std::ostream* os) { *os << c.product << " in the " << c.shop; }
+
 class ShopBotTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ShopBotTest, WalksWithTheJoystickIntoTheShopBuysTheProductAndLeaves) {
