@@ -8,6 +8,7 @@
 #include "driving/SmoothFollowCSharp.h"
 #include "engine/core/Device.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/World.h"
 #include "rooms/zelvanNetworkManager.h"
 #include "shop/ShopCameras.h"
 #include "shop/ShopMusic.h"
@@ -53,6 +54,10 @@ void ClothesEnterShopTrigger::enter() {
   shop->openShop(shop->makeNode("character_3"), shop->makeNode("character_3"));
   ShopCameras::lerpCamToPosition(device(), 3, 3, 0.5f);
   ShopCameras::setClothesShopLookAround(device(), true);
+  // The street's name plates are drawn over the world: inside, they would float over the shop's
+  // walls and panel.
+  if (!streetLabels) streetLabels = device().world().find("StreetLabels");
+  if (engine::GameObject* labels = streetLabels.get()) labels->setActive(false);
   log().info("Clothes shop: entered");
 }
 
@@ -65,6 +70,7 @@ void ClothesEnterShopTrigger::leave() {
                                  driving::SmoothFollowCSharp::kOnFootCollisionDistance,
                                  driving::SmoothFollowCSharp::kOnFootHeight);
   ShopCameras::setClothesShopLookAround(device(), false);
+  if (engine::GameObject* labels = streetLabels.get()) labels->setActive(true);
   log().info("Clothes shop: left");
 }
 

@@ -6,6 +6,11 @@
 // to what is equipped) and puts the follow camera back on the on-foot preset (4.5, 4.2, 1.6).
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/core/Object.h"
+
+namespace engine {
+class GameObject;
+}
 
 namespace shop {
 
@@ -14,6 +19,7 @@ class ClothesEnterShopTrigger : public engine::Component {
  public:
   bool enteredClothesShop = false;
   bool playerIsInsideShop = false;
+  engine::Ref<engine::GameObject> streetLabels;  ///< the town's street plates, hidden while inside
   engine::Vec3 clothesShopeAreaTestPosition{0};    ///< world centre of the box (m)
   engine::Vec3 clothesShopeAreaTestHalfExtent{0};  ///< its half extents (m)
 

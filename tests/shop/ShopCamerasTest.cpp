@@ -70,8 +70,11 @@ class ShopCamerasTest : public ::testing::Test {
 };
 
 TEST_F(ShopCamerasTest, ADragOverTheClothesShopTurnsTheViewAroundTheAvatarAndWalkingOutGivesTheOnFootCameraBack) {
+  engine::GameObject* streetLabels = alice->town->find("StreetLabels");
+  ASSERT_NE(streetLabels, nullptr);
   walkTo({2880, 0.2f, 1500});
   ASSERT_TRUE(shop::ClothesEnterShopTrigger::instance(alice->device())->enteredClothesShop);
+  EXPECT_FALSE(streetLabels->activeSelf()) << "the street's plates float over the shop's walls";
   ASSERT_TRUE(h.until([&] { return !follow->lerpCam; }));
   h.stepFor(1);
   ASSERT_NEAR(flatDistance(), 3, 0.1f);
@@ -107,6 +110,7 @@ TEST_F(ShopCamerasTest, ADragOverTheClothesShopTurnsTheViewAroundTheAvatarAndWal
   EXPECT_FLOAT_EQ(follow->collisionDistance, driving::SmoothFollowCSharp::kOnFootCollisionDistance);
   EXPECT_FLOAT_EQ(follow->height, driving::SmoothFollowCSharp::kOnFootHeight);
   EXPECT_TRUE(strip->guiRectRectangle->gameObject().activeSelf());
+  EXPECT_TRUE(streetLabels->activeSelf());
   h.stepFor(100);
   EXPECT_LE(std::abs(engine::deltaAngle(camera().eulerAngles().y, avatar().transform().eulerAngles().y)),
             follow->detlaRotaion + 1);
