@@ -164,6 +164,7 @@ struct Stats {
   std::mutex mutex;
   std::vector<uint32_t> micros[2];  ///< latency of every counted get and set (us)
   std::atomic<long> errors{0};
+  std::atomic<long> heldAtEnd{0};  ///< logins still waiting for their name when the run ended
 };
 
 asio::awaitable<void> player(std::vector<tcp::endpoint> nodes, size_t first, bool login, const account::FrameCodec& codec,
@@ -210,6 +211,10 @@ asio::awaitable<void> player(std::vector<tcp::endpoint> nodes, size_t first, boo
         // A name just given up on another node may still be held there for a moment.
         while (login && step == 0 && reply == "2" && Clock::now() < until) reply = co_await ask(frame);
         const auto t1 = Clock::now();
+        if (login && step == 0 && reply == "2") {
+          ++stats.heldAtEnd;  // the run ended while the name was still held: not a failure
+          break;
+        }
         if ((step == 0 && reply.size() < 2) || (step == 1 && reply != "1")) ++stats.errors;
         if (t0 >= countFrom && t1 <= until)
           mine[step].push_back(static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::microseconds>(t1 - t0).count()));
@@ -263,10 +268,11 @@ void drive(const std::string& kind, const std::vector<tcp::endpoint>& nodes, con
     return m.empty() ? 0.0 : m[std::min(m.size() - 1, static_cast<size_t>(p * m.size()))] / 1000.0;
   };
   std::printf("%-10s %d connections on %zu node(s)%s, %.1f s: %.0f requests/s (get + set), p50 %.2f ms, p99 %.2f ms, "
-              "max %.2f ms; get p50 %.2f p99 %.2f, set p50 %.2f p99 %.2f; errors %ld\n",
+              "max %.2f ms; get p50 %.2f p99 %.2f, set p50 %.2f p99 %.2f; errors %ld; %ld logins ended waiting for a held name\n",
               kind.c_str(), o.connections, nodes.size(), o.login ? ", a login each round" : "", o.seconds,
               all.size() / o.seconds, pct(all, 0.50), pct(all, 0.99), pct(all, 1.0), pct(stats.micros[0], 0.5),
-              pct(stats.micros[0], 0.99), pct(stats.micros[1], 0.5), pct(stats.micros[1], 0.99), stats.errors.load());
+              pct(stats.micros[0], 0.99), pct(stats.micros[1], 0.5), pct(stats.micros[1], 0.99), stats.errors.load(),
+              stats.heldAtEnd.load());
   std::fflush(stdout);
 }
 

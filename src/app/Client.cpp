@@ -160,10 +160,7 @@ Client::Client(ClientOptions options) : options_(std::move(options)) {
     if (script.action == "shop") bot->addComponent<shop::ShopBot>()->productId = script.argument;
     if (script.action == "refuel") {
       // It drives off as soon as the seat bot has the player at the wheel.
-      auto* seat = bot->addComponent<characters::SeatBot>();
-      seat->leaveOpen = false;
-      seat->passengerWait = 0;
-      seat->thenDrive = bot->addComponent<shop::RefuelBot>();
+      bot->addComponent<characters::SeatBot>()->straightToTheWheel(*bot->addComponent<shop::RefuelBot>());
     }
     if (script.action == "walk") bot->addComponent<characters::WalkBot>();
     if (script.action == "chat" || script.action == "kick") {

@@ -39,6 +39,13 @@ class SeatBot : public engine::Component {
   static constexpr int kAttempts = 5;
 
   Phase phase() const { return phase_; }
+  // Into the own car's driver seat and straight off with `driver` (a bot that drives, beside
+  // this one): the car stays locked, and no passenger is waited for.
+  void straightToTheWheel(engine::Component& driver) {
+    leaveOpen = false;
+    passengerWait = 0;
+    thenDrive = &driver;
+  }
 
   void start() override;
   void update() override;

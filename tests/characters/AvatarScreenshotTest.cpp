@@ -196,10 +196,7 @@ TEST_F(AvatarScreenshotTest, TheDriveBotsCarDriftsInTheMiddleThirdOfTheFollowCam
   engine::GameObject* bots = alice->device().world().createObject("Bot");
   auto* bot = bots->addComponent<driving::DriveBot>();
   bot->takeTheWheel = false;
-  auto* seat = bots->addComponent<characters::SeatBot>();
-  seat->leaveOpen = false;
-  seat->passengerWait = 0;
-  seat->thenDrive = bot;
+  bots->addComponent<characters::SeatBot>()->straightToTheWheel(*bot);
   ASSERT_TRUE(h.until([&] { return bot->phase() == driving::DriveBot::Phase::RunUp; }, 120));
   // Already at the speed of its run-up (the long run-up is the drift test's), the bot throws soon.
   carObject->getComponent<engine::Rigidbody>()->setVelocity(engine::angleAxis(90, engine::axis::up) * Vec3{0, 0, 35});

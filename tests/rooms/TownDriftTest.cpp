@@ -52,10 +52,7 @@ TEST(TownDriftTest, TheDriveBotSlidesItsOwnCarOnTheRoadAndTheBestDriftReachesThe
   engine::GameObject* bots = ann.device().world().createObject("Bot");
   auto* bot = bots->addComponent<driving::DriveBot>();
   bot->takeTheWheel = false;
-  auto* seat = bots->addComponent<characters::SeatBot>();
-  seat->leaveOpen = false;
-  seat->passengerWait = 0;
-  seat->thenDrive = bot;
+  bots->addComponent<characters::SeatBot>()->straightToTheWheel(*bot);
   account::UserInformation& record = ann.account->record;
   ASSERT_EQ(record.coin, 0);
 

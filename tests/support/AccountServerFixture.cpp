@@ -83,7 +83,17 @@ void AccountServerFixture::newPorts() {
   text = std::regex_replace(text, std::regex("game_port = \\d+"), "game_port = " + std::to_string(env_.gamePort));
   text = std::regex_replace(text, std::regex("version_port = \\d+"), "version_port = " + std::to_string(env_.versionPort));
   text = std::regex_replace(text, std::regex("receipt_port = \\d+"), "receipt_port = " + std::to_string(env_.receiptPort));
+  // The client's half of the file names the same ports: a device made from this file after a
+  // move must reach this server, not whatever took the old ports.
+  const std::string at = "https://127.0.0.1:";
+  text = std::regex_replace(text, std::regex("game_server_port = \\d+"),
+                            "game_server_port = " + std::to_string(env_.gamePort));
+  text = std::regex_replace(text, std::regex("version_url = \"[^\"]*\""),
+                            "version_url = \"" + at + std::to_string(env_.versionPort) + "/version\"");
+  text = std::regex_replace(text, std::regex("receipt_url = \"[^\"]*\""),
+                            "receipt_url = \"" + at + std::to_string(env_.receiptPort) + "/\"");
   testsupport::writeFile(env_.configFile, text);
+  env_.config = engine::Config::fromFile(env_.configFile);
 }
 
 std::unique_ptr<AccountServerFixture> AccountServerFixture::sibling(

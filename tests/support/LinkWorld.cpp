@@ -20,7 +20,16 @@ namespace accounttest {
 
 LinkWorld::LinkWorld(bool startServer, std::vector<std::string> accountSettings)
     : server(Backend::Sqlite, std::move(accountSettings)) {
-  if (startServer) server.start();
+  if (startServer) start();
+  else readConfig();
+}
+
+void LinkWorld::start() {
+  server.start();
+  readConfig();  // the server may have moved off ports taken in the meantime
+}
+
+void LinkWorld::readConfig() {
   config = engine::Config::fromFile(server.env().configFile);
   config.set("client.gameservices_dir", (dir / "gameservices").string());
   config.set("client.store_page_url", std::string("https://brakora.example/store"));

@@ -46,6 +46,9 @@ class LinkWorld {
   AccountServerFixture server;
   engine::Config config;  ///< what every device reads (the server's keys and endpoints)
 
+  // Starts the server first made (a world made with `startServer` false) and reads the devices'
+  // configuration again, since the server may have taken other ports.
+  void start();
   std::unique_ptr<engine::Device> device(DeviceSetup setup = {});
   std::filesystem::path newDataDir(const std::string& name);
 
@@ -60,6 +63,9 @@ class LinkWorld {
   static void jump(engine::Device& device, double seconds);
 
   testsupport::TempDir dir{"brakora-link"};
+
+ private:
+  void readConfig();
 };
 
 // Reading a device's account link.

@@ -71,6 +71,7 @@ std::shared_ptr<WebRequest> WebClient::post(const std::string& url, const WebFor
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https,http");
   if (!caFile_.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, caFile_.c_str());
   if (timeoutSeconds > 0) curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(timeoutSeconds * 1000));
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, request->errorDetail_.data());
   curl_easy_setopt(easy, CURLOPT_PRIVATE, request.get());
   curl_multi_add_handle(static_cast<CURLM*>(multi_), easy);
   requests_.push_back(request);
@@ -94,7 +95,12 @@ void WebClient::pump() {
     curl_easy_getinfo(msg->easy_handle, CURLINFO_RESPONSE_CODE, &code);
     request->responseCode_ = code;
     if (msg->data.result != CURLE_OK) {
-      finish(*request, WebRequest::Result::ConnectionError, curl_easy_strerror(msg->data.result));
+      // The code's name and libcurl's detail ("SSL connect error: ... alert decrypt error"): the
+      // name alone leaves an operator guessing which step failed.
+      std::string error = curl_easy_strerror(msg->data.result);
+      const std::string detail = request->errorDetail_.c_str();
+      if (!detail.empty() && detail != error) error += ": " + detail;
+      finish(*request, WebRequest::Result::ConnectionError, error);
     } else if (code >= 400) {
       finish(*request, WebRequest::Result::ProtocolError, "HTTP " + std::to_string(code));
     } else {

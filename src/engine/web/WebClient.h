@@ -40,6 +40,7 @@ class WebRequest {
   std::string body_;
   std::string error_;
   std::string postData_;
+  std::string errorDetail_ = std::string(256, '\0');  ///< libcurl's own words on a failure (CURL_ERROR_SIZE)
   long responseCode_ = 0;
   Result result_ = Result::InProgress;
   void* easy_ = nullptr;

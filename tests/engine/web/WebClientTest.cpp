@@ -53,7 +53,8 @@ TEST_F(WebClientTest, FormPostToATrustedServerSucceedsAndAnUntrustedOneFails) {
   auto refused = engine::WebClient::of(*wary).post(url, {{"rec", ""}});
   waitDone(*wary, refused);
   EXPECT_EQ(refused->result(), engine::WebRequest::Result::ConnectionError);
-  EXPECT_FALSE(refused->error().empty());
+  // The error carries libcurl's detail, which says which check failed.
+  EXPECT_NE(refused->error().find("certificate problem"), std::string::npos) << refused->error();
 }
 
 TEST_F(WebClientTest, RoutineAwaitsARequestAndAbortEndsIt) {
