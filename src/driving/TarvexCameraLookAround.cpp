@@ -69,7 +69,13 @@ void TarvexCameraLookAround::update() {
   const realtime::RealtimeClient* client = realtime::RealtimeClient::find(d);
   ready = client && client->inRoom() && playerSpwaned(d) && !iSThereAWindowOnAfullScreenMode(d) &&
           !TownWindows::playerListVisible(d) && !TownWindows::settingOn(d);
-  if (!ready) x = 0;
+  // The strip and its chevrons are there only while they swing the camera: not over the windows,
+  // nor in the shops (a drag in the clothes shop turns its orbit camera; the showroom, where the
+  // player is not spawned, has a camera of its own).
+  const bool shown = ready && !TownWindows::inClothesShop(d);
+  if (!shown) x = 0;
+  if (engine::RectTransform* strip = guiRectRectangle.get())
+    if (strip->gameObject().activeSelf() != shown) strip->gameObject().setActive(shown);
 }
 
 }  // namespace driving

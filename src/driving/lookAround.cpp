@@ -7,6 +7,7 @@
 #include "engine/core/Device.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/World.h"
+#include "engine/gui/GuiSystem.h"
 #include "engine/input/Input.h"
 
 namespace driving {
@@ -32,8 +33,11 @@ void lookAround::start() {
 }
 
 void lookAround::update() {
+  const engine::GuiSystem& gui = engine::GuiSystem::of(device());
   for (const engine::Touch& t : engine::Input::of(device()).touches()) {
     const engine::Vec2 at = t.position;
+    // A finger that went down on the screens (the shop's list, the joystick) is theirs.
+    if (gui.isPointerOverUi(t.fingerId)) continue;
     if (!isThisCarShopCamera && !(at.x > touchArea.x && at.x < touchArea.xMax() && at.y > touchArea.y && at.y < touchArea.yMax()))
       continue;
     if (t.phase == engine::TouchPhase::Moved || t.phase == engine::TouchPhase::Stationary) {

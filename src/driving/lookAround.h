@@ -3,7 +3,8 @@
 // tumbleSensitivity degrees per pixel. The car showroom's instance turns about a pivot made at
 // pivotPoint's position (the camera rides on it); the clothes shop's turns the camera itself and
 // takes only fingers inside its touch area (18 % to 76 % of the screen's width, 40 % to 70 % of
-// its height from the bottom).
+// its height from the bottom). Fingers that went down on the screens' controls (the shop's list,
+// the joystick) do not turn it.
 //
 // Content: { "type": "lookAround", "isThisCarShopCamera": true, "pivotPoint": path }.
 #include <string>

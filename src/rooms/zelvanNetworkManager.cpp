@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <spdlog/spdlog.h>
 
+#include "account/ShopLink.h"
 #include "catalog/TarvexProductClasses.h"
 #include "catalog/TarvexProducts.h"
 #include "driving/FillGasTank.h"
@@ -627,7 +628,9 @@ void zelvanNetworkManager::fadeInGamePlaySound() {
 void zelvanNetworkManager::onGUI() {
   auto& s = shared(device());
   AccountLink* a = account();
-  if (s.playerSpwaned || s.iSThereAWindowOnAfullScreenMode) return;
+  // Nor in the car showroom, where the player is not spawned either: its own exit leads back.
+  const account::ShopLink* shopLink = account::ShopLink::of(device());
+  if (s.playerSpwaned || s.iSThereAWindowOnAfullScreenMode || (shopLink && shopLink->isShopOpen())) return;
   try {
     // The browser follows the window's shape.
     browser.fitScreen();

@@ -39,6 +39,13 @@ using screens::UiBuilder;
 void setColour(const engine::Ref<engine::Text>& text, const engine::Color& colour) {
   if (engine::Text* t = text.get()) t->color = colour;
 }
+// Two parts of a sentence with one space between them, whether or not a part already ends or
+// begins with one (the strings table's buy text ends with a space in English and is wrapped in
+// spaces in Arabic).
+std::string spaced(const std::string& a, const std::string& b) {
+  if (a.empty() || b.empty() || a.back() == ' ' || b.front() == ' ') return a + b;
+  return a + " " + b;
+}
 // Whether a pop-up would take a tap now: wanted, and (where it has a screen) fully shown.
 bool takesTaps(bool wanted, const engine::Ref<engine::CanvasGroup>& group) {
   if (!wanted) return false;
@@ -156,8 +163,8 @@ std::string PopUpBuy::buyDescription(requstedAction action) const {
     }
     case requstedAction::BuyCarProducts:
       if (!product) return {};
-      return ar ? " ؟ " + product->productName + " " + s.buyProductPopUpDescriptionString
-                : s.buyProductPopUpDescriptionString + " " + product->productName + " ?";
+      return ar ? spaced(" ؟ " + product->productName, s.buyProductPopUpDescriptionString)
+                : spaced(s.buyProductPopUpDescriptionString, product->productName) + " ?";
     case requstedAction::LockThisSeat:
       break;
   }

@@ -1,9 +1,14 @@
 #include "shop/ShopBot.h"
 
+#include <algorithm>
+
 #include <spdlog/spdlog.h>
 
 #include "account/UserInformation.h"
 #include "catalog/TarvexProducts.h"
+#include "characters/TarvexCharacter.h"
+#include "driving/Car_Move.h"
+#include "driving/DriveBot.h"
 #include "driving/PlayerAccount.h"
 #include "engine/core/Device.h"
 #include "engine/core/GameObject.h"
@@ -14,7 +19,6 @@
 #include "engine/gui/RectTransform.h"
 #include "engine/gui/ScrollRect.h"
 #include "engine/input/Input.h"
-#include "engine/physics/CharacterController.h"
 #include "rooms/zelvanNetworkManager.h"
 #include "screens/CanvasFade.h"
 #include "shop/CarShopTrigger.h"
@@ -27,10 +31,21 @@ namespace shop {
 
 namespace {
 constexpr int kDragFinger = 31;      ///< well away from a real mouse (finger 0) and the drive bot's
-constexpr float kDoorDistance = 4;   ///< m outside the shop where the walk in starts
-constexpr float kArrived = 0.5f;     ///< m from a point that counts as there
+constexpr float kDoorDistance = 4;   ///< m outside the shop's trigger where its door is
+constexpr float kClearOfCar = 3;     ///< m the avatar first steps away from its car beside it
+// The town's streets the way to a shop follows (centre lines of the town map's roads, m).
+constexpr float kMainStreetZ = 1420;      ///< east-west through the centre, past the join lot
+constexpr float kShowroomAvenueX = 3200;  ///< north-south, past the car showroom
+constexpr float kShowroomLaneZ = 1600;    ///< from the avenue west to the showroom's apron
 constexpr int kDragFrames = 12;      ///< frames of one drag of the list
-constexpr float kDragPixels = 180;   ///< how far one drag moves the finger
+constexpr float kDragPixels = 180;   ///< how far one drag moves the finger at most
+constexpr float kHoldSeconds = 2 * engine::ScrollRect::kVelocitySeconds;  ///< s the finger rests before it lifts
+constexpr float kCellMargin = 20;    ///< pixels a cell's middle stays inside the view's edge to be tapped
+
+engine::Vec3 flat(engine::Vec3 v) {
+  v.y = 0;
+  return v;
+}
 
 bool shown(const engine::Ref<engine::CanvasGroup>& g) { return g && screens::CanvasFade::takesInput(*g); }
 }  // namespace
@@ -41,6 +56,7 @@ void ShopBot::enter(Stage s) {
 }
 
 void ShopBot::giveUp(const std::string& why) {
+  stick_.release();
   log().warn("Shop bot: gave up: {}", why);
   enter(Stage::GaveUp);
 }
@@ -51,20 +67,43 @@ bool ShopBot::tap(const engine::GameObject& object) {
   return true;
 }
 
-bool ShopBot::walkTo(const engine::Vec3& point) {
-  rooms::zelvanNetworkManager* manager = rooms::zelvanNetworkManager::instance(device());
-  engine::GameObject* avatar = manager ? manager->player.get() : nullptr;
-  if (!avatar) return false;
-  engine::Vec3 to = point - avatar->transform().position();
-  to.y = 0;
-  if (glm::length(to) < kArrived) return true;
-  if (!saidHowItWalks_) {
-    log().info("Shop bot: walking by moving the avatar's capsule (not yet through the joystick)");
-    saidHowItWalks_ = true;
+std::vector<ShopBot::Leg> ShopBot::wayTo(const engine::Vec3& from, const engine::Vec3& door, const engine::Vec3& inside,
+                                         bool carShop) {
+  const float y = from.y;
+  std::vector<Leg> way{{{from.x, y, kMainStreetZ}, true}};
+  if (carShop) {
+    // Along the main street to the showroom avenue, up it to the lane and along the lane to the
+    // showroom's apron.
+    way.push_back({{kShowroomAvenueX, y, kMainStreetZ}, true});
+    way.push_back({{kShowroomAvenueX, y, kShowroomLaneZ}, true});
+    way.push_back({{door.x, y, kShowroomLaneZ}, true});
+  } else {
+    // Along the main street to the foot of the shop's path.
+    way.push_back({{door.x, y, kMainStreetZ}, true});
   }
-  if (auto* capsule = avatar->getComponent<engine::CharacterController>())
-    capsule->simpleMove(glm::normalize(to) * walkSpeed);
-  return false;
+  way.push_back({{door.x, y, door.z}, false});
+  way.push_back({{inside.x, y, inside.z}, false});
+  return way;
+}
+
+void ShopBot::onDisable() {
+  stick_.release();
+}
+
+bool ShopBot::walkTheWay() {
+  characters::TarvexCharacter* avatar = characters::TarvexCharacter::forLocalPlayer(device());
+  if (!avatar) return false;
+  const engine::Vec3 here = avatar->transform().position();
+  walked_ += glm::length(flat(here - last_));
+  last_ = here;
+  while (leg_ < way_.size()) {
+    const Leg& leg = way_[leg_];
+    if (!stick_.head(*avatar, leg.point, leg.run, leg.run ? runArrival : arrival)) return false;
+    log().info("Shop bot: at ({:.1f}, {:.1f}), {:.0f} m walked", here.x, here.z, walked_);
+    ++leg_;
+  }
+  stick_.release();
+  return true;
 }
 
 bool ShopBot::showCell(size_t index) {
@@ -81,22 +120,36 @@ bool ShopBot::showCell(size_t index) {
   auto* cellRect = cell ? cell->getComponent<engine::RectTransform>() : nullptr;
   if (!rect || !cellRect) return false;
   const engine::Rect view = rect->screenRect();
-  // Only a cell wholly in the view: a finger tapping the middle of one cut by the view's edge
-  // may touch nothing.
+  // A cell whose middle is well inside the view: the finger taps the middle, and on a cell cut
+  // by the view's edge it might otherwise touch nothing.
   const engine::Rect at = cellRect->screenRect();
-  const bool whole = at.y >= view.y - 1 && at.yMax() <= view.yMax() + 1;
-  if (dragging_ == 0 && whole && gui.findControl(engine::GuiSystem::pathOf(*cell))) return true;
+  const float middle = at.y + at.height * 0.5f;
+  const bool inView = middle >= view.y + kCellMargin && middle <= view.yMax() - kCellMargin;
+  if (dragging_ == 0 && inView && gui.findControl(engine::GuiSystem::pathOf(*cell))) return true;
   // A finger drags the list up (or back down), a little at a time, until the cell shows.
   const engine::Vec2 centre{view.x + view.width * 0.5f, view.y + view.height * 0.5f};
-  const float direction = cellRect->screenRect().y < view.y ? 1.0f : -1.0f;  // below the view: drag up
   engine::Input& input = engine::Input::of(device());
-  if (dragging_ == 0) input.touchDown(kDragFinger, centre - engine::Vec2{0, direction * kDragPixels * 0.5f});
+  if (dragging_ == 0) {
+    // The way is set for the whole drag: the cell comes into view while the finger is on its way.
+    dragDirection_ = middle < view.y + kCellMargin ? 1.0f : -1.0f;  // below the view: drag up
+    // As far as the cell is out of view and a little more (the list moves once the finger has
+    // gone the GUI's drag threshold), no further than a long drag: a short list pulled far past
+    // its end springs back.
+    const float out = dragDirection_ > 0 ? view.y + kCellMargin - middle : middle - (view.yMax() - kCellMargin);
+    dragLength_ = std::clamp(out + gui.dragThreshold + kCellMargin, 2 * gui.dragThreshold, kDragPixels);
+    input.touchDown(kDragFinger, centre - engine::Vec2{0, dragDirection_ * dragLength_ * 0.5f});
+    log().info("Shop bot: dragging the list {} {:.0f} px to bring cell {} into view", dragDirection_ > 0 ? "up" : "down",
+               dragLength_, index + 1);
+  }
   ++dragging_;
   if (dragging_ <= kDragFrames) {
     const float part = static_cast<float>(dragging_) / kDragFrames;
-    input.touchMove(kDragFinger, centre + engine::Vec2{0, direction * kDragPixels * (part - 0.5f)});
-  } else if (dragging_ > kDragFrames + 4) {
-    // Held still before it lifts, so the list does not glide on.
+    input.touchMove(kDragFinger, centre + engine::Vec2{0, dragDirection_ * dragLength_ * (part - 0.5f)});
+  } else if (dragging_ == kDragFrames + 1) {
+    held_ = 0;  // the last move lands in this frame
+  } else if ((held_ += device().time().unscaledDeltaTime()) > kHoldSeconds) {
+    // Held still before it lifts, long enough for the list to read no speed, so it does not
+    // glide on (at any frame rate).
     input.touchUp(kDragFinger);
     dragging_ = 0;
     wait_ = 3;
@@ -111,7 +164,7 @@ void ShopBot::update() {
     --wait_;
     return;
   }
-  if (stage_ != Stage::WaitSpawn && stage_ != Stage::WaitPaid && stageTime_ > stageTimeout) {
+  if (stage_ != Stage::WaitSpawn && stage_ != Stage::WaitPaid && stage_ != Stage::WalkIn && stageTime_ > stageTimeout) {
     giveUp("stuck for " + std::to_string(static_cast<int>(stageTimeout)) + " s");
     return;
   }
@@ -141,24 +194,40 @@ void ShopBot::update() {
       // The shops open to the south (towards the main street).
       const float halfDepth = carShop_ ? 2.0f : ClothesEnterShopTrigger::instance(device())->clothesShopeAreaTestHalfExtent.z;
       door_ = inside_ - engine::Vec3{0, 0, halfDepth + kDoorDistance};
-      door_.y = inside_.y = avatar->transform().position().y;
+      const engine::Vec3 from = avatar->transform().position();
+      door_.y = inside_.y = from.y;
       log().info("Shop bot: {} sells {} ({}, {} coins); {} coins and {} rubies to pay with",
                  carShop_ ? "the car showroom" : "the clothes shop", productId, product->productName,
                  product->productPrice, record.coin, record.ruby);
-      log().info("Shop bot: standing at the door of the {} ({:.0f}, {:.0f})", carShop_ ? "car showroom" : "clothes shop",
-                 door_.x, door_.z);
-      avatar->transform().setPosition(door_);
+      way_ = wayTo(from, door_, inside_, carShop_);
+      // The avatar stands beside its car's door: a step away from the car first.
+      if (const driving::Car_Move* car = driving::DriveBot::findOwnCar(world())) {
+        const engine::Vec3 off = flat(from - car->transform().position());
+        if (glm::length(off) > 0.1f && glm::length(off) < kClearOfCar)
+          way_.insert(way_.begin(), Leg{from + glm::normalize(off) * kClearOfCar, false});
+      }
+      last_ = from;
+      log().info("Shop bot: walking from ({:.1f}, {:.1f}) to the door of the {} ({:.0f}, {:.0f}) with the joystick, {} legs",
+                 from.x, from.z, carShop_ ? "car showroom" : "clothes shop", door_.x, door_.z, way_.size());
       enter(Stage::WalkIn);
       break;
     }
     case Stage::WalkIn:
       if (TarvexProductsManager::shared(device()).isShopOpen) {
-        log().info("Shop bot: in the {}", carShop_ ? "car showroom" : "clothes shop");
+        // In the clothes shop it walks on to the middle of the shop before it stops.
+        if (!carShop_ && !walkTheWay() && stageTime_ < walkTimeout) return;
+        stick_.release();
+        log().info("Shop bot: in the {} after {:.0f} m on foot", carShop_ ? "car showroom" : "clothes shop", walked_);
         enter(Stage::Browse);
         wait_ = 30;  // the panel fades in
         return;
       }
-      if (walkTo(inside_) && stageTime_ > 5) giveUp("the shop did not open at its door");
+      if (walkTheWay()) {
+        // At the last point of the way the shop opens within a physics step or two.
+        if ((arrived_ += device().time().deltaTime()) > 2) giveUp("the shop did not open at its door");
+      } else if (stageTime_ > walkTimeout) {
+        giveUp("the walk to the shop took too long");
+      }
       break;
     case Stage::Browse: {
       const auto& category = shop->currentCategory;
@@ -241,6 +310,11 @@ void ShopBot::update() {
       }
       log().info("Shop bot: {} bought and equipped; {} coins and {} rubies left; outfit {}", productId, record.coin,
                  record.ruby, account::UserInformation::productIds(record.equipedProducts));
+      if (!carShop_) {
+        way_ = {{door_, false}};
+        leg_ = 0;
+        log().info("Shop bot: walking out through the door to ({:.0f}, {:.0f}) with the joystick", door_.x, door_.z);
+      }
       enter(Stage::Leave);
       break;
     }
@@ -253,7 +327,13 @@ void ShopBot::update() {
         }
         return;
       }
-      if (walkTo(door_) || !TarvexProductsManager::shared(device()).isShopOpen) enter(Stage::WaitOut);
+      // Back out through the door with the stick, while the shop's panel is up.
+      if (!TarvexProductsManager::shared(device()).isShopOpen) {
+        stick_.release();
+        enter(Stage::WaitOut);
+      } else if (walkTheWay()) {
+        giveUp("out at the door, but the shop is still open");
+      }
       break;
     case Stage::WaitOut:
       if (TarvexProductsManager::shared(device()).isShopOpen || !town.playerSpwaned) return;

@@ -32,7 +32,7 @@ namespace {
 
 constexpr Color kPaidButton{0.13f, 0.52f, 0.3f, 1};  ///< the pop-ups' pay buttons (red or white text on it)
 constexpr Color kCell{0.19f, 0.23f, 0.32f, 0.92f};
-constexpr float kPanelWidth = 470, kPanelHeight = 660;
+constexpr float kPanelWidth = 470, kPanelHeight = 464;
 constexpr float kCellHeight = 86, kCellGap = 12;
 
 template <class T, class F>
@@ -79,7 +79,11 @@ void buildShop(GameObject* canvas, TarvexProductsManager& m, const strings::zelv
   GameObject* gui = B::node(canvas, "shopGui", B::fill());
   gui->setActive(false);
   m.shopGui = gui;
-  GameObject* panel = &B::panel(gui, "shopRootPanel", B::at({0, 0.5f}, {24, 0}, {kPanelWidth, kPanelHeight}), B::kCard)->gameObject();
+  // On the right, below the coin counters and the player list's and map legend's buttons: the
+  // walking joystick at the bottom left stays in view and takes the finger that walks the avatar
+  // out of the clothes shop.
+  GameObject* panel =
+      &B::panel(gui, "shopRootPanel", B::at({1, 0}, {-24, 30}, {kPanelWidth, kPanelHeight}), B::kCard)->gameObject();
   panel->setActive(false);
   m.shopRootPanel = panel;
   m.shopRootPanelGroup = panel->addComponent<engine::CanvasGroup>();
@@ -120,8 +124,8 @@ void buildShop(GameObject* canvas, TarvexProductsManager& m, const strings::zelv
   m.buyButtonText = caption;
   m.buyButton->gameObject().setActive(false);
 
-  // The showroom's way out, at the bottom right.
-  engine::Button* exit = B::button(gui, "carShopExitButton", s.backString, B::at({1, 0}, {-30, 30}, {240, 72}),
+  // The showroom's way out, at the bottom left (no joystick there in the showroom).
+  engine::Button* exit = B::button(gui, "carShopExitButton", s.backString, B::at({0, 0}, {30, 30}, {240, 72}),
                                    B::kButtonQuiet, nullptr, 28);
   m.carShopExitButton = exit;
   onClick(exit, exit->gameObject().addComponent<carShopExit>(), [](carShopExit& e) { e.carShopExitGuiEvent(); });

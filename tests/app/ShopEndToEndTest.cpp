@@ -55,8 +55,8 @@ class ShopEndToEndTest : public ::testing::Test {
 
 TEST_F(ShopEndToEndTest, TheShopBotBuysAShirtAndTheServerStoresTheLowerCoinsAndTheOutfit) {
   newPlayer("buyer", 5000);
-  auto buyer = client("buyer", "shop:3-6-2-20", 120);
-  ASSERT_TRUE(buyer->waitForLog("Shop bot: done", 100s)) << buyer->log();
+  auto buyer = client("buyer", "shop:3-6-2-20", 180);
+  ASSERT_TRUE(buyer->waitForLog("Shop bot: done", 160s)) << buyer->log();
   const std::string log = buyer->log();
   const auto at = log.find("Shop bot: the clothes shop sells 3-6-2-20 (");
   ASSERT_NE(at, std::string::npos) << log;

@@ -273,7 +273,8 @@ TEST_F(PopUpBuyTest, DescriptionsFollowTheLanguagesWordOrder) {
   popUp->product = tshirt;
   EXPECT_EQ(popUp->buyDescription(requstedAction::BuyCharClothes), s.buyProductPopUpDescriptionString + "Manchester United T-shirt ?");
   popUp->product = registry->pList.find("2-1-1-17");
-  EXPECT_EQ(popUp->buyDescription(requstedAction::BuyCarProducts), s.buyProductPopUpDescriptionString + " Melodic ?");
+  // One space between the words, though the table's "Buy the " ends with one.
+  EXPECT_EQ(popUp->buyDescription(requstedAction::BuyCarProducts), "Buy the Melodic ?");
   EXPECT_EQ(popUp->buyDescription(requstedAction::FillTank), s.fillTankPopUpDescriptionString);
   EXPECT_EQ(popUp->buyDescription(requstedAction::ExpressFill), s.expressFillDescriptionLineOne);
   // Arabic texts are in display order: the question mark first, then the names, then the verb.
@@ -285,6 +286,9 @@ TEST_F(PopUpBuyTest, DescriptionsFollowTheLanguagesWordOrder) {
   const std::string item = catalog::TarvexProduct::make("mcUnitedTshirt_20", ar)->productName;
   const std::string sub = catalog::TarvexProduct::make("tshirt_2", ar)->productName;
   EXPECT_EQ(arabic->buyDescription(requstedAction::BuyCharClothes), " ؟ " + item + " " + sub + ar.buyProductPopUpDescriptionString);
+  arabic->product = catalog::TarvexProducts::instance(*arabicPhone.device)->pList.find("2-1-1-17");
+  const std::string car = catalog::TarvexProduct::make("MiaMelodic2017_17", ar)->productName;
+  EXPECT_EQ(arabic->buyDescription(requstedAction::BuyCarProducts), " ؟ " + car + ar.buyProductPopUpDescriptionString);
   EXPECT_EQ(arabic->exchangeDescription(50), " ؟ " + ar.coinsString + " 50" + ar.popUpDiamondExchangeDescriptionLineOneString);
 }
 

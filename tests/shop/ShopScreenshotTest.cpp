@@ -1,5 +1,6 @@
 // What a player sees of the shops on a window (Xvfb), in English and in Arabic: the clothes shop
-// with a T-shirt tried on, and the car showroom with a car on its turntable and the buy pop-up.
+// with a T-shirt tried on, before and after a finger turns the view, and the car showroom with a
+// car on its turntable and the buy pop-up.
 // The pictures are written to BRAKORA_SCREENSHOT_DIR when it is set, to look at them. Without a
 // virtual display the cases skip.
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/gui/Button.h"
 #include "engine/gui/GuiSystem.h"
+#include "engine/input/Input.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Texture.h"
 #include "rooms/zelvanNetworkManager.h"
@@ -52,6 +54,22 @@ int pixelsNear(const engine::Bitmap& b, int x0, int y0, int x1, int y1, engine::
     }
   return n;
 }
+
+// Pixels of a region (top-left origin) that differ between two frames.
+int changedPixels(const engine::Bitmap& a, const engine::Bitmap& b, int x0, int y0, int x1, int y1) {
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const auto p = a.pixel(x, y), q = b.pixel(x, y);
+      n += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 30;
+    }
+  return n;
+}
+
+// The shop's panel on the right, below the coin counters and the buttons under them (top-left
+// origin).
+constexpr int kPanelLeft = 800, kPanelTop = 240, kPanelRight = 1250, kPanelBottom = 680;
+constexpr engine::Color kCard{0.11f, 0.14f, 0.21f, 1};
 
 // A drawn frame of the town can take seconds on a loaded machine: the room service waits longer
 // for a window's phone than for the headless ones.
@@ -106,13 +124,31 @@ TEST_P(ShopScreenshotTest, TheClothesShopWithAShirtTriedOn) {
   ASSERT_NE(follow, nullptr);
   ASSERT_TRUE(h.until([&] { return !follow->lerpCam; }));
   h.stepFor(5);
-  const engine::Bitmap& b = frame();
-  keep(b, name("clothes-shop"));
-  ASSERT_EQ(b.width, kWidth);
-  // The list panel on the left, the tried-on red shirt on the avatar in the middle.
-  EXPECT_GT(pixelsNear(b, 30, 60, 480, 680, {0.11f, 0.14f, 0.21f, 1}, 12), 20000) << "the shop's panel";
-  EXPECT_GT(redPixels(b, 500, 100, 800, 700), 800) << "the red shirt";
+  const engine::Bitmap before = frame();
+  keep(before, name("clothes-shop"));
+  ASSERT_EQ(before.width, kWidth);
+  // The list panel on the right, the tried-on red shirt on the avatar in the middle.
+  EXPECT_GT(pixelsNear(before, kPanelLeft, kPanelTop, kPanelRight, kPanelBottom, kCard, 12), 20000) << "the shop's panel";
+  EXPECT_GT(redPixels(before, 480, 100, 780, 700), 800) << "the red shirt";
   EXPECT_TRUE(shop->buyButton->gameObject().activeInHierarchy());
+
+  // A finger dragged over the scene turns the view round the avatar: the scene changes, the panel
+  // does not, and the shirt is still in the middle.
+  engine::Input& input = engine::Input::of(alice->device());
+  const engine::Vec2 at{520, 380};  // from the bottom left
+  input.touchDown(9, at);
+  h.stepFor(2);
+  for (int i = 1; i <= 12; ++i) {
+    input.touchMove(9, at + engine::Vec2{15.0f * i, 0});
+    h.step();
+  }
+  input.touchUp(9);
+  h.stepFor(5);
+  const engine::Bitmap& after = frame();
+  keep(after, name("clothes-shop-turned"));
+  EXPECT_GT(changedPixels(before, after, 0, 100, 760, 720), 50000) << "the view turned";
+  EXPECT_LT(changedPixels(before, after, kPanelLeft, kPanelTop, kPanelRight, kPanelBottom), 2000) << "the panel stayed";
+  EXPECT_GT(redPixels(after, 480, 100, 780, 700), 800) << "the red shirt, seen from the side";
 }
 
 TEST_P(ShopScreenshotTest, TheCarShowroomWithACarOnTheTurntableAndTheBuyPopUp) {
@@ -123,7 +159,7 @@ TEST_P(ShopScreenshotTest, TheCarShowroomWithACarOnTheTurntableAndTheBuyPopUp) {
   const engine::Bitmap& turntable = frame();
   keep(turntable, name("car-showroom"));
   ASSERT_EQ(turntable.width, kWidth);
-  EXPECT_GT(pixelsNear(turntable, 30, 60, 480, 680, {0.11f, 0.14f, 0.21f, 1}, 12), 20000) << "the shop's panel";
+  EXPECT_GT(pixelsNear(turntable, kPanelLeft, kPanelTop, kPanelRight, kPanelBottom, kCard, 12), 20000) << "the shop's panel";
 
   ASSERT_TRUE(engine::GuiSystem::of(alice->device()).tapControl(engine::GuiSystem::pathOf(shop->buyButton->gameObject())));
   h.stepFor(20);
@@ -131,7 +167,7 @@ TEST_P(ShopScreenshotTest, TheCarShowroomWithACarOnTheTurntableAndTheBuyPopUp) {
   ASSERT_TRUE(popUp->popUpBuyVisible);
   const engine::Bitmap& b = frame();
   keep(b, name("car-showroom-buy"));
-  EXPECT_GT(pixelsNear(b, 300, 180, 980, 540, {0.11f, 0.14f, 0.21f, 1}, 12), 60000) << "the pop-up's card";
+  EXPECT_GT(pixelsNear(b, 300, 180, 980, 540, kCard, 12), 60000) << "the pop-up's card";
   EXPECT_GT(redPixels(b, 500, 420, 780, 520), 50) << "the price in red: 2000 coins are too few";
 }
 

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "account/ShopLink.h"
 #include "catalog/TarvexProducts.h"
 #include "engine/core/Device.h"
 #include "engine/core/GameObject.h"
@@ -16,6 +17,7 @@
 #include "scenes/TownScene.h"
 #include "screens/CrossRoadsSceneHolder.h"
 #include "screens/LandingSceneHolder.h"
+#include "shop/ShopAccountLink.h"
 #include "strings/zelvan_strings_loader.h"
 
 namespace townsupport {
@@ -102,6 +104,7 @@ void TownHarness::setUpTown(TownPhone& p, const std::vector<std::string>& equipp
   rooms::AccountLink::install(device, p.account);
   driving::PlayerAccount::install(device, p.account);
   scenes::TownScene::installTownWindows(device);  // as the game's town does
+  account::ShopLink::install(device, std::make_shared<shop::ShopAccountLink>(device));
 
   p.landing = device.scenes().build(nlohmann::json{
       {"name", "Landing"}, {"components", {{{"type", "LandingSceneHolder"}}, {{"type", "KickedPlayerHandler"}}}}});

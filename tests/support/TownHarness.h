@@ -1,7 +1,8 @@
 #pragma once
 // Phones that play in the town against an in-process room server: each has the product
-// registry, the physics, a headless GUI, a player record (TestAccount), the menu root and the
-// town (the CrossRoadsSceneObjects template below its holder).
+// registry, the physics, a headless GUI, a player record (TestAccount), the town's windows as the
+// cameras read them (scenes::TownScene's), the shop's link for the account and the room browser,
+// the menu root and the town (the CrossRoadsSceneObjects template below its holder).
 #include <functional>
 #include <memory>
 #include <string>

@@ -80,15 +80,47 @@ void ScrollRect::update() {
     if (glm::length(velocity) < 1) velocity = {0, 0};
     clampContent();
     if (normalizedPosition() != before) onValueChanged.invoke(normalizedPosition());
-  } else if (!inertia && !dragging_) {
+  } else if (dragging_) {
+    dragTime_ += dt;
+    sampleDrag();  // frames with the finger held still count too
+  } else if (!inertia) {
     velocity = {0, 0};
   }
+}
+
+void ScrollRect::sampleDrag() {
+  RectTransform* c = content.get();
+  if (!c) return;
+  const double now = dragTime_;
+  // A later sample of the same frame replaces the earlier one, but the drag's first stays: it is
+  // where the content was before the finger moved it.
+  if (samples_.size() > 1 && samples_.back().time >= now) samples_.pop_back();
+  samples_.push_back({now, c->anchoredPosition});
+  while (samples_.size() > 2 && samples_[1].time <= now - kSampleHistorySeconds) samples_.pop_front();
+  velocity = dragSpeed();
+}
+
+Vec2 ScrollRect::dragSpeed() const {
+  if (samples_.empty()) return {0, 0};
+  // From the newest sample at least the window older than the last one (or the drag's first).
+  const DragSample& last = samples_.back();
+  const DragSample* base = &samples_.front();
+  for (const DragSample& s : samples_)
+    if (s.time <= last.time - kVelocitySeconds) base = &s;
+  const double span = last.time - base->time;
+  Vec2 speed = span > 0 ? (last.position - base->position) / static_cast<float>(span) : Vec2{0, 0};
+  if (!horizontal) speed.x = 0;
+  if (!vertical) speed.y = 0;
+  return speed;
 }
 
 void ScrollRect::onBeginDrag(const PointerEventData& e) {
   dragging_ = true;
   velocity = {0, 0};
   lastDragPosition_ = e.pressPosition;  // the content follows the finger from where it went down
+  samples_.clear();
+  dragTime_ = 0;
+  sampleDrag();
 }
 
 void ScrollRect::onDrag(const PointerEventData& e) {
@@ -102,13 +134,21 @@ void ScrollRect::onDrag(const PointerEventData& e) {
   const Vec2 before = normalizedPosition();
   c->anchoredPosition += move;
   clampContent();
-  const float dt = device().time().unscaledDeltaTime();
-  if (dt > 0) velocity = glm::mix(velocity, move / dt, 0.5f);
+  sampleDrag();
   onDragEvent.invoke(e);
   if (normalizedPosition() != before) onValueChanged.invoke(normalizedPosition());
 }
 
-void ScrollRect::onEndDrag(const PointerEventData&) { dragging_ = false; }
+void ScrollRect::onEndDrag(const PointerEventData&) {
+  // The finger lifts in its own frame, after the frame of its last move, at some moment of this
+  // frame's time: the speed is the one it had up to the last frame, and a long frame that ends
+  // with the lift does not read as the finger resting.
+  if (samples_.size() > 1 && samples_.back().time >= dragTime_) samples_.pop_back();
+  velocity = dragSpeed();
+  samples_.clear();
+  dragging_ = false;
+  if (!inertia) velocity = {0, 0};
+}
 
 void ScrollRect::configure(const nlohmann::json& s) {
   static const ContentFields<ScrollRect> fields{{"horizontal", &ScrollRect::horizontal},

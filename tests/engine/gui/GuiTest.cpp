@@ -3,6 +3,10 @@
 // scroll views and input fields.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+#include <vector>
+
 #include "engine/base/Log.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
@@ -85,6 +89,18 @@ class GuiTest : public ::testing::Test {
     t->addComponent<RectTransform>()->stretch();
     t->addComponent<Text>()->text = label;
     return b;
+  }
+  // A 400 × 300 vertical scroll view in the middle of the screen, its content this tall from its top.
+  ScrollRect* scrollView(float contentHeight) {
+    auto* view = element("View", nullptr, {640, 360}, {400, 300});
+    auto* scroll = view->addComponent<ScrollRect>();
+    auto* crt = device->world().createObject("Content", view)->addComponent<RectTransform>();
+    crt->anchorMin = {0, 1};
+    crt->anchorMax = {1, 1};
+    crt->pivot = {0.5f, 1};
+    crt->sizeDelta = {0, contentHeight};
+    scroll->content = crt;
+    return scroll;
   }
   void frames(int n = 1) {
     for (int i = 0; i < n; ++i) device->step(1.0f / 60);
@@ -300,16 +316,10 @@ TEST_F(GuiTest, ImmediateScrollViewsOffsetAndClipTheirContent) {
 }
 
 TEST_F(GuiTest, ScrollViewsFollowTheFingerAndADragIsNoClick) {
-  auto* view = element("View", nullptr, {640, 360}, {400, 300});
-  auto* scroll = view->addComponent<ScrollRect>();
+  ScrollRect* scroll = scrollView(900);
   scroll->inertia = false;
-  auto* content = device->world().createObject("Content", view);
-  auto* crt = content->addComponent<RectTransform>();
-  crt->anchorMin = {0, 1};
-  crt->anchorMax = {1, 1};
-  crt->pivot = {0.5f, 1};
-  crt->sizeDelta = {0, 900};
-  scroll->content = crt;
+  RectTransform* crt = scroll->content.get();
+  GameObject* content = &crt->gameObject();
   Button* row = button("Row", {0, 340}, content);  // under the finger, near the content's top
   int clicks = 0;
   row->onClick.addListener([&] { ++clicks; });
@@ -334,6 +344,55 @@ TEST_F(GuiTest, ScrollViewsFollowTheFingerAndADragIsNoClick) {
   EXPECT_NEAR(scroll->verticalNormalizedPosition(), 0, 1e-4);
   scroll->setVerticalNormalizedPosition(1);
   EXPECT_NEAR(crt->anchoredPosition.y, 0, 1e-3);
+}
+
+// A finger that rests before it lifts leaves the list where it is, and one lifted while moving
+// throws the list on at the finger's speed, at any frame rate and with frames of uneven length.
+TEST_F(GuiTest, AScrollViewGlidesOnAtTheFingersSpeedOnlyWhenLiftedMoving) {
+  ScrollRect* scroll = scrollView(20000);
+  RectTransform* crt = scroll->content.get();
+  constexpr float kSpeed = 600;  // pixels per second the finger goes up
+
+  struct Case {
+    const char* name;
+    std::vector<float> frames;  ///< s, frame lengths taken in turn
+  };
+  for (const Case& c : {Case{"60 fps", {1.0f / 60}}, Case{"12 fps", {1.0f / 12}}, Case{"a third of a second", {1.0f / 3}},
+                        Case{"uneven", {1.0f / 60, 0.2f, 1.0f / 30, 1.0f / 60, 0.3f}}})
+    for (const bool rest : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (rest ? ", resting before the lift" : ", lifted moving"));
+      scroll->setVerticalNormalizedPosition(1);
+      scroll->velocity = {0, 0};
+      size_t next = 0;
+      auto frame = [&] {
+        const float dt = c.frames[next++ % c.frames.size()];
+        device->step(dt);
+        return dt;
+      };
+      frame();
+      input->touchDown(1, {640, 250});
+      frame();
+      for (float t = 0; t < 0.6f;) {
+        t += c.frames[next % c.frames.size()];
+        input->touchMove(1, {640, 250 + kSpeed * t});
+        frame();
+      }
+      for (float still = 0; rest && still < 0.25f;) still += frame();
+      const float before = crt->anchoredPosition.y;
+      input->touchUp(1);
+      frame();
+      const float atLift = scroll->velocity.y;
+      for (float t = 0; t < 3;) t += frame();
+      if (rest) {
+        EXPECT_EQ(atLift, 0);
+        EXPECT_NEAR(crt->anchoredPosition.y, before, 0.5f);
+      } else {
+        EXPECT_NEAR(atLift, kSpeed, 0.1f * kSpeed);
+        // Slowing by decelerationRate per second, it goes about speed / ln(1 / rate) further.
+        const float glide = kSpeed / std::log(1 / scroll->decelerationRate);
+        EXPECT_NEAR(crt->anchoredPosition.y - before, glide, 0.45f * glide);
+      }
+    }
 }
 
 TEST_F(GuiTest, InputFieldsTakeTypingUntilDoneOrCancel) {
