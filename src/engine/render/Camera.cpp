@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <mutex>
 #include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -11,6 +10,7 @@
 #include "engine/core/Device.h"
 #include "engine/core/World.h"
 #include "engine/core/Scene.h"
+#include "engine/render/AwakeList.h"
 #include "engine/render/ContentValues.h"
 
 namespace engine {
@@ -18,32 +18,15 @@ namespace engine {
 namespace {
 // Our axes are left-handed (z forward); GL's eye space looks down -z, so the view flips z.
 const Mat4 kFlipZ = glm::scale(Mat4(1.0f), Vec3(1, 1, -1));
-
-// Every camera of the process that has been on an active object, in the order they were made
-// (the order a world lists its components in); devices on other threads add and free theirs at
-// the same time.
-std::mutex camerasMutex;
-std::vector<Camera*>& allCameras() {
-  static std::vector<Camera*> cameras;
-  return cameras;
-}
 }  // namespace
 
 // A camera that never was on an active object cannot be the main one: it joins the list when it
 // first wakes.
-void Camera::awake() {
-  std::lock_guard lock(camerasMutex);
-  auto& cameras = allCameras();
-  const auto at = std::upper_bound(cameras.begin(), cameras.end(), instanceId(),
-                                   [](uint64_t id, const Camera* c) { return id < c->instanceId(); });
-  cameras.insert(at, this);
-}
+void Camera::awake() { awakeList<Camera>().add(this); }
 
-Camera::~Camera() {
-  std::lock_guard lock(camerasMutex);
-  auto& cameras = allCameras();
-  cameras.erase(std::remove(cameras.begin(), cameras.end(), this), cameras.end());
-}
+Camera::~Camera() { awakeList<Camera>().remove(this); }
+
+std::vector<Camera*> Camera::all(World& world) { return awakeList<Camera>().of(world); }
 
 float Camera::pixelWidth() const { return device().screen().width * rect.width; }
 float Camera::pixelHeight() const { return device().screen().height * rect.height; }
@@ -109,12 +92,7 @@ Ray Camera::screenPointToRay(const Vec2& screen) const {
 }
 
 Camera* Camera::main(World& world) {
-  std::lock_guard lock(camerasMutex);
-  for (Camera* c : allCameras())
-    if (!c->destroyed() && &c->world() == &world && c->enabled() && c->gameObject().activeInHierarchy() &&
-        c->gameObject().compareTag("MainCamera"))
-      return c;
-  return nullptr;
+  return awakeList<Camera>().first(world, [](const Camera& c) { return c.enabled() && c.gameObject().compareTag("MainCamera"); });
 }
 
 Camera* Camera::main() {

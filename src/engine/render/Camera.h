@@ -9,6 +9,7 @@
 // are the same in 0..1.
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
@@ -74,6 +75,8 @@ class Camera : public Component {
   // cameras only (labels and billboards ask for it every frame, so no search of every component).
   static Camera* main(World& world);
   static Camera* main();
+  // The cameras of `world` on active objects (enabled or not), in the order they were made.
+  static std::vector<Camera*> all(World& world);
 
   // Settings: "orthographic", "fieldOfView", "orthographicSize", "near", "far", "cullingMask"
   // (number or list of layers), "depth", "rect": [x, y, w, h], "clear": "color" | "depth" |

@@ -4,6 +4,7 @@
 #include "engine/core/Device.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
+#include "engine/render/AwakeList.h"
 #include "engine/render/Camera.h"
 #include "engine/render/ContentValues.h"
 #include "engine/render/Light.h"
@@ -38,6 +39,17 @@ void Light::configure(const nlohmann::json& s) {
   if (s.contains("color")) color = colorFromJson(s["color"]);
   intensity = s.value("intensity", intensity);
   range = s.value("range", range);
+}
+
+void Renderer::awake() { awakeList<Renderer>().add(this); }
+Renderer::~Renderer() { awakeList<Renderer>().remove(this); }
+std::vector<Renderer*> Renderer::all(World& world) { return awakeList<Renderer>().of(world); }
+
+void Light::awake() { awakeList<Light>().add(this); }
+Light::~Light() { awakeList<Light>().remove(this); }
+std::vector<Light*> Light::all(World& world) { return awakeList<Light>().of(world); }
+Light* Light::sun(World& world) {
+  return awakeList<Light>().first(world, [](const Light& l) { return l.enabled() && l.type == LightType::Directional; });
 }
 
 Vec3 MeshRenderer::drawPosition() const {

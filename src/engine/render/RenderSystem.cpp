@@ -32,32 +32,48 @@ uniform mat4 uModel;
 uniform mat4 uViewProj;
 uniform mat3 uNormalMatrix;
 uniform mat4 uShadowMatrix;
+// Only what the variant's pixels use is passed on: the software renderer sets up and
+// interpolates every output for every triangle and pixel.
+#if LIT
 out vec3 vWorld;
-out vec4 vShadow;
 out vec3 vNormal;
+#endif
+#if SHADOWS
+out vec4 vShadow;
+#endif
+#if TEXTURED
 out vec2 vUv;
+#endif
 out vec4 vColor;
 void main() {
   vec4 world = uModel * vec4(aPosition, 1.0);
+#if LIT
   vWorld = world.xyz;
+  vNormal = uNormalMatrix * aNormal;
+#endif
 #if SHADOWS
   vShadow = uShadowMatrix * world;
-#else
-  vShadow = vec4(0.0);
 #endif
-  vNormal = uNormalMatrix * aNormal;
+#if TEXTURED
   vUv = aUv;
+#endif
   vColor = aColor;
   gl_Position = uViewProj * world;
 }
 )";
 
 const char* kFragmentShader = R"(
+#if LIT
 in vec3 vWorld;
 in vec3 vNormal;
-in vec2 vUv;
-in vec4 vColor;
+#endif
+#if SHADOWS
 in vec4 vShadow;
+#endif
+#if TEXTURED
+in vec2 vUv;
+#endif
+in vec4 vColor;
 out vec4 fragColor;
 uniform vec4 uColor;
 uniform sampler2D uTexture;
@@ -147,6 +163,11 @@ constexpr int64_t kUnusedFrames = 120;  // GPU copies unused this long are freed
 // into it keeps for a while.
 constexpr int kShadowStepTexels = 64;
 constexpr int64_t kStillFrames = 30;  // a caster unmoved this long counts as still
+// What counts as unmoved: a parked car rocks on its springs by fractions of a millimetre each
+// step, and a shadow map texel is 8 cm. Within these of where it was when it last moved, a caster
+// keeps the shadow it cast then.
+constexpr float kStillMetres = 0.01f;  // of its transforms' translation
+constexpr float kStillTurn = 0.002f;   // of their rotation and scale (2 mm at a metre)
 // Solid parts with at most this many vertices are merged, moved into the world, into one mesh
 // each frame (a draw call costs far more than moving a few hundred vertices).
 constexpr size_t kMergedVertices = 1024;
@@ -520,15 +541,21 @@ void RenderSystem::render(Device& device) {
   glBindTexture(GL_TEXTURE_2D, sunShadows ? shadowTexture_ : 0);
   glActiveTexture(GL_TEXTURE0);
   glDisable(GL_CULL_FACE);
+  bool cleared = false;
   for (Camera* cam : camerasInDepthOrder(device.world())) {
     Ref<Camera> alive(cam);
     cam->onPreCull.invoke(*cam);
     if (!alive || !cam->isActiveAndEnabled()) continue;
+    const bool clearsAll = cam->clearFlags == ClearFlags::SolidColor && cam->rect.x <= 0 && cam->rect.y <= 0 &&
+                           cam->rect.x + cam->rect.width >= 1 && cam->rect.y + cam->rect.height >= 1;
+    if (!cleared && !clearsAll) clearFrame(w, h);
+    cleared = true;
     clearViewport(*cam, w, h);
     lightPass(device.world());
     drawQueue(queueRenderers(device.world(), *cam));
     if (alive) cam->onPostRender.invoke(*cam);
   }
+  if (!cleared) clearFrame(w, h);
   glViewport(0, 0, w, h);
   motionBlurPass(w, h);
   glUseProgram(0);
@@ -577,12 +604,7 @@ void RenderSystem::motionBlurPass(int w, int h) {
 // that map is copied and the moving casters are drawn over the copy.
 bool RenderSystem::shadowPass(World& world) {
   if (!shadows || !gl_->shadowsWork) return false;
-  const Light* sun = nullptr;
-  for (Light* l : world.findObjectsOfType<Light>())
-    if (l->enabled() && l->type == LightType::Directional) {
-      sun = l;
-      break;
-    }
+  const Light* sun = Light::sun(world);
   Camera* cam = Camera::main(world);
   if (!sun || !cam || !cam->isActiveAndEnabled()) return false;
   const Vec3 towardsSun = -sun->transform().forward();
@@ -615,7 +637,7 @@ bool RenderSystem::shadowPass(World& world) {
   DrawContext ctx{*cam, cam->transform().position(), cam->transform().right(), cam->transform().up(),
                   cam->transform().forward(), items};
   uint64_t stillKey = hashBytes(kHashStart, &lightViewProj[0][0], sizeof lightViewProj);
-  for (Renderer* r : world.findObjectsOfType<Renderer>()) {
+  for (Renderer* r : Renderer::all(world)) {
     if (!r->enabled() || !r->material || !r->material->lit || r->material->transparent()) continue;
     if (!cam->drawsLayer(r->gameObject().layer())) continue;
     const float radius = r->castRadius();
@@ -623,24 +645,18 @@ bool RenderSystem::shadowPass(World& world) {
     if (!box.intersectsSphere(r->drawPosition(), radius)) continue;
     items.clear();
     r->collect(ctx);
-    uint64_t hash = kHashStart;
-    const size_t first = items.size();
-    for (const DrawItem& item : items) {
-      hash = hashBytes(hash, &item.model[0][0], sizeof item.model);
-      const uint64_t mesh[2] = {item.mesh ? item.mesh->id() : 0, item.mesh ? item.mesh->version() : 0};
-      hash = hashBytes(hash, mesh, sizeof mesh);
-    }
     CasterState& state = casters_[r->instanceId()];
-    if (state.hash != hash || state.seen != frame - 1) {
-      state.hash = hash;
+    if (!state.holds(items) || state.seen != frame - 1) {
+      state.keep(items);
       state.since = frame;
     }
     state.seen = frame;
     const bool isStill = frame - state.since >= kStillFrames;
     if (isStill) {
-      const uint64_t id[2] = {r->instanceId(), hash};
+      const uint64_t id[2] = {r->instanceId(), state.hash};
       stillKey = hashBytes(stillKey, id, sizeof id);
     }
+    const size_t first = items.size();
     for (size_t i = 0; i < first; ++i) {
       DrawItem& item = items[i];
       if (item.mesh && item.mesh->coarser) item.mesh = item.mesh->coarser.get();
@@ -705,7 +721,33 @@ void RenderSystem::drawCasters(const std::vector<DrawItem>& items, Mesh& merged)
   if (!merged.indices.empty()) draw(merged, Mat4(1.0f));
 }
 
-// Frame setup pass: makes the context current, follows the window's size and clears the picture.
+bool RenderSystem::CasterState::holds(const std::vector<DrawItem>& items) const {
+  if (items.size() != models.size()) return false;
+  for (size_t i = 0; i < items.size(); ++i) {
+    const Mesh* mesh = items[i].mesh;
+    if (meshes[i] != std::pair<uint64_t, uint64_t>(mesh ? mesh->id() : 0, mesh ? mesh->version() : 0)) return false;
+    const Mat4& a = items[i].model;
+    const Mat4& b = models[i];
+    for (int c = 0; c < 4; ++c)
+      for (int r = 0; r < 3; ++r)
+        if (std::abs(a[c][r] - b[c][r]) > (c == 3 ? kStillMetres : kStillTurn)) return false;
+  }
+  return true;
+}
+
+void RenderSystem::CasterState::keep(const std::vector<DrawItem>& items) {
+  meshes.clear();
+  models.clear();
+  hash = kHashStart;
+  for (const DrawItem& item : items) {
+    meshes.emplace_back(item.mesh ? item.mesh->id() : 0, item.mesh ? item.mesh->version() : 0);
+    models.push_back(item.model);
+    hash = hashBytes(hash, &item.model[0][0], sizeof item.model);
+    hash = hashBytes(hash, &meshes.back(), sizeof meshes.back());
+  }
+}
+
+// Frame setup pass: makes the context current and follows the window's size.
 std::pair<int, int> RenderSystem::startFrame(Device& device) {
   SDL_GL_MakeCurrent(window_, context_);
   ++gl_->frame;
@@ -718,18 +760,24 @@ std::pair<int, int> RenderSystem::startFrame(Device& device) {
     device.setScreen(s);
   }
   glViewport(0, 0, w, h);
+  return {w, h};
+}
+
+// The whole picture cleared to black: before the first camera, unless that camera clears all of
+// it to its own colour anyway (the software renderer pays for each cleared pixel).
+void RenderSystem::clearFrame(int w, int h) {
+  glViewport(0, 0, w, h);
   glDisable(GL_SCISSOR_TEST);
   glClearColor(0, 0, 0, 1);
   glClearDepth(1.0);
   glDepthMask(GL_TRUE);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  return {w, h};
 }
 
 // Camera gathering pass: the enabled cameras, lower depths first (equal depths keep their order).
 std::vector<Camera*> RenderSystem::camerasInDepthOrder(World& world) {
   std::vector<Camera*> cameras;
-  for (Camera* c : world.findObjectsOfType<Camera>())
+  for (Camera* c : Camera::all(world))
     if (c->enabled()) cameras.push_back(c);
   std::stable_sort(cameras.begin(), cameras.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
   return cameras;
@@ -760,7 +808,7 @@ void RenderSystem::clearViewport(const Camera& cam, int w, int h) {
 void RenderSystem::lightPass(World& world) {
   const Light* sun = nullptr;
   pointLights_.clear();
-  for (Light* l : world.findObjectsOfType<Light>()) {
+  for (Light* l : Light::all(world)) {
     if (!l->enabled()) continue;
     if (l->type == LightType::Directional && !sun) {
       sun = l;
@@ -842,7 +890,7 @@ std::vector<RenderSystem::Queued> RenderSystem::queueRenderers(World& world, con
   std::vector<Queued> queue;
   std::vector<DrawItem> items;
   DrawContext ctx{cam, camPos, cam.transform().right(), cam.transform().up(), camFwd, items};
-  for (Renderer* r : world.findObjectsOfType<Renderer>()) {
+  for (Renderer* r : Renderer::all(world)) {
     if (!r->enabled() || !cam.drawsLayer(r->gameObject().layer())) continue;
     const Vec3 at = r->drawPosition();
     const float radius = r->castRadius();

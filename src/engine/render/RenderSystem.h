@@ -91,12 +91,20 @@ class RenderSystem : public Subsystem {
     Vec3 position, colour;
     float range;
   };
-  // What the shadow pass remembers of a caster: a hash of its draw items and since when it holds.
+  // What the shadow pass remembers of a caster: its draw items as they were when it last moved
+  // (meshes and transforms, and a hash of them) and since when it has stayed within a hair of that.
   struct CasterState {
+    std::vector<std::pair<uint64_t, uint64_t>> meshes;  ///< ids and versions
+    std::vector<Mat4> models;
     uint64_t hash = 0;
     int64_t since = 0, seen = 0;  ///< frames
+    // Whether `items` draw the kept meshes where the kept transforms put them, give or take
+    // what no shadow shows.
+    bool holds(const std::vector<DrawItem>& items) const;
+    void keep(const std::vector<DrawItem>& items);
   };
   std::pair<int, int> startFrame(Device& device);
+  void clearFrame(int w, int h);
   bool shadowPass(World& world);
   void drawCasters(const std::vector<DrawItem>& items, Mesh& merged);
   static std::vector<Camera*> camerasInDepthOrder(World& world);

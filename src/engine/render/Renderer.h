@@ -46,6 +46,12 @@ class Renderer : public Component {
   virtual bool drawnBehindEverything() const { return false; }
   virtual void collect(DrawContext& context) = 0;
   void configure(const nlohmann::json& settings) override;
+
+  ~Renderer() override;
+  void awake() override;  // a kind of renderer that wakes too calls this first
+  // The renderers of `world` on active objects (enabled or not), in the order they were made:
+  // what each pass looks through rather than searching every component.
+  static std::vector<Renderer*> all(World& world);
 };
 
 }  // namespace engine

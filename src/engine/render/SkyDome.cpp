@@ -71,11 +71,7 @@ void SkyDome::build(const Vec3& towardsSun) {
 
 void SkyDome::collect(DrawContext& ctx) {
   Vec3 towardsSun{0, -1, 0};
-  for (Light* l : device().world().findObjectsOfType<Light>())
-    if (l->enabled() && l->type == LightType::Directional) {
-      towardsSun = -l->transform().forward();
-      break;
-    }
+  if (const Light* sun = Light::sun(device().world())) towardsSun = -sun->transform().forward();
   if (mesh_.indices.empty() || glm::distance(towardsSun, builtFor_) > 1e-4f) build(towardsSun);
   position_ = ctx.cameraPosition;
   const float radius = ctx.camera.farClipPlane * 0.9f;

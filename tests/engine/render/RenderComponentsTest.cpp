@@ -258,3 +258,43 @@ TEST_F(RenderComponentsTest, TheMainCameraIsTheEnabledTaggedOneOnAnActiveObjectO
   EXPECT_EQ(Camera::main(device->world()), second);
   EXPECT_EQ(Camera::main(other.world())->gameObject().name(), "other world's");
 }
+
+TEST_F(RenderComponentsTest, TheSunAndTheListsOfLightsAndRenderersHoldThisWorldsActiveOnesInTheOrderMade) {
+  testsupport::TempDir otherDir;
+  Device other(testsupport::manualOptions(otherDir.path()));
+  auto light = [](Device& d, const char* name, LightType type) {
+    auto* l = d.world().createObject(name)->addComponent<Light>();
+    l->type = type;
+    return l;
+  };
+  light(other, "other world's sun", LightType::Directional);
+  light(*device, "lamp", LightType::Point);
+  light(*device, "disabled sun", LightType::Directional)->setEnabled(false);
+  light(*device, "inactive sun", LightType::Directional)->gameObject().setActive(false);
+  EXPECT_EQ(Light::sun(device->world()), nullptr);
+  Light* first = light(*device, "first sun", LightType::Directional);
+  Light* second = light(*device, "second sun", LightType::Directional);
+  EXPECT_EQ(Light::sun(device->world()), first);
+  auto names = [](const auto& list) {
+    std::vector<std::string> out;
+    for (const auto* c : list) out.push_back(c->gameObject().name());
+    return out;
+  };
+  EXPECT_EQ(names(Light::all(device->world())),
+            (std::vector<std::string>{"lamp", "disabled sun", "first sun", "second sun"}));
+  destroy(&first->gameObject());
+  EXPECT_EQ(Light::sun(device->world()), second) << "a destroyed light is gone at once";
+  device->step(1.0f / 60);
+  EXPECT_EQ(Light::sun(device->world()), second);
+  EXPECT_EQ(Light::sun(other.world())->gameObject().name(), "other world's sun");
+
+  // A renderer joins when its object first becomes active, in the order it was made.
+  GameObject* late = device->world().createObject("late");
+  late->setActive(false);
+  late->addComponent<MeshRenderer>();
+  device->world().createObject("box")->addComponent<MeshRenderer>();
+  other.world().createObject("other world's box")->addComponent<MeshRenderer>();
+  EXPECT_EQ(names(Renderer::all(device->world())), (std::vector<std::string>{"box"}));
+  late->setActive(true);
+  EXPECT_EQ(names(Renderer::all(device->world())), (std::vector<std::string>{"late", "box"}));
+}

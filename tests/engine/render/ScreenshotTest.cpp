@@ -86,6 +86,18 @@ class ScreenshotTest : public ::testing::Test {
     sunObject->addComponent<Light>();
     return floor;
   }
+  // A 3 x 0.2 x 3 m white slab over the lit floor, and the floor's colour in the sun (drawn
+  // before the slab is there).
+  MeshRenderer* slabOverTheLitFloor(Pixel& open) {
+    litFloorUnderTheSun();
+    MeshRenderer* slab = box({1, 1, 1, 1}, true);
+    slab->gameObject().transform().setLocalScale({3, 0.2f, 3});
+    slab->gameObject().setActive(false);
+    draw();
+    open = centre();
+    slab->gameObject().setActive(true);
+    return slab;
+  }
   // Pixels of the upper half much darker than `open` (the floor in the sun) but not black.
   int darkPixels(const Bitmap& shot, const Pixel& open) {
     int dark = 0;
@@ -486,16 +498,9 @@ TEST_F(ScreenshotTest, KeptShadowsOfStillCastersFollowThemWhenTheyMoveOrGo) {
   // The slab of the shadow test held still long enough for its shadow to be kept, then moved to
   // the left, switched off, and last lifted out of the camera's view (its shadow still falls
   // into it). The shadow lies 1.5 m right of the slab (its height); 26 px a metre.
-  litFloorUnderTheSun();
-  MeshRenderer* slab = box({1, 1, 1, 1}, true);
+  Pixel open;
+  MeshRenderer* slab = slabOverTheLitFloor(open);
   Transform& t = slab->gameObject().transform();
-  t.setLocalScale({3, 0.2f, 3});
-  slab->gameObject().setActive(false);
-  const Pixel open = [&] {
-    draw();
-    return render->lastFrame().pixel(320, 180);
-  }();
-  slab->gameObject().setActive(true);
   // Dark pixels left and right of the middle.
   auto darkHalves = [&](const Bitmap& shot) {
     std::pair<int, int> n{0, 0};
@@ -527,6 +532,33 @@ TEST_F(ScreenshotTest, KeptShadowsOfStillCastersFollowThemWhenTheyMoveOrGo) {
       else EXPECT_LT(right, 50);
     }
   }
+}
+
+TEST_F(ScreenshotTest, AKeptShadowFollowsACasterCreepingByLessThanAShadowTexelEachFrame) {
+  // A car rolling to a stop moves a few millimetres a frame: no single step counts as a move, but
+  // the steps add up, and its shadow must not stay where it was kept. The slab creeps 1.2 m to the
+  // left (31 px at 26 px a metre) by 8 mm a frame.
+  Pixel open;
+  Transform& t = slabOverTheLitFloor(open)->gameObject().transform();
+  // The mean column of the shadow's pixels (the dark ones of the upper half).
+  auto shadowColumn = [&](const Bitmap& shot) {
+    double sum = 0;
+    int n = 0;
+    for (int y = 0; y < 180; ++y)
+      for (int x = 0; x < 640; ++x)
+        if (shot.pixel(x, y)[0] < open[0] - 60 && shot.pixel(x, y)[0] > 20) sum += x, ++n;
+    return n > 800 ? sum / n : -1.0;
+  };
+  t.setPosition({3, 1.5f, 0});
+  for (int frame = 0; frame < 40; ++frame) draw();  // kept by now
+  const double before = shadowColumn(draw());
+  ASSERT_GT(before, 0) << "no shadow";
+  for (int frame = 0; frame < 150; ++frame) {
+    t.setPosition(t.position() - Vec3(0.008f, 0, 0));
+    draw();
+  }
+  for (int frame = 0; frame < 40; ++frame) draw();
+  EXPECT_NEAR(before - shadowColumn(draw()), 31, 6);
 }
 
 TEST_F(ScreenshotTest, MotionBlurLeavesAFaintTrailOfWhatMovedAndOffLeavesNone) {
