@@ -24,7 +24,11 @@ void IdlePoll(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(server.poll(0));
   state.counters["slots"] = static_cast<double>(settings.peerSlots());
 }
-BENCHMARK(IdlePoll)->Arg(512)->Arg(1024)->Arg(2048)->Arg(2583);
+// The last: the largest budget the default players and hello budget leave within the peer slots.
+BENCHMARK(IdlePoll)->Arg(512)->Arg(1024)->Arg(2048)->Arg([] {
+  const roomserver::ServerSettings d;
+  return static_cast<int64_t>(roomserver::kMaxPeerSlots - d.maxPeers - d.maxUngreeted - roomserver::kFreeSlotMargin);
+}());
 
 }  // namespace
 

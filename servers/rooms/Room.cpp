@@ -85,12 +85,12 @@ void Room::leave(Session& s) {
       ++o;
     }
   }
-  // The others apply the same rule when they hear that the player left.
-  for (auto& [id, view] : views_)
+  for (auto& [id, view] : views_) {
+    // The others apply the same rule when they hear that the player left.
     if (view.owner == actor) view.owner = view.creator;
-  // Its actor id goes to the next player who joins: a grant must not pass on with it.
-  for (auto& [id, view] : views_)
+    // Its actor id goes to the next player who joins: a grant must not pass on with it.
     if (view.takeoverBy == actor) view.takeoverBy = 0;
+  }
 
   members_.erase(it);
   sessions_.erase(std::find(sessions_.begin(), sessions_.end(), &s));
@@ -147,7 +147,7 @@ Reason Room::instantiate(Session& s, const Instantiate& m) {
     if (id < first || id > last || views_.count(id) || !seen.insert(id).second) return Reason::NotAllowed;
 
   Object o{actor, m.templateName, m.position, m.rotation, m.viewIds};
-  for (int32_t id : m.viewIds) views_.emplace(id, View{m.viewIds.front(), actor, actor, 0});
+  for (int32_t id : m.viewIds) views_.emplace(id, View{m.viewIds.front(), actor, actor});
   Outbox::send(sessions_, announcement(o), &s);
   objects_.emplace(m.viewIds.front(), std::move(o));
   return Reason::None;

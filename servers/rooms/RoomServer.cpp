@@ -286,12 +286,13 @@ void RoomServer::onReceive(Session& s, ENetPacket* packet) {
     return;
   }
   const bool tick = header.type == MessageType::StreamTick;
-  if (!(tick ? s.ticks : s.messages).take(nowSeconds() - startSeconds_)) {
+  const double now = nowSeconds() - startSeconds_;
+  if (!(tick ? s.ticks : s.messages).take(now)) {
     // Dropped unread: a flood costs the server a header check per packet.
     ++counters_.rateDropped;
     if (s.dropped++ % 1000 == 0)
       log_->warn("peer {} sends faster than it may; {} messages dropped so far", s.id, s.dropped);
-    if (!s.patience.take(nowSeconds() - startSeconds_)) close(s, Reason::RateLimited);
+    if (!s.patience.take(now)) close(s, Reason::RateLimited);
     return;
   }
   if (tick) {

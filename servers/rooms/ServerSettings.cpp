@@ -55,11 +55,7 @@ ServerSettings ServerSettings::fromConfig(const engine::Config& c) {
   s.directoryRefreshMs =
       static_cast<uint32_t>(ranged(c, "rooms.directory_refresh_ms", s.directoryRefreshMs, 50, 60000));
   s.directoryTtlMs = static_cast<uint32_t>(ranged(c, "rooms.directory_ttl_ms", s.directoryTtlMs, 200, 600000));
-  try {
-    s.checkPeerSlots();
-  } catch (const std::runtime_error& e) {
-    throw engine::ConfigError(e.what());
-  }
+  s.checkPeerSlots();
   if (s.directory.empty()) return s;
   if (s.directory.rfind("redis://", 0) != 0)
     throw engine::ConfigError(fmt::format("rooms.directory: '{}' is not a redis:// address", s.directory));
@@ -78,7 +74,7 @@ size_t ServerSettings::peerSlots() const {
 
 void ServerSettings::checkPeerSlots() const {
   if (peerSlots() <= kMaxPeerSlots) return;
-  throw std::runtime_error(fmt::format(
+  throw engine::ConfigError(fmt::format(
       "rooms.max_peers ({}) + rooms.max_half_open ({}) + rooms.max_ungreeted ({}) + {} spare come to {} peer slots; "
       "one room node holds at most {}",
       maxPeers, maxHalfOpen, maxUngreeted, kFreeSlotMargin, peerSlots(), kMaxPeerSlots));

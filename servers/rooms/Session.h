@@ -54,8 +54,9 @@ struct Session {
   TokenBucket lobbyJoins;  ///< each join sends the whole room list, so they have a rate of their own
   uint32_t badMessages = 0;
   uint64_t dropped = 0;  ///< messages over its rate
-  // Each message over its rate takes one: a peer that sends on average more than twice what it
-  // may is a flood, not a player, and every datagram still costs the node; it is dropped.
+  // Each message over its rate takes one, and it fills at the peer's whole rate (messages and
+  // ticks together): a peer whose excess outruns that by more than its bursts' worth is a flood,
+  // not a player, and every datagram still costs the node; it is dropped.
   TokenBucket patience;
 };
 

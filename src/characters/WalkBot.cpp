@@ -20,10 +20,7 @@ namespace characters {
 
 namespace {
 
-engine::Vec3 flat(engine::Vec3 v) {
-  v.y = 0;
-  return v;
-}
+using engine::flat;
 
 }  // namespace
 

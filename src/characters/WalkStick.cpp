@@ -16,10 +16,7 @@ namespace characters {
 namespace {
 constexpr int kStickFinger = 5;
 
-engine::Vec3 flat(engine::Vec3 v) {
-  v.y = 0;
-  return v;
-}
+using engine::flat;
 }  // namespace
 
 void WalkStick::push(engine::Device& device, float x, float y) {

@@ -72,6 +72,11 @@ engine::GameObject* carSeatIdentifier::car() const {
   return parent ? parent->parent() : nullptr;
 }
 
+realtime::NetworkView* carSeatIdentifier::carView() const {
+  engine::GameObject* c = car();
+  return c ? realtime::NetworkView::of(*c) : nullptr;
+}
+
 bool carSeatIdentifier::onCarOwnersDevice() const { return view_ && view_->isMine(); }
 
 bool carSeatIdentifier::send(const char* name, int32_t actor, std::vector<realtime::protocol::Value> args) {
@@ -174,8 +179,7 @@ void carSeatIdentifier::requestSettingInThisSeatRpc(const realtime::RpcCall& cal
   // before the answer reaches the driver, on the same ordered channel. The owner at the wheel
   // withdraws any grant (the owner may always take its own car).
   if (!isSeatOccupied && !isSeatLocked && driverSeat)
-    if (engine::GameObject* c = car())
-      if (realtime::NetworkView* carView = realtime::NetworkView::of(*c)) carView->allowTakeover(carOwner ? 0 : asker);
+    if (realtime::NetworkView* view = carView()) view->allowTakeover(carOwner ? 0 : asker);
   send(kSeatAnswer, asker, {realtime::protocol::Value(isSeatOccupied), realtime::protocol::Value(isSeatLocked)});
 }
 
@@ -193,8 +197,7 @@ void carSeatIdentifier::requestGettingOutOfThisSeatRpc(const realtime::RpcCall& 
       if (carSeatIdentifier* s = ref.get()) s->isThisSeatLocked = lock;
   // The driver who got out keeps the car's view, but may take it no more.
   if (driverSeat && view_ && asker != view_->creatorActorId())
-    if (engine::GameObject* c = car())
-      if (realtime::NetworkView* carView = realtime::NetworkView::of(*c)) carView->allowTakeover(0);
+    if (realtime::NetworkView* view = carView()) view->allowTakeover(0);
   send(kGetOutAnswer, asker, {realtime::protocol::Value(true)});
 }
 
@@ -237,10 +240,9 @@ bool carSeatIdentifier::nearerThanCurrent(const TarvexCharacter& avatar) const {
   const auto* other = dynamic_cast<const carSeatIdentifier*>(avatar.carSeatIdentifierRef.get());
   if (!other || !other->positionOutside || !positionOutside) return !other;
   // The doors' triggers overlap between a front and a rear door: the nearer door is the seat.
-  auto flat = [](engine::Vec3 v) { return engine::Vec3{v.x, 0, v.z}; };
-  const engine::Vec3 at = flat(avatar.transform().position());
-  return glm::length(flat(positionOutside->transform().position()) - at) <
-         glm::length(flat(other->positionOutside->transform().position()) - at);
+  const engine::Vec3 at = engine::flat(avatar.transform().position());
+  return glm::length(engine::flat(positionOutside->transform().position()) - at) <
+         glm::length(engine::flat(other->positionOutside->transform().position()) - at);
 }
 
 void carSeatIdentifier::standAt(TarvexCharacter& avatar) {

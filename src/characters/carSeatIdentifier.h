@@ -58,6 +58,7 @@ class carSeatIdentifier : public engine::Component {
   realtime::NetworkView* networkView() const { return view_.get(); }
   int32_t viewId() const;
   engine::GameObject* car() const;  ///< the seat object's parent's parent
+  realtime::NetworkView* carView() const;  ///< the car's own network view (not the seat's)
   bool onCarOwnersDevice() const;
 
   // Asks the car owner's device for this seat; a passenger seat first goes through the driver

@@ -105,7 +105,7 @@ void characterCarRide::getInsideTheCar() {
     avatar->STATE = TarvexCharacter::CHARACTER_DRIVING_STATE;
     playAtOnce(*avatar, "driving");
     carGameObject = car;
-    if (driving::Car_Move* move = car ? car->getComponent<driving::Car_Move>() : nullptr) driving::takeDriverRole(*move);
+    if (driving::Car_Move* move = seat->carMoveComponent.get()) driving::takeDriverRole(*move);
     repeatTimes = 0;
     cancelInvoke(ownershipTimer_);
     ownershipTimer_ = invokeRepeating([this] { getCarNetworkViewOwnership(); }, 0, kOwnershipPeriod);
@@ -134,16 +134,14 @@ void characterCarRide::getCarNetworkViewOwnership() {
   }
   ++repeatTimes;
   carSeatIdentifier* seat = seatOf(seatGameObjectHolder.get());
-  engine::GameObject* car = seat ? seat->car() : nullptr;
-  realtime::NetworkView* view = car ? realtime::NetworkView::of(*car) : nullptr;
+  realtime::NetworkView* view = seat ? seat->carView() : nullptr;
   realtime::RealtimeClient* client = realtime::RealtimeClient::find(device());
   if (view && client && client->inRoom() && !view->isMine()) view->transferOwnership(client->localPlayer());
 }
 
 void characterCarRide::adjustSmoothFollow() {
   carSeatIdentifier* seat = seatOf(seatGameObjectHolder.get());
-  engine::GameObject* car = seat ? seat->car() : nullptr;
-  driving::Car_Move* move = car ? car->getComponent<driving::Car_Move>() : nullptr;
+  driving::Car_Move* move = seat ? seat->carMoveComponent.get() : nullptr;
   if (driving::SmoothFollowCSharp* camera = driving::SmoothFollowCSharp::instance(device()); camera && move)
     camera->followCar(*move);
 }

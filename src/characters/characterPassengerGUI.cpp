@@ -91,7 +91,7 @@ void characterPassengerGUI::getPlayerOutOfSeat() {
   detachPlayerGameObjectFromSeatObject();
   if (carSeatIdentifier* seat = heldSeat(device())) {
     engine::GameObject* car = seat->car();
-    if (driving::Car_Move* move = car ? car->getComponent<driving::Car_Move>() : nullptr) move->hasLocalDriver = false;
+    if (driving::Car_Move* move = seat->carMoveComponent.get()) move->hasLocalDriver = false;
     if (engine::GameObject* outside = seat->positionOutside.get())
       avatar->transform().setPosition(outside->transform().position());
     const float yaw = car ? car->transform().eulerAngles().y : 0;

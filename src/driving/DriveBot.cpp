@@ -30,7 +30,7 @@ constexpr float kLongestRoad = 6000;     ///< m; probing stops there
 constexpr float kRoadElongation = 4;     ///< a road box is at least this many times longer than wide
 constexpr float kRoadSlab = 1;           ///< m; a road box is at most this thick
 
-engine::Vec3 flat(const engine::Vec3& v) { return {v.x, 0, v.z}; }
+using engine::flat;
 
 // The surfaces that never score: sand and the warehouse floor.
 bool scoresOn(const engine::Collider& c) { return !c.compareTag("Terrain") && !c.compareTag("warehouse"); }

@@ -26,7 +26,7 @@
 namespace shop {
 
 namespace {
-engine::Vec3 flat(const engine::Vec3& v) { return {v.x, 0, v.z}; }
+using engine::flat;
 constexpr float kInside = 3;  ///< m past the station's near edge where the car stops
 }  // namespace
 

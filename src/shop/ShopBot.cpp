@@ -42,10 +42,7 @@ constexpr float kDragPixels = 180;   ///< how far one drag moves the finger at m
 constexpr float kHoldSeconds = 2 * engine::ScrollRect::kVelocitySeconds;  ///< s the finger rests before it lifts
 constexpr float kCellMargin = 20;    ///< pixels a cell's middle stays inside the view's edge to be tapped
 
-engine::Vec3 flat(engine::Vec3 v) {
-  v.y = 0;
-  return v;
-}
+using engine::flat;
 
 bool shown(const engine::Ref<engine::CanvasGroup>& g) { return g && screens::CanvasFade::takesInput(*g); }
 }  // namespace

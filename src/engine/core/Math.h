@@ -45,6 +45,8 @@ float angleBetween(const Vec3& a, const Vec3& b);
 // looking down, the same sense as a positive rotation).
 float signedAngle(const Vec3& a, const Vec3& b, const Vec3& around);
 
+// The vector on the ground plane: its height dropped (distances and headings on the ground).
+inline Vec3 flat(const Vec3& v) { return {v.x, 0, v.z}; }
 inline float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
 inline float lerp(float a, float b, float t) { return a + (b - a) * clamp01(t); }
 inline Vec3 lerp(const Vec3& a, const Vec3& b, float t) { return a + (b - a) * clamp01(t); }

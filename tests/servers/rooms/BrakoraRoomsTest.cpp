@@ -19,13 +19,21 @@ namespace {
 
 // brakora-rooms with a configuration of its own, on a free port.
 struct RoomsProgram {
-  explicit RoomsProgram(const char* name)
+  // `roomsSettings`: lines put at the top of the configuration's [rooms] section.
+  explicit RoomsProgram(const char* name, const std::string& roomsSettings = "")
       : dir(name),
-        env(testsupport::makeLocalEnv(dir.path())),
+        env(withRoomsSettings(testsupport::makeLocalEnv(dir.path()), roomsSettings)),
         port(testsupport::freeUdpPort()),
         rooms(testsupport::binDir() / "brakora-rooms",
               {"--config", env.configFile.string(), "--port", std::to_string(port)}, dir / "rooms.log") {}
   bool listening() { return rooms.waitForLog(fmt::format("listening on UDP 127.0.0.1:{}", port)); }
+  static testsupport::LocalEnv withRoomsSettings(testsupport::LocalEnv env, const std::string& lines) {
+    if (lines.empty()) return env;
+    std::string config = testsupport::readFile(env.configFile);
+    config.replace(config.find("[rooms]\n"), 8, "[rooms]\n" + lines);
+    testsupport::writeFile(env.configFile, config);
+    return env;
+  }
 
   testsupport::TempDir dir;
   testsupport::LocalEnv env;
@@ -104,15 +112,9 @@ TEST(BrakoraRoomsTest, ABurstOfHandshakesBehindARealOnePushesItNotOut) {
   };
   for (const Burst& c : cases) {
     SCOPED_TRACE(c.what);
-    testsupport::TempDir dir("brakora-rooms-burst");
-    auto env = testsupport::makeLocalEnv(dir.path());
-    std::string config = testsupport::readFile(env.configFile);
-    config.replace(config.find("[rooms]\n"), 8, std::string("[rooms]\n") + c.rooms);
-    testsupport::writeFile(env.configFile, config);
-    const uint16_t port = testsupport::freeUdpPort();
-    testsupport::Process rooms(testsupport::binDir() / "brakora-rooms",
-                               {"--config", env.configFile.string(), "--port", std::to_string(port)}, dir / "rooms.log");
-    ASSERT_TRUE(rooms.waitForLog(fmt::format("listening on UDP 127.0.0.1:{}", port))) << rooms.log();
+    RoomsProgram program("brakora-rooms-burst", c.rooms);
+    ASSERT_TRUE(program.listening()) << program.rooms.log();
+    auto& [dir, env, port, rooms] = program;
 
     RoomsHarness h;  // for its waits; its own server stays unused
     RawPeer ann(port, 0, "127.0.6.1");
@@ -177,8 +179,24 @@ TEST(BrakoraRoomsTest, OnlyTheMemberTheCreatorGrantedTakesAViewOver) {
   mallory.send(pr::AllowTakeover{.viewId = car, .actor = actor["mallory"]});
   ASSERT_TRUE(h.until([&] { mallory.pump(); return mallory.refused(pr::MessageType::AllowTakeover, pr::Reason::NotAllowed); }));
 
+  // Ann's messages reach the service in order, Bob's on a connection of their own: once Bob hears
+  // of a property Ann set after her grant (or its withdrawal), the service has applied it and
+  // Bob's request cannot overtake it.
+  int marks = 0;
+  auto annGrants = [&](int32_t to) {
+    ann.send(pr::AllowTakeover{.viewId = car, .actor = to});
+    const std::string mark = "mark" + std::to_string(++marks);
+    ann.send(pr::SetPlayerProperties{.properties = {{mark, realtime::Value(std::string("x"))}}});
+    return h.until([&] {
+      bob.pump();
+      for (const auto& p : bob.all<pr::PlayerProperties>())
+        if (p.actor == actor["ann"] && p.changed.count(mark)) return true;
+      return false;
+    });
+  };
+
   // Ann lets Bob drive: he takes the car's view, the one granted, and not the seat beside it.
-  ann.send(pr::AllowTakeover{.viewId = car, .actor = actor["bob"]});
+  ASSERT_TRUE(annGrants(actor["bob"]));
   bob.send(pr::TransferOwnership{.viewId = car, .owner = actor["bob"]});
   ASSERT_TRUE(h.until([&] { ann.pump(); mallory.pump(); return owner(ann, car) == actor["bob"] &&
                                                                owner(mallory, car) == actor["bob"]; })) << rooms.log();
@@ -194,7 +212,7 @@ TEST(BrakoraRoomsTest, OnlyTheMemberTheCreatorGrantedTakesAViewOver) {
   bob.send(pr::TransferOwnership{.viewId = car, .owner = actor["ann"]});
   ASSERT_TRUE(h.until([&] { mallory.pump(); return owner(mallory, car) == actor["ann"]; }));
   // Withdrawn, the grant takes nothing more.
-  ann.send(pr::AllowTakeover{.viewId = car, .actor = 0});
+  ASSERT_TRUE(annGrants(0));
   bob.received.clear();
   bob.send(pr::TransferOwnership{.viewId = car, .owner = actor["bob"]});
   ASSERT_TRUE(refusedTo(bob));
