@@ -185,17 +185,21 @@ std::shared_ptr<Mesh> Mesh::primitive(const std::string& name) {
   if (name == "box" || name == "cube") return box();
   if (name == "plane") return plane();
   if (name == "square") return plane(1);
-  // A circle of 12 segments strays from a true one by 3.4 % of its radius: half a pixel at 15 px.
-  std::shared_ptr<Mesh> m;
+  // A circle of 12 segments strays from a true one by 3.4 % of its radius, half a pixel at 15 px;
+  // one of 8 by 7.6 %, a third of a pixel at 4 px (see levelForPixels). Both keep the points on
+  // the axes, so the bounds stay.
+  std::shared_ptr<Mesh> m, coarse;
   if (name == "cylinder") {
     m = cylinder();
-    m->coarser = cylinder(12);
+    coarse = cylinder(12);
+    coarse->coarser = cylinder(8);
   } else if (name == "sphere") {
     m = sphere();
-    m->coarser = sphere(8, 12);
+    coarse = sphere(8, 12);
+    coarse->coarser = sphere(4, 8);
   }
-  if (m) return m;
-  return nullptr;
+  if (m) m->coarser = coarse;
+  return m;
 }
 
 }  // namespace engine

@@ -26,8 +26,19 @@ class Mesh {
   std::vector<Vertex> vertices;
   std::vector<uint32_t> indices;  ///< three per triangle
   // The same shape with fewer vertices, drawn instead where it covers few pixels (the round
-  // primitives have one); null = none.
+  // primitives have one, and it has one of its own again); null = none.
   std::shared_ptr<const Mesh> coarser;
+  // Levels of detail: 0 is the mesh itself, each further level its coarser copy's (the last one
+  // there is, for levels beyond it). The level for a mesh whose bounding sphere covers `pixels`
+  // of radius on screen: 1 below kCoarserPixels, 2 below kCoarsestPixels. A round primitive's
+  // circles stray from true ones by half a pixel or less at each level's largest size.
+  static constexpr float kCoarserPixels = 15, kCoarsestPixels = 4;
+  static int levelForPixels(float pixels) { return pixels < kCoarsestPixels ? 2 : pixels < kCoarserPixels ? 1 : 0; }
+  const Mesh& level(int n) const {
+    const Mesh* m = this;
+    for (; n > 0 && m->coarser; --n) m = m->coarser.get();
+    return *m;
+  }
 
   uint64_t id() const { return id_; }
   uint64_t version() const { return version_; }
@@ -57,7 +68,7 @@ class Mesh {
   // are flat, each with its own outward normal.
   static std::shared_ptr<Mesh> prism(const std::vector<Vec2>& outline, float width, float topWidth);
   // A primitive by its content name ("box", "cube", "plane", "square", "cylinder", "sphere"), the
-  // round ones with a coarser copy; null otherwise.
+  // round ones with two coarser levels; null otherwise.
   static std::shared_ptr<Mesh> primitive(const std::string& name);
 
  private:

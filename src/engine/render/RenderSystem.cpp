@@ -171,9 +171,6 @@ constexpr float kStillTurn = 0.002f;   // of their rotation and scale (2 mm at a
 // Solid parts with at most this many vertices are merged, moved into the world, into one mesh
 // each frame (a draw call costs far more than moving a few hundred vertices).
 constexpr size_t kMergedVertices = 1024;
-// A mesh's coarser copy is drawn where its bounding sphere's radius covers fewer pixels than this
-// (and always into the shadow map, whose texels are 8 cm).
-constexpr float kCoarserPixels = 15;
 
 // FNV-1a over raw bytes: what a caster draws this frame, to tell whether it moved.
 uint64_t hashBytes(uint64_t h, const void* data, size_t size) {
@@ -656,10 +653,12 @@ bool RenderSystem::shadowPass(World& world) {
       const uint64_t id[2] = {r->instanceId(), state.hash};
       stillKey = hashBytes(stillKey, id, sizeof id);
     }
+    // The level of detail its texels call for, and never the finest: a shadow shows no face.
+    const int level = radius > 0 ? std::max(1, Mesh::levelForPixels(radius * kShadowMapSize / kShadowReach)) : 1;
     const size_t first = items.size();
     for (size_t i = 0; i < first; ++i) {
       DrawItem& item = items[i];
-      if (item.mesh && item.mesh->coarser) item.mesh = item.mesh->coarser.get();
+      if (item.mesh) item.mesh = &item.mesh->level(level);
       if (item.glTexture || !item.mesh || (item.material && (item.material->transparent() || !item.material->lit)))
         continue;
       (isStill ? still : moving).push_back(item);
@@ -906,8 +905,9 @@ std::vector<RenderSystem::Queued> RenderSystem::queueRenderers(World& world, con
     r->collect(ctx);
     const float pixels =
         radius * pixelsPerUnit / (cam.orthographic ? 1 : std::max(glm::distance(at, camPos) - radius, cam.nearClipPlane));
+    const int level = radius > 0 ? Mesh::levelForPixels(pixels) : 0;
     for (DrawItem& item : items) {
-      if (item.mesh && item.mesh->coarser && pixels < kCoarserPixels) item.mesh = item.mesh->coarser.get();
+      if (item.mesh) item.mesh = &item.mesh->level(level);
       queue.push_back({item, distance, item.glTexture != 0 || (item.material && item.material->transparent()),
                        r->drawnBehindEverything(), at, radius});
     }
@@ -947,6 +947,10 @@ void RenderSystem::drawQueue(const std::vector<Queued>& queue) {
   static const Material unlitWhite{.lit = false}, litWhite{};
   for (int lit = 0; lit < 2; ++lit)
     if (!merged[lit].indices.empty()) drawItem({&merged[lit], Mat4(1.0f), lit ? &litWhite : &unlitWhite}, mergedLights);
+  // Handed to the software renderer's pixel threads now, so they shade the people and cars while
+  // this thread works through the other items' vertices (handing over more often cost more than
+  // it won).
+  glFlush();
   bool blending = false;
   for (const Queued* q : rest) {
     const Material* m = q->item.material;

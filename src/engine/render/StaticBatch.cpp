@@ -24,12 +24,43 @@ struct Look {
   bool operator<(const Look& o) const { return tie() < o.tie(); }
 };
 
+// A part of a batch drawn at every level but the last only when not too small beside the batch:
+// the last level is drawn below Mesh::kCoarsestPixels of the batch's radius, where a part under a
+// quarter of that radius (a face's eyes, a thumb) covers less than a pixel.
+constexpr float kDetailShare = 0.25f;
+
+struct Part {
+  const Mesh* mesh;
+  Mat4 model;
+  Vec4 colour;
+  float radius;  ///< of its bounds, in the batch's space
+};
+
 struct Batch {
-  std::shared_ptr<Mesh> mesh = std::make_shared<Mesh>();
-  std::shared_ptr<Mesh> coarser = std::make_shared<Mesh>();  ///< of the parts' coarser copies
-  bool anyCoarser = false;
+  std::vector<Part> parts;
   std::shared_ptr<Material> material;
 };
+
+// The parts merged at each level of detail (see Mesh::level), a coarser level only where it has
+// fewer vertices than the one above it.
+std::shared_ptr<Mesh> mergedLevels(const std::vector<Part>& parts) {
+  auto merge = [&](int level, float smallest) {
+    auto mesh = std::make_shared<Mesh>();
+    for (const Part& p : parts)
+      if (p.radius >= smallest) mesh->append(p.mesh->level(level), p.model, p.colour, true);
+    return mesh;
+  };
+  std::shared_ptr<Mesh> full = merge(0, 0);
+  const auto [lo, hi] = full->bounds();
+  std::shared_ptr<Mesh> coarse = merge(1, 0), coarsest = merge(2, glm::length(hi - lo) * 0.5f * kDetailShare);
+  if (coarsest->vertices.size() < coarse->vertices.size() && !coarsest->indices.empty()) {
+    coarse->coarser = coarsest;
+    full->coarser = coarse;  // even when no rounder than the full one: the levels keep their sizes
+  } else if (coarse->vertices.size() < full->vertices.size()) {
+    full->coarser = coarse;
+  }
+  return full;
+}
 
 }  // namespace
 
@@ -67,9 +98,8 @@ void StaticBatch::start() {
         b.material->color = {1, 1, 1, 1};
         b.material->name = "static batch";
       }
-      b.mesh->append(*r->mesh, model, m.color.vec(), true);
-      b.coarser->append(r->mesh->coarser ? *r->mesh->coarser : *r->mesh, model, m.color.vec(), true);
-      b.anyCoarser = b.anyCoarser || r->mesh->coarser;
+      const auto [lo, hi] = r->mesh->bounds();
+      b.parts.push_back({r->mesh.get(), model, m.color.vec(), glm::length(Vec3(model * Vec4((hi - lo) * 0.5f, 0)))});
       r->setEnabled(false);
       ++merged_;
     }
@@ -81,9 +111,7 @@ void StaticBatch::start() {
     GameObject* holder = root.world().createObject("StaticBatch", &root);
     holder->setLayer(look.layer);
     auto* r = holder->addComponent<MeshRenderer>();
-    if (batch.anyCoarser) batch.mesh->coarser = batch.coarser;
-    batch.mesh->changed();
-    r->mesh = batch.mesh;
+    r->mesh = mergedLevels(batch.parts);
     r->material = batch.material;
     ++batches_;
   }

@@ -6,7 +6,8 @@
 //
 // The merged meshes are drawn by new children of the object named "StaticBatch" (appended, so
 // the other children keep their places); each part's colour moves into its vertices, and a merged
-// mesh with round parts gets a coarser copy made of theirs (see Mesh::coarser). The merged
+// mesh gets coarser levels of detail made of its round parts' coarser copies, the last one without
+// the parts under a quarter of the batch's radius (see Mesh::level). The merged
 // parts' renderers are switched off but stay, so content and code still find them. Left apart:
 // objects inactive or renderers off at the start (they draw themselves when switched on), parts
 // named in "keep" and everything below them (a car's paint, which the shop recolours), and

@@ -86,14 +86,28 @@ TEST(MeshTest, AppendedPartsAreMovedColouredAndIndexedAfterWhatIsThere) {
   }
 }
 
-TEST(MeshTest, RoundPrimitivesHaveCoarserCopiesOfTheirShape) {
+TEST(MeshTest, RoundPrimitivesHaveTwoCoarserLevelsOfTheirShape) {
   for (const char* name : {"sphere", "cylinder"}) {
     SCOPED_TRACE(name);
     auto mesh = Mesh::primitive(name);
-    ASSERT_TRUE(mesh->coarser);
-    EXPECT_LE(mesh->coarser->vertices.size() * 2, mesh->vertices.size());
-    EXPECT_NEAR(glm::distance(mesh->bounds().first, mesh->coarser->bounds().first), 0, 1e-4);
-    EXPECT_NEAR(glm::distance(mesh->bounds().second, mesh->coarser->bounds().second), 0, 1e-4);
+    for (int level = 1; level <= 2; ++level) {
+      SCOPED_TRACE(level);
+      const Mesh& finer = mesh->level(level - 1);
+      const Mesh& coarser = mesh->level(level);
+      EXPECT_LE(coarser.vertices.size() * 3, finer.vertices.size() * 2) << "at most two thirds";
+      EXPECT_NEAR(glm::distance(finer.bounds().first, coarser.bounds().first), 0, 1e-4);
+      EXPECT_NEAR(glm::distance(finer.bounds().second, coarser.bounds().second), 0, 1e-4);
+    }
+    EXPECT_EQ(&mesh->level(3), &mesh->level(2)) << "past the last level stays at the last";
   }
-  EXPECT_FALSE(Mesh::primitive("box")->coarser);
+  auto box = Mesh::primitive("box");
+  EXPECT_EQ(&box->level(2), box.get());
+}
+
+TEST(MeshTest, TheLevelOfDetailFollowsTheScreenRadius) {
+  const struct {
+    float pixels;
+    int level;
+  } cases[] = {{100, 0}, {15, 0}, {14.9f, 1}, {4, 1}, {3.9f, 2}, {0, 2}};
+  for (const auto& c : cases) EXPECT_EQ(Mesh::levelForPixels(c.pixels), c.level) << c.pixels << " px";
 }

@@ -236,6 +236,43 @@ TEST_F(RenderComponentsTest, AStaticBatchOfRoundPartsHasACoarserCopyOfTheSameSha
   EXPECT_FALSE(boxes->find("StaticBatch")->getComponent<MeshRenderer>()->mesh->coarser) << "nothing round, no copy";
 }
 
+TEST_F(RenderComponentsTest, AStaticBatchsCoarsestLevelLeavesOutItsSmallParts) {
+  registerRenderComponents();
+  // A head: a sphere with two small eyes and a large nose.
+  GameObject* head = device->scenes().build(nlohmann::json::parse(R"({
+    "name": "Head", "components": [{"type": "StaticBatch"}],
+    "children": [{"name": "Skull", "scale": [0.4, 0.4, 0.4], "components": [{"type": "MeshRenderer", "mesh": "sphere"}]},
+                 {"name": "EyeL", "position": [-0.06, 0.05, 0.19], "scale": [0.04, 0.03, 0.02],
+                  "components": [{"type": "MeshRenderer", "mesh": "box"}]},
+                 {"name": "EyeR", "position": [0.06, 0.05, 0.19], "scale": [0.04, 0.03, 0.02],
+                  "components": [{"type": "MeshRenderer", "mesh": "box"}]},
+                 {"name": "Nose", "position": [0, 0, 0.21], "scale": [0.12, 0.14, 0.1],
+                  "components": [{"type": "MeshRenderer", "mesh": "box"}]}]})"));
+  device->step(1.0f / 60);
+  const Mesh& merged = *head->find("StaticBatch")->getComponent<MeshRenderer>()->mesh;
+  const auto skull = Mesh::primitive("sphere");
+  const struct {
+    int level;
+    size_t vertices;
+  } cases[] = {
+      {0, skull->vertices.size() + 3 * 24},
+      {1, skull->level(1).vertices.size() + 3 * 24},
+      {2, skull->level(2).vertices.size() + 24},  // the eyes left out, the nose kept
+  };
+  for (const auto& c : cases) EXPECT_EQ(merged.level(c.level).vertices.size(), c.vertices) << "level " << c.level;
+  auto [lo, hi] = merged.level(2).bounds();
+  EXPECT_NEAR(lo.y, -0.2f, 1e-4);
+  EXPECT_NEAR(hi.z, 0.26f, 1e-4) << "the nose still stands out of the face";
+
+  // A batch of boxes of one size has no level to drop to.
+  GameObject* crate = device->scenes().build(nlohmann::json::parse(R"({
+    "name": "Crate", "components": [{"type": "StaticBatch"}],
+    "children": [{"name": "A", "components": [{"type": "MeshRenderer", "mesh": "box"}]},
+                 {"name": "B", "position": [1, 0, 0], "components": [{"type": "MeshRenderer", "mesh": "box"}]}]})"));
+  device->step(1.0f / 60);
+  EXPECT_FALSE(crate->find("StaticBatch")->getComponent<MeshRenderer>()->mesh->coarser);
+}
+
 TEST_F(RenderComponentsTest, TheMainCameraIsTheEnabledTaggedOneOnAnActiveObjectOfThisWorld) {
   testsupport::TempDir otherDir;
   Device other(testsupport::manualOptions(otherDir.path()));
