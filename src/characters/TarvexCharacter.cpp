@@ -8,6 +8,7 @@
 #include "engine/core/Device.h"
 #include "engine/core/GameObject.h"
 #include "engine/physics/CharacterController.h"
+#include "engine/render/TextMesh.h"
 #include "platform/realtime/NetworkView.h"
 #include "screens/CrossRoadsSceneHolder.h"
 
@@ -50,6 +51,17 @@ void TarvexCharacter::created(bool mine) {
   }
   if (engine::GameObject* town = screens::CrossRoadsSceneHolder::GameObjectInstance(device()))
     if (gameObject().parent() != town) gameObject().setParent(town, true);
+}
+
+void TarvexCharacter::lateUpdate() {
+  // The player's own name shows only while the player is on foot: seated, it would stand over the
+  // roof of the car the camera follows, in the middle of the screen's drift panel. Other players'
+  // names always show.
+  if (!local_) return;
+  if (!nameLabel_)
+    if (auto* billboard = gameObject().getComponentInChildren<screens::TarvexBillboard>(true))
+      nameLabel_ = billboard->getComponent<engine::TextMesh>();
+  if (engine::TextMesh* label = nameLabel_.get()) label->setEnabled(!drivingOrPassenger());
 }
 
 void TarvexCharacter::onDestroy() {

@@ -18,6 +18,7 @@
 
 namespace engine {
 class CharacterController;
+class TextMesh;
 class GameObject;
 struct ControllerColliderHit;
 }  // namespace engine
@@ -85,6 +86,7 @@ class TarvexCharacter : public engine::Component,
 
   void awake() override;
   void start() override;
+  void lateUpdate() override;
   void onDestroy() override;
   void onNetworkInstantiate(realtime::NetworkView& view, const realtime::Player& creator) override;
 
@@ -95,6 +97,7 @@ class TarvexCharacter : public engine::Component,
   void onControllerHit(const engine::ControllerColliderHit& hit);
   bool created_ = false;
   bool local_ = false;
+  engine::Ref<engine::TextMesh> nameLabel_;  ///< the name over the avatar (the billboard's text)
 };
 
 }  // namespace characters

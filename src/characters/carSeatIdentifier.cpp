@@ -268,7 +268,7 @@ void carSeatIdentifier::onTriggerExit(engine::Collider& other) {
 void carSeatIdentifier::onDestroy() {
   // The car's whole tree is marked for destruction now, the avatar on the anchor too, so
   // references into it read as null: the anchor and the avatar are found by the tree itself.
-  if (playerCurrentlySettingInThisSeat == 0) return;
+  if (playerCurrentlySettingInThisSeat == 0 || quitting_) return;
   engine::GameObject* anchor = nullptr;  // (lookups by name pass over objects marked for destruction)
   for (engine::GameObject* c : gameObject().children())
     if (c->name() == seatPath_) anchor = c;

@@ -101,7 +101,9 @@ void GUISwitchManager::update() {
     const shop::ClothesEnterShopTrigger* clothes = shop::ClothesEnterShopTrigger::instance(d);
     const bool inClothesShop = clothes && clothes->enteredClothesShop;
     if (state == characters::TarvexCharacter::CHARACTER_ON_FOOT_STATE) {
-      on[joystickDashboard] = on[characterJumpDashboard] = true;
+      on[joystickDashboard] = true;
+      // In the clothes shop its list takes the bottom right, where the jump button stands.
+      on[characterJumpDashboard] = !inClothesShop;
       on[characterGetInsideTheCarButton] = avatar->currentSeatGameobject && avatar->carSeatIdentifierRef && !inClothesShop;
       on[sitButton] = !inClothesShop;
     }

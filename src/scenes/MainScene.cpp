@@ -142,6 +142,12 @@ GameObject* MainScene::buildTownRoot(engine::Device& device) {
   GameObject* town = device.world().createObject("CrossRoads", holder);
   town->setActive(false);
   holder->addComponent<screens::CrossRoadsSceneHolder>()->gameObjectLinked = town;
+  buildTownCanvas(device, town);
+  device.global<Places>().townRoot = town;
+  return holder;
+}
+
+GameObject* MainScene::buildTownCanvas(engine::Device& device, GameObject* town) {
   GameObject* canvas = device.world().createObject("TownCanvas", town);
   canvas->addComponent<engine::RectTransform>();
   canvas->addComponent<engine::Canvas>()->sortOrder = 1;
@@ -150,8 +156,7 @@ GameObject* MainScene::buildTownRoot(engine::Device& device) {
   B::hiddenGroup(toast);
   toast->addComponent<engine::Image>()->color = Color{0.05f, 0.06f, 0.1f, 0.85f};
   B::text(toast, "toastMesg", "", B::fill(), 26);
-  device.global<Places>().townRoot = town;
-  return holder;
+  return canvas;
 }
 
 GameObject* MainScene::buildPopUps(engine::Device& device) { return screens::PopUpCanvas::build(device); }
@@ -210,7 +215,6 @@ void MainScene::build(engine::Device& device) {
   // The menu's camera is on with the menu root only.
   roots.front()->setParent(menuRoot(device), false);
   TownScene::build(device);
-  if (GameObject* town = townRoot(device)) RubyStoreWindow::buildTownCounter(device, town->find("TownCanvas"));
   // The pop-ups' buttons reach the account link; the account link reaches the shop and the ruby store.
   screens::AccountActions::install(device, std::make_shared<account::AccountDriverActions>(device));
   account::ShopLink::install(device, std::make_shared<shop::ShopAccountLink>(device));

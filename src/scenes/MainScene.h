@@ -53,6 +53,8 @@ class MainScene {
   static engine::GameObject* buildProducts(engine::Device& device);
   static engine::GameObject* buildMenuRoot(engine::Device& device);
   static engine::GameObject* buildTownRoot(engine::Device& device);
+  // The town's own canvas below the town root: TownCanvas with the toast panel.
+  static engine::GameObject* buildTownCanvas(engine::Device& device, engine::GameObject* town);
   static engine::GameObject* buildPopUps(engine::Device& device);
   static engine::GameObject* buildLoadingScreen(engine::Device& device);
   static engine::GameObject* buildManagers(engine::Device& device);

@@ -21,6 +21,7 @@
 #include "scenes/MainScene.h"
 #include "scenes/NetworkGuiScript.h"
 #include "scenes/PlayerSettingsManager.h"
+#include "scenes/RubyStoreWindow.h"
 #include "scenes/UiTownComponents.h"
 #include "screens/TarvexAspectRatioDetector.h"
 #include "screens/UiBuilder.h"
@@ -149,6 +150,11 @@ void TownScene::installTownWindows(engine::Device& device) {
   if (!driving::TownWindows::of(device)) driving::TownWindows::install(device, std::make_shared<TownWindowsOfTheTown>(device));
 }
 
+void TownScene::buildDashboard(engine::Device& device, engine::GameObject* town) {
+  buildSettingsButton(town);
+  RubyStoreWindow::buildTownCounter(device, town->find("TownCanvas"));
+}
+
 void TownScene::build(engine::Device& device) {
   registerComponentTypes();
   if (!rooms::AccountLink::of(device))
@@ -157,7 +163,7 @@ void TownScene::build(engine::Device& device) {
   installTownWindows(device);
   if (engine::GameObject* town = MainScene::townRoot(device)) {
     device.scenes().build(nlohmann::json{{"template", "CrossRoadsSceneObjects"}}, town);
-    buildSettingsButton(town);
+    buildDashboard(device, town);
   }
   if (engine::GameObject* panel = MainScene::networkPanel(device)) buildLandingMenu(device, panel);
   // The menu names the player who kicked this one out of a room, when it shows after the kick.

@@ -5,6 +5,7 @@
 // link to the account driver.
 namespace engine {
 class Device;
+class GameObject;
 }
 
 namespace scenes {
@@ -12,6 +13,9 @@ namespace scenes {
 class TownScene {
  public:
   static void build(engine::Device& device);
+  // The parts of the town's screen made in code, on the town root's TownCanvas once the town's
+  // template is built below that root: the settings button (top right) and the ruby counter.
+  static void buildDashboard(engine::Device& device, engine::GameObject* town);
   // The component types of the town's content (the template descriptions name them).
   static void registerComponentTypes();
   // What the cameras and the map's markers read of the town's windows (driving::TownWindows),

@@ -32,7 +32,8 @@ namespace {
 
 constexpr Color kPaidButton{0.13f, 0.52f, 0.3f, 1};  ///< the pop-ups' pay buttons (red or white text on it)
 constexpr Color kCell{0.19f, 0.23f, 0.32f, 0.92f};
-constexpr float kPanelWidth = 470, kPanelHeight = 464;
+constexpr float kPanelWidth = 470;
+constexpr float kPanelBottom = 30, kPanelTopGap = 246;  ///< from the screen's bottom and top (canvas units)
 constexpr float kCellHeight = 86, kCellGap = 12;
 
 template <class T, class F>
@@ -82,8 +83,12 @@ void buildShop(GameObject* canvas, TarvexProductsManager& m, const strings::zelv
   // On the right, below the coin counters and the player list's and map legend's buttons: the
   // walking joystick at the bottom left stays in view and takes the finger that walks the avatar
   // out of the clothes shop.
-  GameObject* panel =
-      &B::panel(gui, "shopRootPanel", B::at({1, 0}, {-24, 30}, {kPanelWidth, kPanelHeight}), B::kCard)->gameObject();
+  // It stands 30 units up and reaches up to the right column's last button (the map's, 246 below
+  // the top), so it is shorter on a wide phone and taller on a tablet.
+  GameObject* panel = &B::panel(gui, "shopRootPanel",
+                                screens::Layout{{1, 0}, {1, 1}, {1, 0}, {-24, kPanelBottom}, {kPanelWidth, -(kPanelBottom + kPanelTopGap)}},
+                                B::kCard)
+                           ->gameObject();
   panel->setActive(false);
   m.shopRootPanel = panel;
   m.shopRootPanelGroup = panel->addComponent<engine::CanvasGroup>();

@@ -169,10 +169,10 @@ void TarvexProductsManager::prepareHeader(ProductPtr category, ProductPtr root) 
   engine::Button* back = backButton.get();
   if (!back) return;
   back->onClick.removeAllListeners();
-  if (category->sameClass(*root)) {
-    back->interactable = false;
-    return;
-  }
+  // At the top of the shop there is nothing to go back to: the button goes (the showroom's own
+  // exit, or walking out of the clothes shop, leaves the shop).
+  back->gameObject().setActive(!category->sameClass(*root));
+  if (category->sameClass(*root)) return;
   back->interactable = true;
   const engine::Ref<TarvexProductsManager> self(this);
   const std::string parent(category->parentClassName());

@@ -1,8 +1,9 @@
 // Car seats between phones and the room service in one process: the car owner's phone decides
 // every seat, a new car lets nobody in but its owner, a seat goes to one player, a passenger
 // asking at a free car's door ends up at the wheel and otherwise in the passenger seat, the
-// driver's phone runs the car for everyone, and a car that goes while someone sits in it leaves
-// that player on foot where the seat was.
+// driver's phone runs the car for everyone, a car that goes while someone sits in it leaves
+// that player on foot where the seat was (but not on a phone that is shutting down), and a
+// seated player's own name is hidden on its own screen only.
 #include <gtest/gtest.h>
 
 #include "characters/SeatBot.h"
@@ -16,9 +17,11 @@
 #include "engine/core/World.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/gui/Text.h"
+#include "engine/render/TextMesh.h"
 #include "platform/realtime/NetworkView.h"
 #include "platform/realtime/RealtimeClient.h"
 #include "rooms/zelvanNetworkManager.h"
+#include "screens/TarvexBillboard.h"
 #include "screens/ToastNotificationManager.h"
 #include "strings/zelvan_strings.h"
 #include "support/TownHarness.h"
@@ -262,6 +265,51 @@ TEST_F(CarSeatsTest, ARiderAtThePassengerDoorOfAnotherPlayersCarStandsAtThatSeat
   EXPECT_EQ(avatar(*bob)->gameObject().parent(), passenger->seat.get());
   EXPECT_EQ(seat(*alice, "carSeatPassenger")->occuipant, bob->rt().localActorId());
   EXPECT_FALSE(seat(*alice, "carSeatRearRight")->occupied);
+}
+
+TEST_F(CarSeatsTest, APhoneThatShutsDownWithItsPlayerAtTheWheelTakesNoCarLossForPlay) {
+  openAlicesCar();
+  ask(*alice, "carSeatDriver");
+  ASSERT_TRUE(h.until([&] { return state(*alice) == kDriving; }));
+  // Bob rides along: his phone, which stays, does see the car go under him.
+  ask(*bob, "carSeatPassenger");
+  ASSERT_TRUE(h.until([&] { return state(*bob) == kPassenger; }));
+  aliceActor = alice->rt().localActorId();
+  engine::LogCapture& aliceLog = *alice->log;
+  h.removeTownPhone(*alice);  // the device shuts down with the player seated
+  for (const char* line : {"nothing puts the player back on foot", "the car is gone under the local player"})
+    EXPECT_FALSE(aliceLog.contains(line)) << line;
+  ASSERT_TRUE(h.until([&] { return state(*bob) == kOnFoot; }));
+  EXPECT_TRUE(bob->log->contains("the car is gone under the local player"));
+}
+
+TEST_F(CarSeatsTest, ThePlayersOwnNameHidesWhileSeatedAndTheOthersStillSeeIt) {
+  // The name over the avatar of `actor` as the phone `on` draws it.
+  auto name = [](TownPhone& on, int32_t actor) -> engine::TextMesh* {
+    for (TarvexCharacter* a : on.device().world().findObjectsOfType<TarvexCharacter>()) {
+      const realtime::NetworkView* view = realtime::NetworkView::of(a->gameObject());
+      auto* billboard = a->gameObject().getComponentInChildren<screens::TarvexBillboard>(true);
+      if (view && view->creatorActorId() == actor && billboard) return billboard->getComponent<engine::TextMesh>();
+    }
+    return nullptr;
+  };
+  const int32_t aliceId = alice->rt().localActorId(), bobId = bob->rt().localActorId();
+  openAlicesCar();
+  h.stepFor(2);
+  ASSERT_NE(name(*alice, aliceId), nullptr);
+  EXPECT_TRUE(name(*alice, aliceId)->enabled()) << "on foot";
+  ask(*alice, "carSeatDriver");
+  ask(*bob, "carSeatPassenger");
+  ASSERT_TRUE(h.until([&] { return state(*alice) == kDriving && state(*bob) == kPassenger; }));
+  h.stepFor(2);
+  EXPECT_FALSE(name(*alice, aliceId)->enabled()) << "at the wheel, on her own screen";
+  EXPECT_FALSE(name(*bob, bobId)->enabled()) << "riding along, on his own screen";
+  EXPECT_TRUE(name(*bob, aliceId)->enabled()) << "the driver's name on the passenger's screen";
+  EXPECT_TRUE(name(*cid, aliceId)->enabled() && name(*cid, bobId)->enabled()) << "both names on a third screen";
+  getOut(*alice, false);
+  ASSERT_TRUE(h.until([&] { return state(*alice) == kOnFoot; }));
+  h.stepFor(2);
+  EXPECT_TRUE(name(*alice, aliceId)->enabled()) << "out of the car again";
 }
 
 }  // namespace

@@ -67,8 +67,8 @@ int changedPixels(const engine::Bitmap& a, const engine::Bitmap& b, int x0, int 
 }
 
 // The shop's panel on the right, below the coin counters and the buttons under them (top-left
-// origin).
-constexpr int kPanelLeft = 800, kPanelTop = 240, kPanelRight = 1250, kPanelBottom = 680;
+// origin; it starts 246 below the top).
+constexpr int kPanelLeft = 800, kPanelTop = 250, kPanelRight = 1250, kPanelBottom = 680;
 constexpr engine::Color kCard{0.11f, 0.14f, 0.21f, 1};
 
 // A drawn frame of the town can take seconds on a loaded machine: the room service waits longer

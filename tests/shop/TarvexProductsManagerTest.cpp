@@ -119,7 +119,7 @@ TEST_F(TarvexProductsManagerTest, TheClothesShopOpensInItsAreaWithTheSevenCatego
     EXPECT_FALSE(cell.childGameObjectCoin->activeSelf());
     EXPECT_FALSE(cell.childGameObjectTick->activeSelf());
   }
-  EXPECT_FALSE(shop->backButton->interactable) << "the top of the shop";
+  EXPECT_FALSE(shop->backButton->gameObject().activeSelf()) << "the top of the shop has no way back";
   // The follow camera comes close and the shop's orbit camera takes drags.
   driving::SmoothFollowCSharp* follow = driving::SmoothFollowCSharp::instance(alice->device());
   driving::lookAround* orbit = alice->manager().lookAroundClothesShopComponent.get();
@@ -131,6 +131,7 @@ TEST_F(TarvexProductsManagerTest, TheClothesShopOpensInItsAreaWithTheSevenCatego
 
   // Down into T-shirts: 30 of them, cheapest first, the owned one ticked, the rest priced.
   open("top_6");
+  EXPECT_TRUE(shop->backButton->gameObject().activeSelf());
   EXPECT_TRUE(shop->backButton->interactable);
   open("tshirt_2");
   ASSERT_EQ(shop->categoryProductsList.size(), 30u);

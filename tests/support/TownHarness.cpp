@@ -14,6 +14,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/render/RenderSystem.h"
 #include "rooms/zelvanNetworkManager.h"
+#include "scenes/MainScene.h"
 #include "scenes/TownScene.h"
 #include "screens/CrossRoadsSceneHolder.h"
 #include "screens/LandingSceneHolder.h"
@@ -114,6 +115,11 @@ void TownHarness::setUpTown(TownPhone& p, const std::vector<std::string>& equipp
   p.town = device.scenes().build(nlohmann::json{{"template", "CrossRoadsSceneObjects"}}, holder);
   holder->addComponent<screens::CrossRoadsSceneHolder>()->gameObjectLinked = p.town;
   holder->setActive(true);
+}
+
+void TownHarness::addTownDashboard(TownPhone& p) {
+  scenes::MainScene::buildTownCanvas(p.device(), p.town);
+  scenes::TownScene::buildDashboard(p.device(), p.town);
 }
 
 void TownHarness::removeTownPhone(TownPhone& p) {

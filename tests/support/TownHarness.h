@@ -94,6 +94,9 @@ class TownHarness : public realtimetest::RoomsHarness {
   TownPhone& addWindowedPhone(const std::string& name, const std::vector<std::string>& equippedIds, int width,
                               int height, const std::string& language = "English");
   void removeTownPhone(TownPhone& p);
+  // What the main scene adds to the town in code, as the game builds it: the town's canvas (the
+  // toast panel) with the settings button and the ruby counter. Before the phone enters the town.
+  static void addTownDashboard(TownPhone& p);
   // The harness's rounds, with the windowed devices stepped too.
   void step() override;
   // As the landing menu's room buttons do: the matchmaking mode, then the town root on.

@@ -304,6 +304,28 @@ json mullions(float x, float y, float z, float width, float height, int panes) {
   return group("Frames", std::move(bars));
 }
 
+// The showroom's hall around the turntable, shown with it: walls all round and a ceiling, wide
+// and high enough that the showroom camera, turning round the turntable 9.5 m out, sees no town
+// behind them. No colliders: the hall is only drawn, on the phone of the player inside.
+json showroomHall() {
+  const Rgb wall{0.46f, 0.47f, 0.5f}, ceiling{0.3f, 0.3f, 0.33f};
+  constexpr float x = 3123, z = 1623, half = 12, height = 10;
+  return group("Hall", json::array({
+                           box("WallWest", {x - half, height / 2, z}, {0.3f, height, 2 * half}, colour(wall), false),
+                           box("WallEast", {x + half, height / 2, z}, {0.3f, height, 2 * half}, colour(wall), false),
+                           box("WallSouth", {x, height / 2, z - half}, {2 * half, height, 0.3f}, colour(wall), false),
+                           box("WallNorth", {x, height / 2, z + half - 0.7f}, {2 * half, height, 0.3f}, colour(wall), false),
+                           box("Ceiling", {x, height, z}, {2 * half, 0.3f, 2 * half}, colour(ceiling), false),
+                       }));
+}
+
+// A lamp of the showroom's hall.
+json showroomLamp(const std::string& name, V3 at, float intensity) {
+  return json{{"name", name},
+              {"position", vec(at)},
+              {"components", json::array({{{"type", "Light"}, {"lightType", "point"}, {"range", 16}, {"intensity", intensity}}})}};
+}
+
 json carShowroom() {
   json store = group("CarStore", json::array({
       json{{"name", "Turntable"},
@@ -311,10 +333,13 @@ json carShowroom() {
            {"scale", vec({8, 0.36f, 8})},
            {"components", json::array({{{"type", "MeshRenderer"}, {"mesh", "cylinder"}, {"color", colour({0.15f, 0.15f, 0.18f})}}})}},
       box("Backdrop", {3123, 4, 1628.5f}, {16, 8, 0.3f}, colour({0.1f, 0.1f, 0.14f}), false),
-      json{{"name", "SpotLeft"}, {"position", vec({3117, 6, 1620})},
-           {"components", json::array({{{"type", "Light"}, {"lightType", "point"}, {"range", 14}, {"intensity", 0.6f}}})}},
-      json{{"name", "SpotRight"}, {"position", vec({3129, 6, 1620})},
-           {"components", json::array({{{"type", "Light"}, {"lightType", "point"}, {"range", 14}, {"intensity", 0.6f}}})}},
+      showroomHall(),
+      // Indoors the town's sun is off (see the camera below): two lamps above and one in front,
+      // on the camera's side, light the car with the room's ambient, none of them enough to wash
+      // a light paint out to white.
+      showroomLamp("SpotLeft", {3117, 6, 1620}, 0.45f),
+      showroomLamp("SpotRight", {3129, 6, 1620}, 0.45f),
+      showroomLamp("KeyLight", {3121, 3.5f, 1615}, 0.4f),
       // What the follow camera looks at inside, and the showroom's own camera (the town's main
       // camera is off while the showroom is open), south-west of the turntable looking at it.
       json{{"name", "Focus"}, {"position", vec({3123, 1.1f, 1623})}},
@@ -324,7 +349,9 @@ json carShowroom() {
            {"components", json::array({{{"type", "Camera"}, {"fieldOfView", 50}, {"near", 0.3f}, {"far", 200},
                                         {"background", vec({0.08f, 0.08f, 0.11f})}},
                                        // A drag turns the camera around the turntable.
-                                       {{"type", "lookAround"}, {"isThisCarShopCamera", true}, {"pivotPoint", "CarStore/Focus"}}})}},
+                                       {{"type", "lookAround"}, {"isThisCarShopCamera", true}, {"pivotPoint", "CarStore/Focus"}},
+                                       // The hall is indoors: the town's sun lights none of it.
+                                       {{"type", "DisableLightInIfThisCamIsOn"}}})}},
   }));
   // The cars stand on the turntable's top, their fronts towards the camera.
   store["components"] = json::array({{{"type", "CarShowroomModels"}, {"spot", vec({3123, 0.36f, 1623})}, {"yaw", 215}}});
