@@ -268,7 +268,9 @@ void carSeatIdentifier::onTriggerExit(engine::Collider& other) {
 void carSeatIdentifier::onDestroy() {
   // The car's whole tree is marked for destruction now, the avatar on the anchor too, so
   // references into it read as null: the anchor and the avatar are found by the tree itself.
-  if (playerCurrentlySettingInThisSeat == 0 || quitting_) return;
+  // On shutdown the whole world goes, the room manager that would put the player back on foot
+  // first, so a car gone under the player then is no event of play.
+  if (playerCurrentlySettingInThisSeat == 0 || device().shuttingDown()) return;
   engine::GameObject* anchor = nullptr;  // (lookups by name pass over objects marked for destruction)
   for (engine::GameObject* c : gameObject().children())
     if (c->name() == seatPath_) anchor = c;

@@ -76,9 +76,6 @@ class carSeatIdentifier : public engine::Component {
   // that got out inside the trigger, stands at this seat too.
   void onTriggerStay(engine::Collider& other) override;
   void onDestroy() override;
-  // The device shuts down: the whole world goes, the room manager that would put the player back
-  // on foot first, so a car gone under the player then is no event of play.
-  void onApplicationQuit() override { quitting_ = true; }
 
  private:
   // Sends a call to one player; the sender's identity comes with it.
@@ -95,7 +92,6 @@ class carSeatIdentifier : public engine::Component {
   bool nearerThanCurrent(const TarvexCharacter& avatar) const;
 
   engine::Ref<realtime::NetworkView> view_;
-  bool quitting_ = false;
   std::string seatPath_ = "SeatAnchor", outsidePath_ = "PositionOutside";
 };
 

@@ -147,6 +147,9 @@ class Device {
   // Tells components the application quits, destroys every object, runs the subsystems' shut-
   // down and saves the stored settings. Runs once; the destructor calls it too.
   void shutdown();
+  // Whether shutdown() has begun: objects destroyed from then on go with the whole world, not
+  // as events of play.
+  bool shuttingDown() const { return shutDown_; }
 
   // The device whose frame runs on this thread (or that a DeviceScope names).
   static Device* current();
