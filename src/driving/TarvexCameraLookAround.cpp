@@ -68,9 +68,9 @@ void TarvexCameraLookAround::update() {
   engine::Device& d = device();
   const realtime::RealtimeClient* client = realtime::RealtimeClient::find(d);
   ready = client && client->inRoom() && playerSpwaned(d) && !iSThereAWindowOnAfullScreenMode(d) &&
-          !TownWindows::playerListVisible(d) && !TownWindows::settingOn(d);
-  // The strip and its chevrons are there only while they swing the camera: not over the windows,
-  // nor in the shops (a drag in the clothes shop turns its orbit camera; the showroom, where the
+          !TownWindows::playerListVisible(d) && !TownWindows::settingOn(d) && !TownWindows::chatOpen(d);
+  // The strip and its chevrons are there only while they swing the camera: not over the windows
+  // (the open chat window takes the left of the screen where the strip reaches), nor in the shops (a drag in the clothes shop turns its orbit camera; the showroom, where the
   // player is not spawned, has a camera of its own).
   const bool shown = ready && !TownWindows::inClothesShop(d);
   if (!shown) x = 0;

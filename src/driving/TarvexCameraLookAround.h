@@ -1,7 +1,7 @@
 #pragma once
 // The look strip: a horizontal strip of the play screen that swings the follow cameras around
 // the player. While a room is joined, the player is spawned and no window covers the town (a
-// full-screen window, the player list, the settings), x follows the finger: (finger x − the
+// full-screen window, the player list, the settings, the open chat), x follows the finger: (finger x − the
 // strip's centre) / half its width, clamped to −1..1 while dragging (not on the first touch); it
 // goes back to 0 when the finger lifts, and stays 0 while the strip is not ready. The strip (with
 // its chevrons) is hidden while it is not ready and in the clothes shop.

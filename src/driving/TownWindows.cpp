@@ -17,6 +17,10 @@ bool TownWindows::playerListVisible(engine::Device& d) {
   const TownWindows* w = of(d);
   return w && w->isWindowVisible();
 }
+bool TownWindows::chatOpen(engine::Device& d) {
+  const TownWindows* w = of(d);
+  return w && w->isChatOpen();
+}
 bool TownWindows::inClothesShop(engine::Device& d) {
   const TownWindows* w = of(d);
   return w && w->enteredClothesShop();

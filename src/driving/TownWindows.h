@@ -1,6 +1,6 @@
 #pragma once
 // What the cameras read of the town's windows that cover the play: the map, the settings window,
-// the player list and the clothes shop. The assembly (scenes) installs it; with none installed no
+// the player list, the open chat window and the clothes shop. The assembly (scenes) installs it; with none installed no
 // window is open.
 #include "engine/core/Link.h"
 
@@ -16,12 +16,14 @@ class TownWindows : public engine::Link<TownWindows> {
   virtual bool isMapOn() const = 0;             ///< the town map is shown
   virtual bool isSettingOn() const = 0;         ///< the settings window is open
   virtual bool isWindowVisible() const = 0;     ///< the player list is open
+  virtual bool isChatOpen() const = 0;          ///< the chat window is open (its lines and field)
   virtual bool enteredClothesShop() const = 0;  ///< the avatar is in the clothes shop
 
   // The installed answers, false without an installation.
   static bool mapOn(engine::Device& device);
   static bool settingOn(engine::Device& device);
   static bool playerListVisible(engine::Device& device);
+  static bool chatOpen(engine::Device& device);
   static bool inClothesShop(engine::Device& device);
 };
 

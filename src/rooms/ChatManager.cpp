@@ -112,6 +112,14 @@ void ChatManager::awake() {
         if (ChatManager* c = self.get()) (c->*handler)();
       });
   };
+  // The list's content, before the scroll view's own start (which runs once the window first shows).
+  if (engine::ScrollRect* scroll = chatScrollRect.get(); scroll && !scroll->content && cellsParent_)
+    scroll->content = cellsParent_->getComponent<engine::RectTransform>();
+  // The player's own scrolling decides whether the list keeps following the newest line.
+  if (engine::ScrollRect* scroll = chatScrollRect.get())
+    scroll->onValueChanged.addListener([self](engine::Vec2 position) {
+      if (ChatManager* c = self.get()) c->followNewest_ = position.y <= kAtBottom;
+    });
   bind("Opened/Send", &ChatManager::sendMessegeGuiEvent);
   bind("Opened/Close", &ChatManager::closeChatWindowGuiEvent);
   bind("Closed/Open", &ChatManager::openChatWindowGuiEvent);
@@ -167,6 +175,7 @@ void ChatManager::onEnable() {
   resetCells();
   bannedPlayersList.clear();
   fades_.clear();
+  followNewest_ = true;
   showWindow(false);
 }
 
@@ -178,6 +187,10 @@ void ChatManager::update() {
     screens::CanvasFade::fade(*group, s.playerSpwaned && !s.iSThereAWindowOnAfullScreenMode,
                               device().time().deltaTime());
   }
+  // A list that follows its newest line stays at its bottom when its size changes (another screen
+  // size, a line that wraps differently).
+  if (engine::ScrollRect* scroll = chatScrollRect.get(); scroll && followNewest_ && !scroll->dragging())
+    if (scroll->content && scroll->content->anchoredPosition.y != newestLineOffset()) scrollToNewest();
   const float now = device().time().unscaledTime();
   std::erase_if(fades_, [&](const Fade& f) {
     engine::Text* text = f.text.get();
@@ -272,9 +285,43 @@ void ChatManager::showWindow(bool opened) {
   if (engine::GameObject* c = chatWindowClosed.get()) c->setActive(!opened);
 }
 
+bool ChatManager::windowOpen() const {
+  const engine::GameObject* opened = chatWindowOpened.get();
+  return opened && opened->activeSelf();
+}
+
 void ChatManager::openChatWindowGuiEvent() {
   playClick();
   showWindow(true);
+  // It opens at the newest line, whatever the player had scrolled to before closing it.
+  followNewest_ = true;
+  scrollToNewest();
+}
+
+float ChatManager::newestLineOffset() const {
+  const engine::ScrollRect* scroll = chatScrollRect.get();
+  const engine::RectTransform* content = scroll ? scroll->content.get() : nullptr;
+  const engine::RectTransform* view = scroll ? scroll->viewRect() : nullptr;
+  if (!content || !view) return 0;
+  // The content hangs from the top of the list: at offset 0 its first line is at the list's top,
+  // and the bottom shows once it is raised by all it is taller than the list.
+  return std::max(0.0f, content->canvasRect().height - view->canvasRect().height);
+}
+
+void ChatManager::scrollToNewest() {
+  engine::ScrollRect* scroll = chatScrollRect.get();
+  engine::RectTransform* content = scroll ? scroll->content.get() : nullptr;
+  if (!content) return;
+  scroll->velocity = {0, 0};
+  content->anchoredPosition.y = newestLineOffset();
+}
+
+void ChatManager::keepReadingPlace(int lines) {
+  engine::ScrollRect* scroll = chatScrollRect.get();
+  engine::RectTransform* content = scroll ? scroll->content.get() : nullptr;
+  if (!content) return;
+  // The content hangs from the top of the list: a larger offset shows lines further down.
+  content->anchoredPosition.y = std::max(0.0f, content->anchoredPosition.y + static_cast<float>(lines) * kCellHeight);
 }
 
 void ChatManager::closeChatWindowGuiEvent() {
@@ -324,7 +371,8 @@ void ChatManager::addMessageToChatStack(const std::string& sender, const std::st
   };
   size_t count = 0;
   chatCellStruct* target = nullptr;
-  if (isActive(chatCellStructArray[kCells - 1])) {
+  const bool full = isActive(chatCellStructArray[kCells - 1]);
+  if (full) {
     // Full: the oldest line's cell becomes the newest, at the bottom.
     std::rotate(chatCellStructArray.begin(), chatCellStructArray.begin() + 1, chatCellStructArray.end());
     target = &chatCellStructArray[kCells - 1];
@@ -344,12 +392,10 @@ void ChatManager::addMessageToChatStack(const std::string& sender, const std::st
   fillCell(*target, count, sender, message, kicking);
   layOutCells();
 
-  // Keep the newest line in sight once the lines outgrow the window.
-  if (engine::ScrollRect* scroll = chatScrollRect.get()) {
-    scroll->setVerticalNormalizedPosition(std::clamp(scroll->verticalNormalizedPosition(), 0.001f, 0.999f));
-    if (isActive(chatCellStructArray[4]))
-      scroll->velocity = {0, static_cast<float>(count) * scroll->verticalNormalizedPosition() * 55};
-  }
+  // The newest line in view, unless the player is reading further up: then the lines in view stay
+  // (with a full list every line moved up one cell as the oldest went).
+  if (followNewest_) scrollToNewest();
+  else if (full) keepReadingPlace(-1);
 }
 
 void ChatManager::fillCell(chatCellStruct& cell, size_t, const std::string& sender, const std::string& message,

@@ -7,6 +7,10 @@
 //   kick     the notice of a paid kick, to everyone: "receiveChatMessageKickChannal"
 // Each player may block others (by actor id): their room lines are dropped here on arrival.
 //
+// The list opens at its newest line and stays there as lines arrive, unless the player has
+// scrolled up to read: then the lines in view stay in view until the player scrolls back down to
+// the newest or opens the window again.
+//
 // A line from the room is text from outside: it is cleaned (no control or direction-override
 // characters, at most kMaxLineChars characters, no pile of combining marks) and shaped line by
 // line for Arabic before it is shown, so no sender can break the window's layout.
@@ -96,6 +100,10 @@ class ChatManager : public engine::Component {
   // ---- the lines ----
   // Adds a line at the bottom (the oldest goes once all ten are used).
   void addMessageToChatStack(const std::string& sender, const std::string& message, bool kicking);
+  bool windowOpen() const;  ///< the open window (lines, field, send) shows, not the "Message" button
+  // Whether the list keeps its newest line in view as lines arrive (false once the player has
+  // scrolled up, until the list is back at its bottom or the window opens again).
+  bool followsNewestLine() const { return followNewest_; }
   // The lines in use, top to bottom, as shown ("sender: message" or the notice).
   std::vector<std::string> shownLines() const;
   size_t activeCells() const;
@@ -121,6 +129,12 @@ class ChatManager : public engine::Component {
   void fadeIn(const engine::Ref<engine::Text>& text);
   void playClick();
   void showWindow(bool opened);
+  // Scrolls the list to its bottom, the newest line (not the player's scrolling: no value change).
+  void scrollToNewest();
+  float newestLineOffset() const;  ///< canvas units the list's content is raised at its bottom
+  // Shifts what the list shows by `lines` cells down its content (the player's scroll position
+  // kept on the same lines after the oldest one went).
+  void keepReadingPlace(int lines);
 
   std::string windowPath_ = "ChatWindow";
   std::string cellTemplate_ = "ChatCell";
@@ -133,6 +147,8 @@ class ChatManager : public engine::Component {
   };
   std::vector<Fade> fades_;
   bool registered_ = false;
+  bool followNewest_ = true;   ///< the list keeps its newest line in view
+  static constexpr float kAtBottom = 0.01f;  ///< normalised positions that count as the bottom
 };
 
 }  // namespace rooms

@@ -13,6 +13,7 @@
 #include "engine/gui/Image.h"
 #include "engine/gui/Text.h"
 #include "rooms/AccountDriverLink.h"
+#include "rooms/ChatManager.h"
 #include "rooms/KickedPlayerHandler.h"
 #include "rooms/PlayerMapManager.h"
 #include "rooms/RoomComponents.h"
@@ -127,6 +128,10 @@ class TownWindowsOfTheTown : public driving::TownWindows {
   bool isMapOn() const override { return rooms::PlayerMapManager::shared(device_).isMapOn; }
   bool isSettingOn() const override { return PlayerSettingsManager::shared(device_).isSettingOn; }
   bool isWindowVisible() const override { return rooms::ZelvanPlayerList::shared(device_).isWindowVisible; }
+  bool isChatOpen() const override {
+    const rooms::ChatManager* chat = rooms::ChatManager::instance(device_);
+    return chat && chat->windowOpen();
+  }
   bool enteredClothesShop() const override {
     const shop::ClothesEnterShopTrigger* area = shop::ClothesEnterShopTrigger::instance(device_);
     return area && area->enteredClothesShop;

@@ -23,10 +23,11 @@ using engine::Vec3;
 
 // The windows of the town as a test opens them.
 struct TownWindowsStandIn : driving::TownWindows {
-  bool map = false, settings = false, playerList = false, clothesShop = false;
+  bool map = false, settings = false, playerList = false, chat = false, clothesShop = false;
   bool isMapOn() const override { return map; }
   bool isSettingOn() const override { return settings; }
   bool isWindowVisible() const override { return playerList; }
+  bool isChatOpen() const override { return chat; }
   bool enteredClothesShop() const override { return clothesShop; }
 };
 

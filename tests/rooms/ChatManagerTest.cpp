@@ -14,6 +14,7 @@
 #include "engine/gui/GuiSystem.h"
 #include "engine/gui/InputField.h"
 #include "engine/gui/RectTransform.h"
+#include "engine/gui/ScrollRect.h"
 #include "engine/gui/Text.h"
 #include "engine/input/Input.h"
 #include "platform/realtime/NetworkView.h"
@@ -161,6 +162,71 @@ TEST_F(ChatManagerTest, TheWindowKeepsTheTenNewestLinesTopToBottom) {
   alice.town->setActive(false);
   alice.town->setActive(true);
   EXPECT_TRUE(chat.shownLines().empty());
+}
+
+// The list opens at its newest line and keeps it in view as lines arrive; a player who has
+// scrolled up to read keeps the lines in view until the window opens again.
+TEST_F(ChatManagerTest, TheListOpensAtItsNewestLineAndFollowsItUnlessThePlayerReadsFurtherUp) {
+  TownPhone& alice = h.addTownPhone("alice", {"2-1-1-2"});
+  ASSERT_TRUE(h.enterNearestRoom({&alice}));
+  ChatManager& chat = chatOf(alice);
+  int said = 0;
+  auto say = [&](int lines) {
+    for (int i = 0; i < lines; ++i) chat.receiveChatMessageGeneralChannal("", "line " + std::to_string(++said));
+    h.stepFor(2);
+  };
+  // Whether the cell of this line lies wholly inside the list's view, on the screen.
+  auto inView = [&](const std::string& line) {
+    const engine::Rect view = chat.chatScrollRect->viewRect()->screenRect();
+    for (const auto& cell : chat.chatCellStructArray)
+      if (cell.chatCellGameobject->activeSelf() && cell.announcment->text == line) {
+        const engine::Rect r = cell.chatCellGameobject->getComponent<engine::RectTransform>()->screenRect();
+        return r.y >= view.y - 0.5f && r.yMax() <= view.yMax() + 0.5f;
+      }
+    return false;
+  };
+  auto newest = [&] { return "line " + std::to_string(said); };
+
+  say(9);  // more than the window holds, while it is closed
+  ASSERT_TRUE(tap(alice, "ChatWindow/Closed/Open"));
+  EXPECT_TRUE(inView(newest())) << "it opens at the newest line";
+  EXPECT_FALSE(inView("line 1")) << "the oldest is above, out of view";
+  say(3);  // the list fills up and the oldest lines go
+  EXPECT_TRUE(inView(newest())) << "a new line shows";
+
+  // The player drags the list down by two lines to read older ones, holds still and lets go.
+  const engine::Rect view = chat.chatScrollRect->viewRect()->screenRect();
+  const engine::Vec2 from{view.x + view.width / 2, view.y + 8};
+  engine::Input& input = engine::Input::of(alice.device());
+  input.touchDown(1, from);
+  for (int i = 1; i <= 10; ++i) {
+    h.stepFor(1);
+    input.touchMove(1, from - engine::Vec2{0, 2 * ChatManager::kCellHeight * view.height / chat.chatScrollRect->viewRect()->canvasRect().height * static_cast<float>(i) / 10});
+  }
+  h.stepFor(12);
+  input.touchUp(1);
+  h.stepFor(3);
+  ASSERT_FALSE(inView(newest())) << "scrolled up";
+  ASSERT_FALSE(chat.followsNewestLine());
+  std::vector<std::string> reading;
+  for (int i = 1; i <= said; ++i)
+    if (inView("line " + std::to_string(i))) reading.push_back("line " + std::to_string(i));
+  ASSERT_FALSE(reading.empty());
+  say(1);
+  EXPECT_FALSE(inView(newest())) << "a new line does not pull the list down under the reader";
+  for (const std::string& line : reading) {  // but the oldest, which the full list lets go
+    if (contains(chat.shownLines(), line)) {
+      EXPECT_TRUE(inView(line)) << line << " stays where it is read";
+    }
+  }
+  EXPECT_TRUE(inView(reading.back()));
+
+  // Closed and opened again: the newest line, and the list follows new ones again.
+  ASSERT_TRUE(tap(alice, "ChatWindow/Opened/Close"));
+  ASSERT_TRUE(tap(alice, "ChatWindow/Closed/Open"));
+  EXPECT_TRUE(inView(newest()));
+  say(2);
+  EXPECT_TRUE(inView(newest()));
 }
 
 TEST_F(ChatManagerTest, TheKeyboardsDoneSendsTheLineAndItsCancelDoesNot) {

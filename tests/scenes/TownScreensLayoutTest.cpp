@@ -1,5 +1,5 @@
-// The town's screens as a player has them (on foot, at the wheel, riding along, in the clothes
-// shop, in the car showroom), each laid out on a 16:9 phone, a wide phone and a 4:3 tablet: no
+// The town's screens as a player has them (on foot and at the wheel, each with the chat window
+// closed and open; riding along, in the clothes shop, in the car showroom), each laid out on a 16:9 phone, a wide phone and a 4:3 tablet: no
 // two controls a finger can touch overlap unless one holds the other (a caption in its button, a
 // cell in its list), each lies inside the screen, and no two visible buttons read the same.
 // Phones against an in-process room service, headless, with the parts the main scene makes in
@@ -27,6 +27,7 @@
 #include "engine/gui/RectTransform.h"
 #include "engine/gui/ScrollRect.h"
 #include "platform/realtime/NetworkView.h"
+#include "rooms/ChatManager.h"
 #include "rooms/zelvanNetworkManager.h"
 #include "shop/TarvexProductsManager.h"
 #include "support/TownHarness.h"
@@ -137,7 +138,7 @@ std::vector<std::string> layoutFaults(const std::vector<Control>& controls, int 
   return faults;
 }
 
-enum class Screen { OnFoot, Driving, Passenger, ClothesShop, Showroom };
+enum class Screen { OnFoot, OnFootChatting, Driving, DrivingChatting, Passenger, ClothesShop, Showroom };
 
 struct ScreenCase {
   const char* name;
@@ -182,14 +183,29 @@ class TownScreensLayoutTest : public ::testing::TestWithParam<ScreenCase> {
     return h.until([&] { return state(p) == seated; });
   }
 
+  // Alice opens the chat window with its button, as a player does, with enough lines to fill it.
+  bool openChat() {
+    h.stepFor(60);  // the dashboard's fade: the button takes touches once it shows
+    if (!h.tap(*alice, "ChatWindow/Closed/Open")) return false;
+    auto* chat = rooms::ChatManager::instance(alice->device());
+    for (int i = 0; chat && i < 12; ++i) chat->receiveChatMessageGeneralChannal("", "line " + std::to_string(i));
+    return chat != nullptr;
+  }
+
   // Brings the viewer's phone to the screen of the case and answers it.
   TownPhone* open(Screen screen) {
     TarvexProductsManager* shop = TarvexProductsManager::instance(alice->device());
     switch (screen) {
       case Screen::OnFoot:
         break;
+      case Screen::OnFootChatting:
+        if (!openChat()) return nullptr;
+        break;
       case Screen::Driving:
         if (!takeSeat(*alice, "carSeatDriver", TarvexCharacter::CHARACTER_DRIVING_STATE)) return nullptr;
+        break;
+      case Screen::DrivingChatting:
+        if (!takeSeat(*alice, "carSeatDriver", TarvexCharacter::CHARACTER_DRIVING_STATE) || !openChat()) return nullptr;
         break;
       case Screen::Passenger:
         // A new car lets only its owner in: Alice gets in and out once, unlocked, then drives.
@@ -237,7 +253,10 @@ TEST_P(TownScreensLayoutTest, NoTwoControlsOverlapAndEachIsOnTheScreen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, TownScreensLayoutTest,
-                         ::testing::Values(ScreenCase{"OnFoot", Screen::OnFoot}, ScreenCase{"Driving", Screen::Driving},
+                         ::testing::Values(ScreenCase{"OnFoot", Screen::OnFoot},
+                                           ScreenCase{"OnFootChatting", Screen::OnFootChatting},
+                                           ScreenCase{"Driving", Screen::Driving},
+                                           ScreenCase{"DrivingChatting", Screen::DrivingChatting},
                                            ScreenCase{"Passenger", Screen::Passenger},
                                            ScreenCase{"ClothesShop", Screen::ClothesShop},
                                            ScreenCase{"Showroom", Screen::Showroom}),
