@@ -137,20 +137,15 @@ void buildShop(GameObject* canvas, TarvexProductsManager& m, const strings::zelv
   exit->gameObject().setActive(false);
 }
 
-// The counters of the game screen and the coin-pack panel.
+// The game screen's coin counter and the coin-pack panel. The ruby total has its own counter, with
+// the way into the ruby store, on the town's canvas (scenes::RubyStoreWindow::buildTownCounter).
 void buildCoins(GameObject* canvas, zelvanGetMoreCoins& c, const strings::zelvan_strings& s, bool arabic) {
-  // Between the drift panel (top middle) and the dashboard's two buttons (top right).
-  auto counter = [&](const std::string& name, float x, std::shared_ptr<engine::Texture> icon) {
-    engine::Image* pill = B::panel(canvas, name, B::at({1, 1}, {x, -28}, {136, 52}), Color{0.05f, 0.06f, 0.1f, 0.75f});
-    B::panel(&pill->gameObject(), "Icon", B::at({0, 0.5f}, {8, 0}, {36, 36}), Color{1, 1, 1, 1}, std::move(icon))->raycastTarget = false;
-    return std::pair{pill, B::text(&pill->gameObject(), "Count", "0", screens::Layout{{0, 0}, {1, 1}, {0.5f, 0.5f}, {22, 0}, {-56, 0}},
-                                   26, true, engine::TextAnchor::MiddleCenter)};
-  };
-  auto [coinPill, coinText] = counter("gameplayCoins", -322, ShopScreens::coinIcon());
-  auto [rubyPill, rubyText] = counter("gameplayRubies", -180, ShopScreens::rubyIcon());
-  (void)rubyPill;
-  c.gameplayCoinTextBox = coinText;
-  c.gameplayRubyTextBox = rubyText;
+  // Between the drift panel (top middle) and the dashboard's settings button (top right).
+  engine::Image* coinPill = B::panel(canvas, "gameplayCoins", B::at({1, 1}, {-180, -28}, {136, 52}), Color{0.05f, 0.06f, 0.1f, 0.75f});
+  B::panel(&coinPill->gameObject(), "Icon", B::at({0, 0.5f}, {8, 0}, {36, 36}), Color{1, 1, 1, 1}, ShopScreens::coinIcon())
+      ->raycastTarget = false;
+  c.gameplayCoinTextBox = B::text(&coinPill->gameObject(), "Count", "0", screens::Layout{{0, 0}, {1, 1}, {0.5f, 0.5f}, {22, 0}, {-56, 0}},
+                                  26, true, engine::TextAnchor::MiddleCenter);
   onClick(coinPill->gameObject().addComponent<engine::Button>(), &c, [](zelvanGetMoreCoins& p) { p.getMoreCoinGuiEvent(); });
 
   B::PopUp panel = B::popUp(canvas, "getMoreCoinsPanel", {820, 500});

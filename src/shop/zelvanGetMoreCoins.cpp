@@ -110,10 +110,8 @@ void zelvanGetMoreCoins::fixedUpdate() {
   const rooms::zelvanNetworkManager* manager = rooms::zelvanNetworkManager::instance(device());
   const engine::GameObject* store = manager ? manager->carStoreGameObject.get() : nullptr;
   const bool inShowroom = store && store->activeInHierarchy();
-  if ((town.playerSpwaned && !town.iSThereAWindowOnAfullScreenMode) || (!town.playerSpwaned && inShowroom)) {
+  if ((town.playerSpwaned && !town.iSThereAWindowOnAfullScreenMode) || (!town.playerSpwaned && inShowroom))
     if (engine::Text* t = gameplayCoinTextBox.get()) t->text = std::to_string(record.coin);
-    if (engine::Text* t = gameplayRubyTextBox.get()) t->text = std::to_string(record.ruby);
-  }
   if (takesInput()) {
     if (engine::Text* t = coinsCount.get()) t->text = std::to_string(record.coin);
     if (engine::Text* t = RubyCount.get()) t->text = std::to_string(record.ruby);

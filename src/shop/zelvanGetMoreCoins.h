@@ -30,7 +30,6 @@ class zelvanGetMoreCoins : public engine::Component {
   engine::Ref<engine::AudioSource> cashingSound;
   engine::Ref<engine::Text> coinsCount, RubyCount;  ///< the panel's counters
   engine::Ref<engine::Text> gameplayCoinTextBox;    ///< the game screen's coin counter
-  engine::Ref<engine::Text> gameplayRubyTextBox;    ///< and its ruby counter beside it
   bool exchangingDiamondsToCoins = false;
   float exchangingDiamondsToCoinsSyncTimer = 0;  ///< s the game-server client has been busy since
 
