@@ -3,7 +3,8 @@
 // the avatar it is the local player's avatar (installed as the device's driving::LocalAvatar), which the walking
 // joystick steers and the cameras and seats read; on every other device the copy's audio listener
 // and walking capsule are switched off. Every avatar is placed below the town root. Its state
-// tells the name over it (screens::TarvexBillboard) whether it rides.
+// tells the name over it (screens::TarvexBillboard) whether it rides, and puts that name over its
+// head on foot and just above the car's roof while it rides.
 //
 // The identity constants are the animator's hashes of the avatar controller's tags and transition
 // names (content/templates/AlKingCharacter.json), which the movement code compares with what the
@@ -71,16 +72,20 @@ class TarvexCharacter : public engine::Component,
   // Movement flags of the local avatar, written by the walking joystick; at most one is true.
   bool isCharacterIdle = false, isCharacterWalking = false, isCharacterRunning = false;
 
+  static constexpr float kLabelOverRoof = 0.15f;  ///< m between a car's roof and a seated name's lower edge
+
   // The local player's avatar on this device, or null.
   static TarvexCharacter* forLocalPlayer(engine::Device& device);
+  // The top of a car's body: the highest point of the meshes below its "Shell", in metres above
+  // the car's origin along its up; 0 for a car without one.
+  static float roofHeightOf(const engine::GameObject& car);
   bool isLocal() const { return local_; }
 
   // driving::LocalAvatar
   int avatarState() const override { return STATE; }
-  // screens::AvatarRiding (the name over the avatar grows slower while it rides)
-  bool drivingOrPassenger() const override {
-    return STATE == CHARACTER_DRIVING_STATE || STATE == CHARACTER_PASSENGER_STATE;
-  }
+  // screens::AvatarRiding (the name over the avatar grows slower while it rides): the local
+  // player's from its own state, another player's from the state its owner sends.
+  bool drivingOrPassenger() const override;
   void setMovement(bool idle, bool walking, bool running) override;
   void setAnimatorSpeed(int speed) override;
 
@@ -97,7 +102,14 @@ class TarvexCharacter : public engine::Component,
   void onControllerHit(const engine::ControllerColliderHit& hit);
   bool created_ = false;
   bool local_ = false;
+  // Where the name over the avatar stands: over its head on foot; seated, just above the roof of
+  // the car (a name at head height over a seat stands at the eye height of the camera that follows
+  // the car, and so is drawn on the horizon, far ahead over the street).
+  void placeNameLabel(engine::TextMesh& label);
   engine::Ref<engine::TextMesh> nameLabel_;  ///< the name over the avatar (the billboard's text)
+  engine::Vec3 labelOnFoot_{0};              ///< its place below the avatar on foot (the template's)
+  engine::Ref<engine::GameObject> roofOf_;   ///< the car whose roof height is kept below
+  float roofHeight_ = 0;                     ///< m above that car's origin, along its up
 };
 
 }  // namespace characters

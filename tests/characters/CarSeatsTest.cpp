@@ -2,8 +2,8 @@
 // every seat, a new car lets nobody in but its owner, a seat goes to one player, a passenger
 // asking at a free car's door ends up at the wheel and otherwise in the passenger seat, the
 // driver's phone runs the car for everyone, a car that goes while someone sits in it leaves
-// that player on foot where the seat was (but not on a phone that is shutting down), and a
-// seated player's own name is hidden on its own screen only.
+// that player on foot where the seat was (but not on a phone that is shutting down), a seated
+// player's own name is hidden on its own screen only, and the others see it just above the roof.
 #include <gtest/gtest.h>
 
 #include "characters/SeatBot.h"
@@ -91,6 +91,15 @@ class CarSeatsTest : public ::testing::Test {
     ASSERT_TRUE(h.until([&] { return state(*alice) == kOnFoot && !seat(*alice, "carSeatDriver")->occupied; }));
   }
   int32_t carOwnerOn(TownPhone& p) { return realtime::NetworkView::of(*car(p))->ownerActorId(); }
+  // The name over the avatar of `actor` as the phone `on` draws it.
+  static engine::TextMesh* name(TownPhone& on, int32_t actor) {
+    for (TarvexCharacter* a : on.device().world().findObjectsOfType<TarvexCharacter>()) {
+      const realtime::NetworkView* view = realtime::NetworkView::of(a->gameObject());
+      auto* billboard = a->gameObject().getComponentInChildren<screens::TarvexBillboard>(true);
+      if (view && view->creatorActorId() == actor && billboard) return billboard->getComponent<engine::TextMesh>();
+    }
+    return nullptr;
+  }
 
   TownHarness h;
   TownPhone *alice = nullptr, *bob = nullptr, *cid = nullptr;
@@ -284,15 +293,6 @@ TEST_F(CarSeatsTest, APhoneThatShutsDownWithItsPlayerAtTheWheelTakesNoCarLossFor
 }
 
 TEST_F(CarSeatsTest, ThePlayersOwnNameHidesWhileSeatedAndTheOthersStillSeeIt) {
-  // The name over the avatar of `actor` as the phone `on` draws it.
-  auto name = [](TownPhone& on, int32_t actor) -> engine::TextMesh* {
-    for (TarvexCharacter* a : on.device().world().findObjectsOfType<TarvexCharacter>()) {
-      const realtime::NetworkView* view = realtime::NetworkView::of(a->gameObject());
-      auto* billboard = a->gameObject().getComponentInChildren<screens::TarvexBillboard>(true);
-      if (view && view->creatorActorId() == actor && billboard) return billboard->getComponent<engine::TextMesh>();
-    }
-    return nullptr;
-  };
   const int32_t aliceId = alice->rt().localActorId(), bobId = bob->rt().localActorId();
   openAlicesCar();
   h.stepFor(2);
@@ -310,6 +310,50 @@ TEST_F(CarSeatsTest, ThePlayersOwnNameHidesWhileSeatedAndTheOthersStillSeeIt) {
   ASSERT_TRUE(h.until([&] { return state(*alice) == kOnFoot; }));
   h.stepFor(2);
   EXPECT_TRUE(name(*alice, aliceId)->enabled()) << "out of the car again";
+}
+
+// A name at head height over a seat stands about where the camera that follows the car has its
+// eye, and so is drawn on the horizon far ahead of the car. While Alice drives with Bob riding
+// along, her name on Bob's phone and on Cid's stands straight above her seat, just clear of the
+// roof, and grows as a rider's does; out of the car it is over her head again.
+TEST_F(CarSeatsTest, ASeatedDriversNameStaysJustAboveTheRoofOfTheCarOnTheOtherPhones) {
+  const int32_t aliceId = alice->rt().localActorId();
+  openAlicesCar();
+  h.stepFor(2);
+  const Vec3 onFoot = name(*cid, aliceId)->transform().localPosition();
+  ask(*alice, "carSeatDriver");
+  ask(*bob, "carSeatPassenger");
+  ASSERT_TRUE(h.until([&] { return state(*alice) == kDriving && state(*bob) == kPassenger; }));
+  const float roof = TarvexCharacter::roofHeightOf(*car(*bob));
+  ASSERT_GT(roof, 1.5f) << "a pickup's cab";
+
+  driving::guiTouchesManager::instance(alice->device())->isGasPadelPressed = true;
+  float moved = 0;
+  const Vec3 start = car(*bob)->transform().position();
+  for (int frame = 0; frame < 90; ++frame) {
+    h.stepFor(1);
+    for (TownPhone* p : {bob, cid}) {
+      engine::TextMesh* label = name(*p, aliceId);
+      const engine::Transform& body = car(*p)->transform();
+      const Vec3 at = body.inverseTransformPoint(label->transform().position());
+      const Vec3 wheel = body.inverseTransformPoint(seat(*p, "carSeatDriver")->transform().position());
+      const float lowerEdge = at.y - 0.5f * label->size().y * label->transform().localScale().y;
+      ASSERT_LT(std::hypot(at.x - wheel.x, at.z - wheel.z), 0.3f) << p->name << " frame " << frame << ": over her seat";
+      ASSERT_GT(lowerEdge, roof) << p->name << " frame " << frame << ": clear of the roof";
+      ASSERT_LT(lowerEdge, roof + 0.3f) << p->name << " frame " << frame << ": just above it";
+    }
+    moved = glm::length(car(*bob)->transform().position() - start);
+  }
+  driving::guiTouchesManager::instance(alice->device())->isGasPadelPressed = false;
+  EXPECT_GT(moved, 3.0f) << "the car drove on Bob's phone";
+  auto* billboard = name(*cid, aliceId)->getComponent<screens::TarvexBillboard>();
+  ASSERT_NE(billboard->CharacterControllerReferenceInEveryPlayer, nullptr);
+  EXPECT_TRUE(billboard->CharacterControllerReferenceInEveryPlayer->drivingOrPassenger()) << "she rides, as her phone says";
+
+  getOut(*alice, false);
+  ASSERT_TRUE(h.until([&] { return state(*alice) == kOnFoot; }));
+  ASSERT_TRUE(h.until([&] { return name(*cid, aliceId)->transform().localPosition() == onFoot; })) << "over her head again";
+  EXPECT_FALSE(billboard->CharacterControllerReferenceInEveryPlayer->drivingOrPassenger());
 }
 
 }  // namespace
