@@ -168,7 +168,10 @@ Client::Client(ClientOptions options) : options_(std::move(options)) {
       inRoom->action = script.action;
       inRoom->argument = script.argument;
     }
-    if (!drive || options_.scene == scenes::MainScene::kName) bot->addComponent<ClientBot>()->script = script;
+    if (!drive || options_.scene == scenes::MainScene::kName) {
+      bot_ = bot->addComponent<ClientBot>();
+      bot_->script = script;
+    }
   }
 }
 
@@ -202,6 +205,7 @@ int Client::run() {
     else next = dev.clock().now();  // fell behind: do not try to catch up with a burst
   }
   int exitCode = 0;
+  if (const ClientBot* bot = bot_.get(); bot && bot->failed()) exitCode = 1;
   if (!options_.screenshot.empty()) {
     std::string error;
     if (engine::RenderSystem::of(dev).saveLastFrame(options_.screenshot, &error)) {

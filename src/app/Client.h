@@ -32,6 +32,8 @@ std::optional<int> parseCommandLine(int argc, char** argv, ClientOptions& out);
 // name of the language ("Arabic", "English", "French"...); "English" when unknown.
 std::string languageFromLocale();
 
+class ClientBot;
+
 class Client {
  public:
   explicit Client(ClientOptions options);
@@ -43,6 +45,7 @@ class Client {
  private:
   ClientOptions options_;
   std::unique_ptr<engine::Device> device_;
+  engine::Ref<ClientBot> bot_;  ///< the menu's bot of --bot, if any
 };
 
 }  // namespace app

@@ -65,6 +65,9 @@ void ClientBot::update() {
   const bool rubies = script.action == "buy-rubies" || script.action == "ruby-store";
   if (rubies && roomStage_ == RoomStage::Done) return rubyUpdate();
   if (script.action != "claim") return roomUpdate();
+  if (stage_ == Stage::WaitScreen)
+    if (rooms::AccountLink* account = rooms::AccountLink::of(device()); account && account->authorised())
+      return alreadyNamed(account->userName());
   account::UsernameGuiScript* screen = account::UsernameGuiScript::instance(device());
   engine::InputField* field = screen ? screen->usernameInputFeild.get() : nullptr;
   if (!screen || !field || !screen->usernameScreenShown()) return;
@@ -106,6 +109,18 @@ void ClientBot::update() {
     case Stage::Done:
       break;
   }
+}
+
+void ClientBot::alreadyNamed(const std::string& name) {
+  stage_ = Stage::Done;
+  if (name == script.argument) {
+    log().info("bot: this phone already has the name '{}'; nothing to claim", name);
+    return;
+  }
+  log().error("bot: this phone already has the name '{}', so it cannot claim '{}' (a phone keeps the name it claimed)",
+              name, script.argument);
+  failed_ = true;
+  device().requestQuit();
 }
 
 void ClientBot::roomUpdate() {

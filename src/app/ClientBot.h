@@ -3,7 +3,10 @@
 // fingers take: it finds controls by their label or path in the GUI, taps them through Input and
 // types into input fields with the keyboard.
 //
-//   claim:NAME         on the username screen, types NAME and presses enter
+//   claim:NAME         on the username screen, types NAME and presses enter. A phone that has a
+//                      name already never shows that screen: once it is signed in with its name
+//                      the bot says so and ends, done when that name is NAME, and otherwise
+//                      failed, with an error line, stopping the program with exit code 1
 //   nearest-room       once the player is authorised, presses the landing menu's nearest-room button
 //   choose-room:NAME   once authorised, presses choose-room; in the room browser it searches for
 //                      NAME and joins the first room listed, or, when none is listed after a few
@@ -47,11 +50,16 @@ class ClientBot : public engine::Component {
   static Script parse(const std::string& text);
 
   Script script;
+  // The script could not do what it was asked (the program then ends with exit code 1).
+  bool failed() const { return failed_; }
   void update() override;
 
  private:
   enum class Stage { WaitScreen, TapField, Clear, Type, Typed, Done };
   Stage stage_ = Stage::WaitScreen;
+  bool failed_ = false;
+  // The phone signed in with the name it has, without the username screen.
+  void alreadyNamed(const std::string& name);
   int wait_ = 0;  ///< frames to let a tap land before the next step
 
   // The room scripts.

@@ -1,5 +1,5 @@
 // The client program against the real brakora-account on loopback: the claim bot ends
-// authorised, and under a virtual display the username screen and the no-connectivity notice
+// authorised (and, on a phone that has a name already, says which and ends), and under a virtual display the username screen and the no-connectivity notice
 // are drawn in English and in Arabic (BRAKORA_SCREENSHOT_DIR keeps the pictures).
 #include <gtest/gtest.h>
 
@@ -67,6 +67,40 @@ TEST_F(AccountScreensTest, TheClaimBotClaimsItsNameAndEndsAuthorised) {
   EXPECT_NE(client.log().find("Claiming the username 'BotZaid'"), std::string::npos);
   std::string record;
   EXPECT_EQ(server.admin({"player", "BotZaid"}, &record), 0) << record;
+}
+
+// A phone that has a name signs in with it and never shows the username screen: a second claim
+// bot says which name the phone has, and ends done when that is the name asked for, or stops
+// the program with an error when another was asked for (which the server never hears of).
+TEST_F(AccountScreensTest, ASecondClaimOnAPhoneWithANameSaysWhichAndFailsForAnotherName) {
+  auto claim = [&](const std::string& name, const std::string& log) {
+    return std::make_unique<testsupport::Process>(
+        testsupport::binDir() / "brakora",
+        std::vector<std::string>{"--headless", "--seconds", std::to_string(testsupport::kClientSeconds), "--bot",
+                                 "claim:" + name, "--config", server.env().configFile.string(), "--data-dir",
+                                 (dir / "phone").string()},
+        dir / log);
+  };
+  {
+    auto first = claim("BotHala", "first.log");
+    ASSERT_TRUE(first->waitForLog("authenticationStatus: Authenticated", testsupport::kClientWait)) << first->log();
+    first->stop(SIGTERM, testsupport::kClientWait);
+  }
+  {
+    auto same = claim("BotHala", "same.log");
+    ASSERT_TRUE(same->waitForLog("bot: this phone already has the name 'BotHala'; nothing to claim",
+                                 testsupport::kClientWait))
+        << same->log();
+    EXPECT_EQ(same->stop(SIGTERM, testsupport::kClientWait), 0) << "it plays on with its name";
+    EXPECT_EQ(same->log().find("Claiming the username"), std::string::npos) << same->log();
+  }
+  auto other = claim("BotNoor", "other.log");
+  EXPECT_EQ(other->wait(testsupport::kClientWait), 1) << "the program ends by itself, failed\n" << other->log();
+  EXPECT_NE(other->log().find("bot: this phone already has the name 'BotHala', so it cannot claim 'BotNoor'"),
+            std::string::npos)
+      << other->log();
+  std::string record;
+  EXPECT_NE(server.admin({"player", "BotNoor"}, &record), 0) << record;
 }
 
 TEST_F(AccountScreensTest, TheUsernameScreenAndTheNoConnectivityNoticeInBothLanguages) {
