@@ -170,7 +170,9 @@ GameObject* MainScene::buildLoadingScreen(engine::Device& device) {
   B::panel(full, "Backdrop", B::fill(), Color{0.02f, 0.03f, 0.06f, 0.82f});
   loading->loadingFullScreenImage = B::panel(full, "Spinner", B::centered({0, 30}, {110, 110}), B::kCardEdge, B::spinnerTexture());
   loading->pleaseWaitText = B::text(full, "pleaseWaitText", s.pleaseWaitString, B::centered({0, -70}, {700, 50}), 30);
-  GameObject* small = B::node(canvas, "loadingSmallDashboard", Layout{{1, 1}, {1, 1}, {1, 1}, {-24, -110}, {72, 72}});
+  // The town's small indicator: at the top left, right of the ruby counter and above the chat, where
+  // no control of the play screen lies under it (at the top right it covered "Players").
+  GameObject* small = B::node(canvas, "loadingSmallDashboard", Layout{{0, 1}, {0, 1}, {0, 1}, {260, -100}, {72, 72}});
   loading->loadingSmallDashboard = B::hiddenGroup(small);
   B::panel(small, "Back", B::fill(), Color{0.05f, 0.06f, 0.1f, 0.7f})->raycastTarget = false;
   loading->loadingSmallDashboardImage = B::panel(small, "Spinner", B::centered({0, 0}, {52, 52}), B::kCardEdge, B::spinnerTexture());
