@@ -96,7 +96,11 @@ void TarvexCharacter::placeNameLabel(engine::TextMesh& label) {
   // size the billboard gives it.
   const engine::Transform& car = move->transform();
   engine::Vec3 above = car.inverseTransformPoint(transform().position());
-  above.y = roofHeight_ + kLabelOverRoof + 0.5f * label.size().y * t.localScale().y;
+  if (label.text != labelText_) {  // the block's height is measured again only when the name changes
+    labelText_ = label.text;
+    labelHeight_ = label.size().y;
+  }
+  above.y = roofHeight_ + kLabelOverRoof + 0.5f * labelHeight_ * t.localScale().y;
   t.setPosition(car.transformPoint(above));
 }
 

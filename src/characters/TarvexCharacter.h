@@ -110,6 +110,8 @@ class TarvexCharacter : public engine::Component,
   engine::Vec3 labelOnFoot_{0};              ///< its place below the avatar on foot (the template's)
   engine::Ref<engine::GameObject> roofOf_;   ///< the car whose roof height is kept below
   float roofHeight_ = 0;                     ///< m above that car's origin, along its up
+  std::string labelText_;                    ///< the name whose block height is kept below
+  float labelHeight_ = 0;                    ///< its height (the label's local units)
 };
 
 }  // namespace characters
