@@ -55,7 +55,14 @@ TEST_F(RoomLifeScreenshotTest, TheChatShowsAnArabicAndAnEnglishLine) {
   chatOf(sami).sendChatMessage(rooms::chatChannel::room, kArabicLine, "");
   chatOf(sami).sendChatMessage(rooms::chatChannel::room, "Good evening, who wants to drift on the main street?", "");
   ASSERT_TRUE(h.until([&] { return chatOf(*alice).activeCells() >= 4; }, 20));
-  h.stepFor(30);  // the lines fade in
+  // The lines fade in (over unscaled time, so a few frames more on a busy machine).
+  ASSERT_TRUE(h.until([&] {
+    for (const auto& cell : chatOf(*alice).chatCellStructArray)
+      for (const engine::Text* t : {cell.usernameAndTitleText.get(), cell.message.get(), cell.announcment.get()})
+        if (t && cell.chatCellGameobject->activeSelf() && !t->text.empty() && t->color.a < 1) return false;
+    return true;
+  }, 20));
+  h.stepFor(3);
   const engine::Bitmap& b = frame();
   keep(b, "chat.png");
   ASSERT_EQ(b.width, kWidth);
