@@ -563,11 +563,13 @@ void RenderSystem::render(Device& device) {
     if (prepare(cam)) first = cam;
   }
 
-  present();
+  // The shadow map is drawn before the last frame is shown: it goes to a framebuffer of its own,
+  // and the pixel threads take it up as soon as they finish that frame.
   glDisable(GL_CULL_FACE);  // the GUI may have left it otherwise
   glFrontFace(GL_CCW);
   gl_->cull = 0;
   if (sunShadows) drawShadows();
+  present();
   glViewport(0, 0, w, h);
   sunShadows_ = sunShadows;
   gl_->current = nullptr;  // the shadow pass and the GUI use programs of their own
