@@ -200,6 +200,7 @@ int Client::run() {
     if (input.getKeyDown(engine::Key::F11) || (input.getKey(engine::Key::LeftAlt) && input.getKeyDown(engine::Key::Return)))
       render.setFullscreen(!render.fullscreen());
     next += frameLength;
+    if (next - dev.clock().now() > 0) dev.idle();  // time to spare: the picture is shown before the sleep
     const double wait = next - dev.clock().now();
     if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
     else next = dev.clock().now();  // fell behind: do not try to catch up with a burst

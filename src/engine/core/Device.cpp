@@ -94,6 +94,11 @@ void Device::frame() {
   for (size_t i = 0; i < subsystems_.size(); ++i) subsystems_[i]->endFrame(*this);
 }
 
+void Device::idle() {
+  DeviceScope scope(*this);
+  for (size_t i = 0; i < subsystems_.size(); ++i) subsystems_[i]->idle(*this);
+}
+
 void Device::fixedSteps() {
   time_.accumulator_ += time_.deltaTime_;
   const double step = time_.fixedDeltaTime_;

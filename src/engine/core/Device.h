@@ -56,6 +56,9 @@ class Subsystem {
   virtual void render(Device&) {}   ///< draw; a GUI subsystem also runs world().runGui() here
   virtual bool runsGuiPass() const { return false; }
   virtual void endFrame(Device&) {}
+  // The frame loop is about to wait for the next frame: finish what is held back for the next
+  // frame's sake (the renderer shows the picture it drew).
+  virtual void idle(Device&) {}
   virtual void shutdown(Device&) {}
 };
 
@@ -133,6 +136,9 @@ class Device {
 
   // Runs one frame with the time the clock moved since the last frame.
   void frame();
+  // Between frames, before a frame loop sleeps: the subsystems finish what they hold back for
+  // the next frame (the last picture is shown now rather than when the next frame draws).
+  void idle();
   // Manual clock: moves time by `seconds` and runs one frame.
   void step(float seconds);
   // Manual clock: runs frames of `frameSeconds` until `seconds` have passed.

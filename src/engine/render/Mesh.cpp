@@ -25,7 +25,13 @@ void Mesh::append(const Mesh& part, const Mat4& model, const Vec4& colour, bool 
     vertices.push_back(v);
   }
   indices.reserve(indices.size() + part.indices.size());
-  for (uint32_t i : part.indices) indices.push_back(base + i);
+  const bool mirrored = glm::determinant(glm::mat3(model)) < 0;
+  const size_t whole = part.indices.size() / 3 * 3;
+  for (size_t t = 0; t < whole; t += 3) {
+    const uint32_t* tri = &part.indices[t];
+    indices.insert(indices.end(), {base + tri[0], base + tri[mirrored ? 2 : 1], base + tri[mirrored ? 1 : 2]});
+  }
+  for (size_t t = whole; t < part.indices.size(); ++t) indices.push_back(base + part.indices[t]);
 }
 
 void Mesh::addQuad(const Vertex& a, const Vertex& b, const Vertex& c, const Vertex& d) {
@@ -50,6 +56,7 @@ std::pair<Vec3, Vec3> Mesh::bounds() const {
 
 std::shared_ptr<Mesh> Mesh::box() {
   auto m = std::make_shared<Mesh>();
+  m->closed = true;
   // One face per axis direction: normal n, and two axes u, v spanning it.
   const Vec3 dirs[6][3] = {{{1, 0, 0}, {0, 0, 1}, {0, 1, 0}},  {{-1, 0, 0}, {0, 0, -1}, {0, 1, 0}},
                            {{0, 1, 0}, {1, 0, 0}, {0, 0, 1}},  {{0, -1, 0}, {1, 0, 0}, {0, 0, -1}},
@@ -64,7 +71,7 @@ std::shared_ptr<Mesh> Mesh::box() {
       x.uv = {(su + 1) * 0.5f, (sv + 1) * 0.5f};
       return x;
     };
-    m->addQuad(vert(-1, -1), vert(1, -1), vert(1, 1), vert(-1, 1));
+    m->addQuad(vert(-1, -1), vert(-1, 1), vert(1, 1), vert(1, -1));  // u x v points inwards
   }
   return m;
 }
@@ -84,37 +91,53 @@ std::shared_ptr<Mesh> Mesh::plane(float size) {
 
 std::shared_ptr<Mesh> Mesh::cylinder(int segments) {
   auto m = std::make_shared<Mesh>();
-  for (int i = 0; i < segments; ++i) {
-    const float a0 = 2 * kPi * i / segments, a1 = 2 * kPi * (i + 1) / segments;
-    const Vec3 n0{std::sin(a0), 0, std::cos(a0)}, n1{std::sin(a1), 0, std::cos(a1)};
-    auto side = [&](const Vec3& n, float y, float u) {
+  m->closed = true;
+  const auto n = static_cast<uint32_t>(segments);
+  auto around = [&](uint32_t i) {
+    const float a = 2 * kPi * static_cast<float>(i) / static_cast<float>(segments);
+    return Vec3(std::sin(a), 0, std::cos(a));
+  };
+  // The side, smooth round: a vertex at each end of every edge line (the seam's twice, for its
+  // texture coordinates), shared by the quads on both sides of it.
+  for (uint32_t i = 0; i <= n; ++i) {
+    const Vec3 out = around(i);
+    for (float y : {-1.0f, 1.0f}) {
       Vertex v;
-      v.position = n * 0.5f + Vec3(0, y, 0);
-      v.normal = n;
-      v.uv = {u, (y + 1) * 0.5f};
-      return v;
-    };
-    const float u0 = static_cast<float>(i) / segments, u1 = static_cast<float>(i + 1) / segments;
-    m->addQuad(side(n0, -1, u0), side(n0, 1, u0), side(n1, 1, u1), side(n1, -1, u1));
-    for (float y : {1.0f, -1.0f}) {  // caps
-      Vertex c, p0, p1;
-      c.position = {0, y, 0};
-      p0.position = n0 * 0.5f + Vec3(0, y, 0);
-      p1.position = n1 * 0.5f + Vec3(0, y, 0);
-      c.normal = p0.normal = p1.normal = {0, y, 0};
-      c.uv = {0.5f, 0.5f};
-      p0.uv = {0.5f + n0.x * 0.5f, 0.5f + n0.z * 0.5f};
-      p1.uv = {0.5f + n1.x * 0.5f, 0.5f + n1.z * 0.5f};
-      const auto base = static_cast<uint32_t>(m->vertices.size());
-      m->vertices.insert(m->vertices.end(), {c, p0, p1});
-      m->indices.insert(m->indices.end(), {base, base + 1, base + 2});
+      v.position = out * 0.5f + Vec3(0, y, 0);
+      v.normal = out;
+      v.uv = {static_cast<float>(i) / static_cast<float>(segments), (y + 1) * 0.5f};
+      m->vertices.push_back(v);
     }
+  }
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint32_t bottom = 2 * i, top = bottom + 1, nextBottom = bottom + 2, nextTop = bottom + 3;
+    m->indices.insert(m->indices.end(), {bottom, nextTop, top, bottom, nextBottom, nextTop});
+  }
+  // The caps, flat: a fan from the middle over a rim of its own.
+  for (float y : {1.0f, -1.0f}) {
+    const auto centre = static_cast<uint32_t>(m->vertices.size());
+    Vertex c;
+    c.position = {0, y, 0};
+    c.normal = {0, y, 0};
+    c.uv = {0.5f, 0.5f};
+    m->vertices.push_back(c);
+    for (uint32_t i = 0; i <= n; ++i) {
+      const Vec3 out = around(i);
+      Vertex v = c;
+      v.position = out * 0.5f + Vec3(0, y, 0);
+      v.uv = {0.5f + out.x * 0.5f, 0.5f + out.z * 0.5f};
+      m->vertices.push_back(v);
+    }
+    for (uint32_t i = 1; i <= n; ++i)  // the angle grows counter-clockwise seen from above
+      if (y > 0) m->indices.insert(m->indices.end(), {centre, centre + i, centre + i + 1});
+      else m->indices.insert(m->indices.end(), {centre, centre + i + 1, centre + i});
   }
   return m;
 }
 
 std::shared_ptr<Mesh> Mesh::sphere(int rings, int segments) {
   auto m = std::make_shared<Mesh>();
+  m->closed = true;
   for (int r = 0; r <= rings; ++r) {
     const float phi = kPi * r / rings;  // from the top
     for (int s = 0; s <= segments; ++s) {
@@ -153,6 +176,18 @@ std::shared_ptr<Mesh> Mesh::prism(const std::vector<Vec2>& outline, float width,
     return Vec3(side * halfWidth(outline[i % n].y), outline[i % n].y, outline[i % n].x);
   };
   const Vec3 centre{0, middle.y, middle.x};
+  // Each triangle faces away from the middle, which holds for every face of a convex outline
+  // with some width: only then are its back faces never seen.
+  bool convex = width > 0 && topWidth > 0;
+  float turn = 0;
+  for (size_t i = 0; i < n && convex; ++i) {
+    const Vec2 e0 = outline[(i + 1) % n] - outline[i], e1 = outline[(i + 2) % n] - outline[(i + 1) % n];
+    const float c = e0.x * e1.y - e0.y * e1.x;
+    if (std::abs(c) < 1e-9f) continue;
+    if (turn != 0 && (c > 0) != (turn > 0)) convex = false;
+    turn = c;
+  }
+  m->closed = convex && turn != 0;
   // One flat triangle, its normal turned away from the prism's middle.
   auto triangle = [&](Vec3 a, Vec3 b, Vec3 c) {
     Vec3 normal = glm::cross(b - a, c - a);

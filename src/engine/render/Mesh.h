@@ -25,6 +25,10 @@ class Mesh {
   Mesh();
   std::vector<Vertex> vertices;
   std::vector<uint32_t> indices;  ///< three per triangle
+  // A closed surface (no holes, no loose sheets) whose triangles all wind counter-clockwise seen
+  // from outside: its back faces never show from outside, so the renderer skips them. The
+  // box, cylinder, sphere and a convex prism are closed; a batch is closed when all its parts are.
+  bool closed = false;
   // The same shape with fewer vertices, drawn instead where it covers few pixels (the round
   // primitives have one, and it has one of its own again); null = none.
   std::shared_ptr<const Mesh> coarser;
@@ -50,9 +54,11 @@ class Mesh {
     changed();
   }
   // Adds `part` moved by `model` (its normals by the model's normal matrix, made unit length when
-  // `unitNormals`), its vertex colours multiplied by `colour`: how several meshes become one.
+  // `unitNormals`), its vertex colours multiplied by `colour`: how several meshes become one. A
+  // mirroring `model` (negative determinant) has its triangles' order turned, so they keep
+  // winding counter-clockwise seen from outside.
   void append(const Mesh& part, const Mat4& model, const Vec4& colour, bool unitNormals);
-  // Adds a quad from four corners in order around it (two triangles).
+  // Adds a quad from four corners in order around it (two triangles, wound as the corners go).
   void addQuad(const Vertex& a, const Vertex& b, const Vertex& c, const Vertex& d);
   // The smallest box holding every vertex (min, max); zeros for an empty mesh. Kept from the last
   // call until changed() (or a new vertex count): the renderer asks for it several times a frame.

@@ -213,8 +213,15 @@ struct RenderSystem::Gl {
   // copied into the shadow map before the moving casters are drawn.
   GLuint stillFbo = 0, stillMap = 0;
   uint64_t stillKey = 0;  ///< what the still map holds (0 = nothing yet)
-  Mesh merged[2];         ///< this frame's merged solid parts, unlit and lit
+  // This frame's merged solid parts: unlit, lit, and each of them again for closed parts (which
+  // are drawn with their back faces culled).
+  Mesh merged[4];
   Mesh mergedCasters, mergedStillCasters;
+  int cull = 0;  ///< back faces culled: 0 no, 1 counter-clockwise ones front, 2 clockwise ones
+
+  Gl() {
+    merged[2].closed = merged[3].closed = true;
+  }
   GLuint blurProgram = 0, blurTexture = 0, blurVao = 0;
   GLint bFrame = -1, bKeep = -1;
   int blurWidth = 0, blurHeight = 0;  ///< px of the kept picture; 0 = none kept
@@ -509,6 +516,7 @@ bool RenderSystem::fullscreen() const {
 
 void RenderSystem::closeWindow() {
   if (!window_) return;
+  present();  // the last frame is shown before the window goes
   SDL_GL_MakeCurrent(window_, context_);
   if (gl_) gl_->release();
   gl_.reset();
@@ -526,34 +534,68 @@ uintptr_t RenderSystem::textureHandle(const Texture& texture) {
 }
 
 // One frame: the window's size and a cleared picture, then every enabled camera in depth order.
+// The CPU work of the shadow pass and the first camera (gathering, merging) comes before the last
+// frame is shown, so that the wait for its pixels overlaps it; the GL work follows.
 void RenderSystem::render(Device& device) {
   drawCalls_ = 0;
   if (!window_ || !gl_) return;
   const auto [w, h] = startFrame(device);
-  const bool sunShadows = shadowPass(device.world());
+  World& world = device.world();
+  const bool sunShadows = prepareShadows(world);
+  const std::vector<Camera*> cameras = camerasInDepthOrder(world);
+  DrawList list;
+  // A camera's pre-cull hook, its lights and what it sees, merged; false when the hook leaves it
+  // off.
+  auto prepare = [&](Camera* cam) {
+    Ref<Camera> alive(cam);
+    cam->onPreCull.invoke(*cam);
+    if (!alive || !cam->isActiveAndEnabled()) return false;
+    lightPass(world);
+    list.queue = queueRenderers(world, *cam);
+    list.mirroredView = glm::determinant(glm::mat3(cam->viewMatrix())) < 0;
+    mergeQueue(list);
+    return true;
+  };
+  size_t next = 0;
+  Camera* first = nullptr;
+  while (next < cameras.size() && !first) {
+    Camera* cam = cameras[next++];
+    if (prepare(cam)) first = cam;
+  }
+
+  // The shadow map is drawn before the last frame is shown: it goes to a framebuffer of its own,
+  // and the pixel threads take it up as soon as they finish that frame.
+  glDisable(GL_CULL_FACE);  // the GUI may have left it otherwise
+  glFrontFace(GL_CCW);
+  gl_->cull = 0;
+  if (sunShadows) drawShadows();
+  present();
   glViewport(0, 0, w, h);
   sunShadows_ = sunShadows;
   gl_->current = nullptr;  // the shadow pass and the GUI use programs of their own
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, sunShadows ? shadowTexture_ : 0);
   glActiveTexture(GL_TEXTURE0);
-  glDisable(GL_CULL_FACE);
   bool cleared = false;
-  for (Camera* cam : camerasInDepthOrder(device.world())) {
+  auto draw = [&](Camera* cam) {
     Ref<Camera> alive(cam);
-    cam->onPreCull.invoke(*cam);
-    if (!alive || !cam->isActiveAndEnabled()) continue;
     const bool clearsAll = cam->clearFlags == ClearFlags::SolidColor && cam->rect.x <= 0 && cam->rect.y <= 0 &&
                            cam->rect.x + cam->rect.width >= 1 && cam->rect.y + cam->rect.height >= 1;
     if (!cleared && !clearsAll) clearFrame(w, h);
     cleared = true;
     clearViewport(*cam, w, h);
-    lightPass(device.world());
-    drawQueue(queueRenderers(device.world(), *cam));
+    drawQueue(list);
     if (alive) cam->onPostRender.invoke(*cam);
+  };
+  if (first) draw(first);
+  while (next < cameras.size()) {
+    Camera* cam = cameras[next++];
+    if (prepare(cam)) draw(cam);
   }
   if (!cleared) clearFrame(w, h);
   glViewport(0, 0, w, h);
+  glDisable(GL_CULL_FACE);
+  gl_->cull = 0;
   motionBlurPass(w, h);
   glUseProgram(0);
   gl_->collectGarbage();
@@ -598,8 +640,9 @@ void RenderSystem::motionBlurPass(int w, int h) {
 // enabled sun, into the shadow map (none when shadows are off, without a sun or main camera).
 // Casters outside the map's box are skipped. Those unmoved for a while (the town, parked cars)
 // are drawn into a map of their own only when that set or the map's square changes; each frame
-// that map is copied and the moving casters are drawn over the copy.
-bool RenderSystem::shadowPass(World& world) {
+// that map is copied and the moving casters are drawn over the copy. This part gathers and merges
+// the casters (no GL); drawShadows draws them.
+bool RenderSystem::prepareShadows(World& world) {
   if (!shadows || !gl_->shadowsWork) return false;
   const Light* sun = Light::sun(world);
   Camera* cam = Camera::main(world);
@@ -666,7 +709,21 @@ bool RenderSystem::shadowPass(World& world) {
   }
   if (frame % kUnusedFrames == 0)
     std::erase_if(casters_, [&](const auto& c) { return frame - c.second.seen > kUnusedFrames; });
+  if (stillKey == 0) stillKey = 1;  // 0 means nothing drawn yet
+  ShadowWork& work = shadowWork_;
+  work.lightViewProj = lightViewProj;
+  work.still = std::move(still);
+  work.moving = std::move(moving);
+  work.stillKey = stillKey;
+  work.redrawStill = gl_->stillKey != stillKey;
+  if (work.redrawStill) mergeCasters(work.still, gl_->mergedStillCasters);
+  mergeCasters(work.moving, gl_->mergedCasters);
+  return true;
+}
 
+// The shadow map drawn from what prepareShadows gathered.
+void RenderSystem::drawShadows() {
+  const ShadowWork& work = shadowWork_;
   glDisable(GL_SCISSOR_TEST);
   glDepthMask(GL_TRUE);
   glEnable(GL_DEPTH_TEST);
@@ -675,37 +732,43 @@ bool RenderSystem::shadowPass(World& world) {
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(2.0f, 2.0f);  // slopes away from the sun shadow themselves less
   glUseProgram(gl_->shadowProgram);
-  glUniformMatrix4fv(gl_->sViewProj, 1, GL_FALSE, &lightViewProj[0][0]);
+  glUniformMatrix4fv(gl_->sViewProj, 1, GL_FALSE, &work.lightViewProj[0][0]);
   glViewport(0, 0, kShadowMapSize, kShadowMapSize);
-  if (stillKey == 0) stillKey = 1;  // 0 means nothing drawn yet
-  if (gl_->stillKey != stillKey) {
+  if (work.redrawStill) {
     glBindFramebuffer(GL_FRAMEBUFFER, gl_->stillFbo);
     glClear(GL_DEPTH_BUFFER_BIT);
-    drawCasters(still, gl_->mergedStillCasters);
-    gl_->stillKey = stillKey;
+    drawCasters(work.still, gl_->mergedStillCasters);
+    gl_->stillKey = work.stillKey;
   }
-  if (moving.empty()) {
+  if (work.moving.empty()) {
     shadowTexture_ = gl_->stillMap;
   } else {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, gl_->stillFbo);
-    const int turn = static_cast<int>(frame & 1);
+    const int turn = static_cast<int>(gl_->frame & 1);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, gl_->shadowFbo[turn]);
     glBlitFramebuffer(0, 0, kShadowMapSize, kShadowMapSize, 0, 0, kShadowMapSize, kShadowMapSize,
                       GL_DEPTH_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, gl_->shadowFbo[turn]);
-    drawCasters(moving, gl_->mergedCasters);
+    drawCasters(work.moving, gl_->mergedCasters);
     shadowTexture_ = gl_->shadowMap[turn];
   }
   glDisable(GL_POLYGON_OFFSET_FILL);
   glBindVertexArray(0);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glFlush();  // the software renderer's threads fill the map while the camera's pass is gathered
-  return true;
+  glFlush();  // the software renderer's threads fill the map while the camera's pass is issued
 }
 
-// The casters' depth: the small ones merged into one mesh in world space, the rest one by one.
-void RenderSystem::drawCasters(const std::vector<DrawItem>& items, Mesh& merged) {
+// The small casters merged into one mesh in world space (the rest are drawn one by one).
+void RenderSystem::mergeCasters(const std::vector<DrawItem>& items, Mesh& merged) {
   merged.clear();
+  for (const DrawItem& item : items)
+    if (item.mesh->vertices.size() <= kMergedVertices) merged.append(*item.mesh, item.model, Vec4(1), false);
+}
+
+// The casters' depth: the merged small ones (mergeCasters) in one call, the rest one by one. No
+// faces are culled: where a closed part's outline meets the sun, its back faces fill texels its
+// front faces miss, and the shadows' edges would step differently.
+void RenderSystem::drawCasters(const std::vector<DrawItem>& items, Mesh& merged) {
   auto draw = [&](const Mesh& mesh, const Mat4& model) {
     glUniformMatrix4fv(gl_->sModel, 1, GL_FALSE, &model[0][0]);
     Gl::GpuMesh& g = gl_->upload(mesh);
@@ -713,11 +776,25 @@ void RenderSystem::drawCasters(const std::vector<DrawItem>& items, Mesh& merged)
     glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
     ++drawCalls_;
   };
-  for (const DrawItem& item : items) {
-    if (item.mesh->vertices.size() <= kMergedVertices) merged.append(*item.mesh, item.model, Vec4(1), false);
-    else draw(*item.mesh, item.model);
-  }
+  for (const DrawItem& item : items)
+    if (item.mesh->vertices.size() > kMergedVertices) draw(*item.mesh, item.model);
   if (!merged.indices.empty()) draw(merged, Mat4(1.0f));
+}
+
+// Back faces culled for a closed mesh, none for any other. A closed mesh's outer faces wind
+// counter-clockwise by the right-hand rule; on the screen they do so too unless either the model or
+// the view mirrors (a camera's view does: its z axis looks forward), and clockwise when one does.
+void RenderSystem::cullBackFaces(const Mesh& mesh, const Mat4& model) {
+  const bool mirrored = (glm::determinant(glm::mat3(model)) < 0) != mirroredView_;
+  const int want = !mesh.closed ? 0 : mirrored ? 2 : 1;
+  if (want == gl_->cull) return;
+  if (want == 0) {
+    glDisable(GL_CULL_FACE);
+  } else {
+    if (gl_->cull == 0) glEnable(GL_CULL_FACE);
+    glFrontFace(want == 2 ? GL_CW : GL_CCW);
+  }
+  gl_->cull = want;
 }
 
 bool RenderSystem::CasterState::holds(const std::vector<DrawItem>& items) const {
@@ -748,10 +825,12 @@ void RenderSystem::CasterState::keep(const std::vector<DrawItem>& items) {
 
 // Frame setup pass: makes the context current and follows the window's size.
 std::pair<int, int> RenderSystem::startFrame(Device& device) {
-  SDL_GL_MakeCurrent(window_, context_);
-  ++gl_->frame;
   int w = 0, h = 0;
   SDL_GL_GetDrawableSize(window_, &w, &h);
+  // A new size brings new buffers: the waiting frame is shown before they are made.
+  if (w != device.screen().width || h != device.screen().height) present();
+  SDL_GL_MakeCurrent(window_, context_);
+  ++gl_->frame;
   if (w != device.screen().width || h != device.screen().height) {
     ScreenSize s = device.screen();
     s.width = w;
@@ -920,39 +999,45 @@ std::vector<RenderSystem::Queued> RenderSystem::queueRenderers(World& world, con
   return queue;
 }
 
-// Drawing pass. The small solid parts in plain colours (the people, the cars' parts) are merged,
+// Merging pass. The small solid parts in plain colours (the people, the cars' parts) are merged,
 // moved into the world and coloured per vertex, into one mesh for the unlit and one for the lit
-// ones and drawn first, so what stands near hides the town's pixels before they are shaded; the
-// other items follow one draw call each, the see-through ones blended over the rest.
-void RenderSystem::drawQueue(const std::vector<Queued>& queue) {
+// ones; the other items are listed to be drawn one by one.
+void RenderSystem::mergeQueue(DrawList& list) {
+  Mesh* merged = gl_->merged;
+  for (int i = 0; i < 4; ++i) merged[i].clear();
+  list.mergedLights = 0;
+  list.rest.clear();
+  list.rest.reserve(list.queue.size());
+  for (const Queued& q : list.queue) {
+    const Material* m = q.item.material;
+    if (!q.transparent && m && !m->texture && !q.background && q.item.mesh->vertices.size() <= kMergedVertices) {
+      merged[(m->lit ? 1 : 0) + (q.item.mesh->closed ? 2 : 0)].append(*q.item.mesh, q.item.model, m->color.vec(), false);
+      if (m->lit) list.mergedLights |= lightsReaching(q.centre, q.radius);
+    } else {
+      list.rest.push_back(&q);
+    }
+  }
+}
+
+// Drawing pass. The merged meshes first, so what stands near hides the town's pixels before they
+// are shaded; the other items follow one draw call each, the see-through ones blended over the rest.
+void RenderSystem::drawQueue(const DrawList& list) {
+  mirroredView_ = list.mirroredView;
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
   Mesh* merged = gl_->merged;
-  merged[0].clear();
-  merged[1].clear();
-  uint32_t mergedLights = 0;
-  std::vector<const Queued*> rest;
-  rest.reserve(queue.size());
-  for (const Queued& q : queue) {
-    const Material* m = q.item.material;
-    if (!q.transparent && m && !m->texture && !q.background && q.item.mesh->vertices.size() <= kMergedVertices) {
-      merged[m->lit ? 1 : 0].append(*q.item.mesh, q.item.model, m->color.vec(), false);
-      if (m->lit) mergedLights |= lightsReaching(q.centre, q.radius);
-    } else {
-      rest.push_back(&q);
-    }
-  }
   static const Material unlitWhite{.lit = false}, litWhite{};
-  for (int lit = 0; lit < 2; ++lit)
-    if (!merged[lit].indices.empty()) drawItem({&merged[lit], Mat4(1.0f), lit ? &litWhite : &unlitWhite}, mergedLights);
+  for (int i = 0; i < 4; ++i)
+    if (!merged[i].indices.empty())
+      drawItem({&merged[i], Mat4(1.0f), i & 1 ? &litWhite : &unlitWhite}, list.mergedLights);
   // Handed to the software renderer's pixel threads now, so they shade the people and cars while
   // this thread works through the other items' vertices (handing over more often cost more than
   // it won).
   glFlush();
   bool blending = false;
-  for (const Queued* q : rest) {
+  for (const Queued* q : list.rest) {
     const Material* m = q->item.material;
     if (q->transparent != blending) {
       blending = q->transparent;
@@ -988,6 +1073,7 @@ void RenderSystem::drawItem(const DrawItem& item, uint32_t lights) {
   glUniform4f(p.uColor, c.r, c.g, c.b, c.a);
   if (tex) glBindTexture(GL_TEXTURE_2D, tex);
   if (lit) useLights(lights);
+  cullBackFaces(*item.mesh, item.model);
   Gl::GpuMesh& g = gl_->upload(*item.mesh);
   glBindVertexArray(g.vao);
   glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT, nullptr);
@@ -1016,8 +1102,17 @@ void RenderSystem::endFrame(Device&) {
     for (size_t i = 3; i < img.rgba.size(); i += 4) img.rgba[i] = 255;
     lastFrame_ = std::move(img);
   }
-  SDL_GL_SwapWindow(window_);
+  // Handed to the pixel threads; shown when the next frame's drawing starts (present).
+  glFlush();
+  presentPending_ = true;
   ++framesDrawn_;
+}
+
+void RenderSystem::present() {
+  if (!presentPending_ || !window_) return;
+  presentPending_ = false;
+  SDL_GL_MakeCurrent(window_, context_);
+  SDL_GL_SwapWindow(window_);
 }
 
 bool RenderSystem::saveLastFrame(const std::filesystem::path& png, std::string* error) const {

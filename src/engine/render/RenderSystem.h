@@ -6,6 +6,13 @@
 // point lights. The GUI draws on top before the frame is shown. A headless device (or one whose
 // window cannot open) makes no window and no GL calls; components still simulate.
 //
+// A drawn frame is handed to the software renderer's pixel threads at the end of the frame and
+// shown (the buffers swapped) at the start of the next frame's drawing, once that frame's CPU
+// work (the game's own frame, gathering what the cameras see, merging the small parts) is done:
+// showing waits for the pixels, and this way the wait overlaps work that needs no GL. Every frame
+// is still drawn whole and shown once, in order; a frame loop that sleeps calls Device::idle(),
+// which shows the waiting frame at once, and so does shutting down.
+//
 // The shaders are written in the common part of GLSL 330 core and GLSL 300 es.
 #include <cstdint>
 #include <filesystem>
@@ -75,7 +82,12 @@ class RenderSystem : public Subsystem {
 
   void render(Device&) override;
   void endFrame(Device&) override;
+  void idle(Device&) override { present(); }
   void shutdown(Device&) override;
+
+  // Shows the frame drawn last, if it is not shown yet (waits for its pixels).
+  void present();
+  bool presentPending() const { return presentPending_; }
 
  private:
   struct Gl;
@@ -103,10 +115,28 @@ class RenderSystem : public Subsystem {
     bool holds(const std::vector<DrawItem>& items) const;
     void keep(const std::vector<DrawItem>& items);
   };
+  // A camera's solid small parts merged into two meshes (unlit and lit) and the items drawn one
+  // by one after them.
+  struct DrawList {
+    std::vector<Queued> queue;
+    std::vector<const Queued*> rest;  ///< into queue
+    uint32_t mergedLights = 0;         ///< the point lights reaching the merged lit parts
+    bool mirroredView = false;         ///< the camera's view turns windings round on the screen
+  };
+  // The shadow map's casters this frame (gathered and merged before the GL work).
+  struct ShadowWork {
+    Mat4 lightViewProj{1.0f};
+    std::vector<DrawItem> still, moving;
+    uint64_t stillKey = 0;
+    bool redrawStill = false;
+  };
   std::pair<int, int> startFrame(Device& device);
   void clearFrame(int w, int h);
-  bool shadowPass(World& world);
+  bool prepareShadows(World& world);
+  void drawShadows();
+  void mergeCasters(const std::vector<DrawItem>& items, Mesh& merged);
   void drawCasters(const std::vector<DrawItem>& items, Mesh& merged);
+  void cullBackFaces(const Mesh& mesh, const Mat4& model);
   static std::vector<Camera*> camerasInDepthOrder(World& world);
   void clearViewport(const Camera& cam, int w, int h);
   void lightPass(World& world);
@@ -114,7 +144,8 @@ class RenderSystem : public Subsystem {
   void useProgram(bool lit, bool textured);
   void useLights(uint32_t mask);
   std::vector<Queued> queueRenderers(World& world, const Camera& cam);
-  void drawQueue(const std::vector<Queued>& queue);
+  void mergeQueue(DrawList& list);
+  void drawQueue(const DrawList& list);
   void drawItem(const DrawItem& item, uint32_t lights);
   void motionBlurPass(int w, int h);
   void openWindow();
@@ -124,7 +155,9 @@ class RenderSystem : public Subsystem {
   void* context_ = nullptr;
   std::unique_ptr<Gl> gl_;
   bool capture_ = false;
+  bool presentPending_ = false;  ///< a frame is drawn and handed over but not shown yet
   Bitmap lastFrame_;
+  ShadowWork shadowWork_;
   int64_t framesDrawn_ = 0;
   int drawCalls_ = 0;
   Mat4 shadowMatrix_{1.0f};  // world to the shadow map's texture space (and depth)
@@ -133,6 +166,7 @@ class RenderSystem : public Subsystem {
   std::vector<PointLight> pointLights_;  // this camera's
   // What the world's shaders draw with: this camera's view and lights (scene_ counts their changes).
   Mat4 viewProj_{1.0f};
+  bool mirroredView_ = false;  ///< what is drawn now is seen through a mirroring view (cullBackFaces)
   bool sunOn_ = false, sunShadows_ = false;
   Vec3 sunDirection_{0, 1, 0}, sunColour_{0};  ///< towards the sun; its colour times its intensity
   uint64_t scene_ = 0;

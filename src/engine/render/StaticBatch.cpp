@@ -44,8 +44,10 @@ struct Batch {
 // The parts merged at each level of detail (see Mesh::level), a coarser level only where it has
 // fewer vertices than the one above it.
 std::shared_ptr<Mesh> mergedLevels(const std::vector<Part>& parts) {
+  const bool closed = std::all_of(parts.begin(), parts.end(), [](const Part& p) { return p.mesh->closed; });
   auto merge = [&](int level, float smallest) {
     auto mesh = std::make_shared<Mesh>();
+    mesh->closed = closed;
     for (const Part& p : parts)
       if (p.radius >= smallest) mesh->append(p.mesh->level(level), p.model, p.colour, true);
     return mesh;

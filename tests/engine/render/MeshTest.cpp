@@ -51,6 +51,67 @@ TEST(Mesh, APrismStandsOnItsOutlineAndLeansInAtItsTop) {
   EXPECT_TRUE(Mesh::prism({{0, 0}, {1, 0}}, 1, 1)->indices.empty()) << "two points make no prism";
 }
 
+namespace {
+// Triangles of `mesh` (moved by `model`) whose corners, taken in order, turn clockwise seen from
+// outside (from beyond the triangle, away from `centre`); degenerate ones count as neither.
+int clockwiseFromOutside(const Mesh& mesh, const Mat4& model = Mat4(1.0f), Vec3 centre = Vec3(0)) {
+  int wrong = 0;
+  for (size_t i = 0; i + 2 < mesh.indices.size(); i += 3) {
+    Vec3 p[3];
+    for (int k = 0; k < 3; ++k) p[k] = Vec3(model * Vec4(mesh.vertices[mesh.indices[i + k]].position, 1));
+    const Vec3 n = glm::cross(p[1] - p[0], p[2] - p[0]);
+    if (glm::length(n) < 1e-7f) continue;
+    wrong += glm::dot(n, (p[0] + p[1] + p[2]) / 3.0f - centre) < 0;
+  }
+  return wrong;
+}
+}  // namespace
+
+TEST(MeshTest, ClosedMeshesWindCounterClockwiseSeenFromOutsideAtEveryLevel) {
+  const std::vector<Vec2> cabin{{-1, -0.5f}, {1, -0.5f}, {0.5f, 0.5f}, {-0.7f, 0.5f}};
+  const struct {
+    const char* name;
+    std::shared_ptr<Mesh> mesh;
+    Vec3 centre;
+  } closed[] = {{"box", Mesh::primitive("box"), Vec3(0)},
+                {"cylinder", Mesh::primitive("cylinder"), Vec3(0)},
+                {"sphere", Mesh::primitive("sphere"), Vec3(0)},
+                {"convex prism", Mesh::prism(cabin, 1.6f, 1.0f), Vec3(0, 0, -0.05f)}};
+  for (const auto& c : closed) {
+    SCOPED_TRACE(c.name);
+    for (int level = 0; level <= 2; ++level) {
+      SCOPED_TRACE(level);
+      const Mesh& m = c.mesh->level(level);
+      EXPECT_TRUE(m.closed);
+      EXPECT_EQ(clockwiseFromOutside(m, Mat4(1.0f), c.centre), 0);
+    }
+  }
+  // What may be seen from behind or inside is not closed: a flat plane, a prism whose outline
+  // dents inwards (its faces are not all turned away from the middle), one with no width.
+  const std::vector<Vec2> dented{{-1, 0}, {1, 0}, {1, 1}, {0, 0.3f}, {-1, 1}};
+  const struct {
+    const char* name;
+    std::shared_ptr<Mesh> mesh;
+  } open[] = {{"plane", Mesh::primitive("plane")},
+              {"dented prism", Mesh::prism(dented, 1, 1)},
+              {"flat prism", Mesh::prism(cabin, 0, 0)}};
+  for (const auto& c : open) EXPECT_FALSE(c.mesh->closed) << c.name;
+}
+
+TEST(MeshTest, AMirroredPartKeepsWindingCounterClockwiseSeenFromOutsideWhenAppended) {
+  auto part = Mesh::cylinder(12);
+  const Vec3 at(3, 0, 0);
+  for (const Vec3 scale : {Vec3(2, 1, 1), Vec3(-2, 1, 1), Vec3(-1, -1, -1)}) {
+    SCOPED_TRACE(scale.x * scale.y * scale.z < 0 ? "mirrored" : "not mirrored");
+    Mesh merged;
+    const Mat4 model = glm::translate(Mat4(1.0f), at) * glm::scale(Mat4(1.0f), scale);
+    merged.append(*part, model, Vec4(1), true);
+    EXPECT_EQ(clockwiseFromOutside(merged, Mat4(1.0f), at), 0);
+    for (const Vertex& v : merged.vertices)
+      EXPECT_GE(glm::dot(v.normal, v.position - at), -1e-4) << "the normals still point outwards";
+  }
+}
+
 TEST(MeshTest, BoundsFollowTheMeshWhenItIsMarkedChanged) {
   auto mesh = Mesh::box();
   EXPECT_NEAR(mesh->bounds().second.x, 0.5f, 1e-5);
@@ -94,7 +155,9 @@ TEST(MeshTest, RoundPrimitivesHaveTwoCoarserLevelsOfTheirShape) {
       SCOPED_TRACE(level);
       const Mesh& finer = mesh->level(level - 1);
       const Mesh& coarser = mesh->level(level);
-      EXPECT_LE(coarser.vertices.size() * 3, finer.vertices.size() * 2) << "at most two thirds";
+      // Counted in triangles, what the drawing pays for: a cylinder's side shares its vertices
+      // between neighbouring quads, so its vertex count no longer falls in step with its segments.
+      EXPECT_LE(coarser.indices.size() * 3, finer.indices.size() * 2) << "at most two thirds of the triangles";
       EXPECT_NEAR(glm::distance(finer.bounds().first, coarser.bounds().first), 0, 1e-4);
       EXPECT_NEAR(glm::distance(finer.bounds().second, coarser.bounds().second), 0, 1e-4);
     }

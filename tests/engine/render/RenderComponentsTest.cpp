@@ -236,6 +236,29 @@ TEST_F(RenderComponentsTest, AStaticBatchOfRoundPartsHasACoarserCopyOfTheSameSha
   EXPECT_FALSE(boxes->find("StaticBatch")->getComponent<MeshRenderer>()->mesh->coarser) << "nothing round, no copy";
 }
 
+TEST_F(RenderComponentsTest, AStaticBatchIsClosedAtEveryLevelOnlyWhenAllItsPartsAre) {
+  registerRenderComponents();
+  const struct {
+    const char* parts;
+    bool closed;
+  } cases[] = {
+      {R"([{"name": "Tyre", "scale": [0.7, 0.1, 0.7], "components": [{"type": "MeshRenderer", "mesh": "cylinder"}]},
+           {"name": "Nut", "scale": [-0.1, 0.1, 0.1], "components": [{"type": "MeshRenderer", "mesh": "box"}]}])",
+       true},
+      {R"([{"name": "Post", "components": [{"type": "MeshRenderer", "mesh": "box"}]},
+           {"name": "Board", "components": [{"type": "MeshRenderer", "mesh": "square"}]}])",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.parts);
+    GameObject* root = device->scenes().build(nlohmann::json::parse(
+        std::string(R"({"name": "Batch", "components": [{"type": "StaticBatch"}], "children": )") + c.parts + "}"));
+    device->step(1.0f / 60);
+    const Mesh& merged = *root->find("StaticBatch")->getComponent<MeshRenderer>()->mesh;
+    for (int level = 0; level <= 2; ++level) EXPECT_EQ(merged.level(level).closed, c.closed) << "level " << level;
+  }
+}
+
 TEST_F(RenderComponentsTest, AStaticBatchsCoarsestLevelLeavesOutItsSmallParts) {
   registerRenderComponents();
   // A head: a sphere with two small eyes and a large nose.

@@ -143,6 +143,40 @@ TEST_F(ScreenshotTest, AKnownSceneDrawsItsColoursWhereTheyBelong) {
   EXPECT_EQ(back.pixel(5, 5), shot.pixel(5, 5));
 }
 
+TEST_F(ScreenshotTest, ClosedMeshesShowTheirNearFacesMirroredOrNotMergedOrAlone) {
+  // A box with its near face (towards the camera) green and the rest blue: were the wrong faces
+  // culled, the far face's inside would show blue.
+  auto twoColours = Mesh::box();
+  for (Vertex& v : twoColours->vertices) v.color = v.normal.z < -0.5f ? Vec4(0, 1, 0, 1) : Vec4(0, 0, 1, 1);
+  Bitmap white(1, 1);
+  white.setPixel(0, 0, {1, 1, 1, 1});
+  auto texture = std::make_shared<Texture>(white, "white");
+  MeshRenderer* r = box({1, 1, 1, 1});
+  r->mesh = twoColours;
+  const struct {
+    const char* what;
+    Vec3 scale;
+    bool textured;  // drawn on its own rather than merged with the other small parts
+  } cases[] = {{"merged", {2, 2, 2}, false},
+               {"merged, mirrored", {-2, 2, 2}, false},
+               {"alone", {2, 2, 2}, true},
+               {"alone, mirrored", {2, -2, 2}, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    r->gameObject().transform().setLocalScale(c.scale);
+    r->material->texture = c.textured ? texture : nullptr;
+    draw();
+    EXPECT_TRUE(near(centre(), 0, 255, 0)) << show(centre());
+  }
+  // Seen from inside (as the sky is), a mesh that is not closed shows its far face.
+  twoColours->closed = false;
+  twoColours->changed();
+  r->material->texture = nullptr;
+  r->gameObject().transform().setLocalScale({20, 20, 20});
+  draw();
+  EXPECT_TRUE(near(centre(), 0, 0, 255)) << show(centre());
+}
+
 TEST_F(ScreenshotTest, CamerasDrawOnlyTheirLayersWithinTheirCullDistances) {
   MeshRenderer* r = box({0, 1, 0, 1});
   r->gameObject().setLayer(9);
