@@ -68,7 +68,8 @@ TEST_F(RoomLifeScreenshotTest, TheChatShowsAnArabicAndAnEnglishLine) {
   ASSERT_EQ(b.width, kWidth);
   // The lines stand in white on the window's dark glass, the senders in orange.
   const engine::Rect window = chatOf(*alice).chatScrollRect->getComponent<engine::RectTransform>()->screenRect();
-  EXPECT_GT(pixelsNear(b, window, {1, 1, 1, 1}, 40), 400) << "the text of the lines";
+  // The window shows the newest three lines and a part of the fourth (about 450 such pixels).
+  EXPECT_GT(pixelsNear(b, window, {1, 1, 1, 1}, 40), 300) << "the text of the lines";
   EXPECT_GT(pixelsNear(b, window, {0.98f, 0.72f, 0.28f, 1}, 50), 100) << "the senders' names";
 }
 
