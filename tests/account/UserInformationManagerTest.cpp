@@ -4,10 +4,6 @@
 // the merge of the in-play sync.
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include "account/UsernameGuiScript.h"
 #include "catalog/TarvexProducts.h"
 #include "engine/base/Log.h"
@@ -313,14 +309,7 @@ TEST_F(UserInformationManagerTest, AStoredNameTheServerDoesNotKnowOpensTheUserna
 TEST(LinkWorldTest, DevicesFindAServerThatMovedOffATakenPort) {
   LinkWorld world(false);
   const uint16_t taken = world.server.env().versionPort;
-  const int holder = ::socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_GE(holder, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = htons(taken);
-  ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ASSERT_EQ(::listen(holder, 4), 0);
+  const testsupport::PortHolder holder(testsupport::PortHolder::Kind::Tcp, taken);
   world.start();
   EXPECT_NE(world.server.env().versionPort, taken);
   ASSERT_EQ(world.server.connect().claim("Moved1"), "1");
@@ -328,7 +317,6 @@ TEST(LinkWorldTest, DevicesFindAServerThatMovedOffATakenPort) {
   s.storedUsername = "Moved1";
   auto d = world.device(s);
   EXPECT_TRUE(world.until([&] { return authenticated(*d); }, {d.get()})) << toString(status(*d));
-  ::close(holder);
 }
 
 TEST_F(UserInformationManagerTest, ANameTheServerWouldRefuseIsExplainedOnTheDeviceAndTheConnectionStays) {

@@ -28,9 +28,7 @@ class RoomsEndToEndTest : public ::testing::Test {
  protected:
   RoomsEndToEndTest() {
     server.start();
-    rooms = std::make_unique<testsupport::Process>(
-        testsupport::binDir() / "brakora-rooms", std::vector<std::string>{"--config", server.env().configFile.string()},
-        dir / "rooms.log");
+    rooms = server.startRooms(dir / "rooms.log");
   }
 
   // A client process (its log in NAME.log, numbered by run); the test ends it (see kClientSeconds).
@@ -220,3 +218,17 @@ TEST_F(RoomsEndToEndTest, TheDriveBotGetsInThroughItsSeatAndTheRideBotRidesAlong
 }
 
 }  // namespace
+
+// A UDP port looked up as free may be taken before the rooms server binds it (by another test's
+// server on a port the system chose): the server then starts on another port, and the players'
+// clients go there (they went to the old port, and another test's server, once).
+TEST_F(RoomsEndToEndTest, PlayersFindARoomsServerThatMovedOffATakenPort) {
+  ASSERT_EQ(rooms->stop(SIGTERM), 0) << rooms->log();
+  const uint16_t taken = server.env().roomsPort;
+  const testsupport::PortHolder holder(testsupport::PortHolder::Kind::Udp, taken);
+  rooms = server.startRooms(dir / "rooms-moved.log");
+  EXPECT_NE(server.env().roomsPort, taken);
+  claim("erin");
+  auto erin = client("erin", "nearest-room");
+  EXPECT_TRUE(erin->waitForLog("bot: in room '", testsupport::kClientWait)) << erin->log();
+}

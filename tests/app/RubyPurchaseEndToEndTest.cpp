@@ -21,9 +21,7 @@ class RubyPurchaseEndToEndTest : public ::testing::Test {
  protected:
   RubyPurchaseEndToEndTest() {
     server.start();
-    rooms = std::make_unique<testsupport::Process>(
-        testsupport::binDir() / "brakora-rooms", std::vector<std::string>{"--config", server.env().configFile.string()},
-        dir / "rooms.log");
+    rooms = server.startRooms(dir / "rooms.log");
   }
 
   // A client process of the player NAME, with its own data folder, on a configuration whose

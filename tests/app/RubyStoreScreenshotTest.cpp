@@ -24,9 +24,7 @@ class RubyStoreScreenshotTest : public ::testing::Test {
  protected:
   RubyStoreScreenshotTest() {
     server.start();
-    rooms = std::make_unique<testsupport::Process>(
-        testsupport::binDir() / "brakora-rooms", std::vector<std::string>{"--config", server.env().configFile.string()},
-        dir / "rooms.log");
+    rooms = server.startRooms(dir / "rooms.log");
   }
   std::filesystem::path shotDir() const {
     if (const char* d = std::getenv("BRAKORA_SCREENSHOT_DIR"); d && *d) {

@@ -19,9 +19,7 @@ class ShopEndToEndTest : public ::testing::Test {
  protected:
   ShopEndToEndTest() {
     server.start();
-    rooms = std::make_unique<testsupport::Process>(
-        testsupport::binDir() / "brakora-rooms", std::vector<std::string>{"--config", server.env().configFile.string()},
-        dir / "rooms.log");
+    rooms = server.startRooms(dir / "rooms.log");
   }
 
   std::unique_ptr<testsupport::Process> client(const std::string& name, const std::string& bot, int seconds) {

@@ -140,6 +140,24 @@ void AccountServerFixture::start() {
   }
 }
 
+std::unique_ptr<testsupport::Process> AccountServerFixture::startRooms(const std::filesystem::path& logFile) {
+  for (int attempt = 0;; ++attempt) {
+    auto rooms = std::make_unique<testsupport::Process>(
+        testsupport::binDir() / "brakora-rooms", std::vector<std::string>{"--config", env_.configFile.string()}, logFile);
+    if (rooms->waitForLog("brakora-rooms listening", std::chrono::seconds(30))) return rooms;
+    const bool portTaken = rooms->log().find("cannot listen on UDP") != std::string::npos;
+    if (!portTaken || attempt == 3) throw std::runtime_error("brakora-rooms did not start:\n" + rooms->log());
+    rooms->stop(SIGTERM);
+    env_.roomsPort = testsupport::freeUdpPort();
+    std::string text = testsupport::readFile(env_.configFile);
+    // The service's own port (in [rooms]) and the devices' (rooms_port in [client]).
+    text = std::regex_replace(text, std::regex("\nport = \\d+"), "\nport = " + std::to_string(env_.roomsPort));
+    text = std::regex_replace(text, std::regex("rooms_port = \\d+"), "rooms_port = " + std::to_string(env_.roomsPort));
+    testsupport::writeFile(env_.configFile, text);
+    env_.config = engine::Config::fromFile(env_.configFile);
+  }
+}
+
 bool AccountServerFixture::waitForLog(const std::string& text, std::chrono::milliseconds timeout) {
   return server_ && server_->waitForLog(text, timeout);
 }

@@ -37,6 +37,11 @@ class AccountServerFixture {
   ~AccountServerFixture();
 
   void start();
+  // Starts brakora-rooms on this server's configuration, its log in `logFile`, and waits until it
+  // listens. A UDP port looked up as free can be taken before the rooms server binds it (by any
+  // test's server on a port of the system's choosing); then it starts again on another port, and
+  // the configuration's devices are pointed there.
+  std::unique_ptr<testsupport::Process> startRooms(const std::filesystem::path& logFile);
   // The next start runs the server with at most `count` open descriptors (through prlimit).
   void limitDescriptors(size_t count) { descriptorLimit_ = count; }
   void kill9();   // SIGKILL, no clean-up at all

@@ -73,6 +73,21 @@ uint16_t freePort(int type) {
 uint16_t freeTcpPort() { return freePort(SOCK_STREAM); }
 uint16_t freeUdpPort() { return freePort(SOCK_DGRAM); }
 
+PortHolder::PortHolder(Kind kind, uint16_t port) {
+  fd_ = ::socket(AF_INET, kind == Kind::Tcp ? SOCK_STREAM : SOCK_DGRAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(port);
+  if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      (kind == Kind::Tcp && ::listen(fd_, 4) != 0)) {
+    if (fd_ >= 0) ::close(fd_);
+    throw std::runtime_error("cannot hold port " + std::to_string(port));
+  }
+}
+
+PortHolder::~PortHolder() { ::close(fd_); }
+
 LocalEnv makeLocalEnv(const std::filesystem::path& dir, const std::string& db) {
   tools::SetupOptions o;
   o.dir = dir;

@@ -28,6 +28,20 @@ class TempDir {
 uint16_t freeTcpPort();
 uint16_t freeUdpPort();
 
+// Holds a port on 127.0.0.1 while it lives (a TCP one listening), as another program would take
+// it; throws when it cannot.
+class PortHolder {
+ public:
+  enum class Kind { Tcp, Udp };
+  PortHolder(Kind kind, uint16_t port);
+  ~PortHolder();
+  PortHolder(const PortHolder&) = delete;
+  PortHolder& operator=(const PortHolder&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
 // A local setup (keys, certificates, configuration) in `dir` with free ports.
 struct LocalEnv {
   std::filesystem::path configFile;
