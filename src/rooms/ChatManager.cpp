@@ -188,8 +188,8 @@ void ChatManager::update() {
                               device().time().deltaTime());
   }
   // A list that follows its newest line stays at its bottom when its size changes (another screen
-  // size, a line that wraps differently).
-  if (engine::ScrollRect* scroll = chatScrollRect.get(); scroll && followNewest_ && !scroll->dragging())
+  // size, a line that wraps differently). A closed window is not measured: it opens at its bottom.
+  if (engine::ScrollRect* scroll = chatScrollRect.get(); scroll && followNewest_ && windowOpen() && !scroll->dragging())
     if (scroll->content && scroll->content->anchoredPosition.y != newestLineOffset()) scrollToNewest();
   const float now = device().time().unscaledTime();
   std::erase_if(fades_, [&](const Fade& f) {

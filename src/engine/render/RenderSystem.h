@@ -87,7 +87,6 @@ class RenderSystem : public Subsystem {
 
   // Shows the frame drawn last, if it is not shown yet (waits for its pixels).
   void present();
-  bool presentPending() const { return presentPending_; }
 
  private:
   struct Gl;
